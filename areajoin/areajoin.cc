@@ -1,0 +1,147 @@
+// areajoin: appends one disc area per line of AREAS.CD (in the current
+// directory) to the board file in the given data directory. Each area is
+// marked as a disc area whose listing is "@FILES" and a number that no disc
+// area of the board and no listing file in the data directory uses yet.
+
+#include <string>
+#include <unordered_set>
+
+#include "common/arguments.h"
+#include "common/board_record.h"
+#include "common/console.h"
+#include "common/host.h"
+#include "common/record_file.h"
+#include "common/run.h"
+#include "common/short_string.h"
+#include "common/text_file.h"
+#include "common/text_helpers.h"
+
+namespace {
+
+// Ctrl-C, the digit 3, "CD", a blank, Ctrl-C, the digit 5: the colour codes
+// in front of every area name this tool makes.
+const ShortString kNamePrefix(std::string_view("\x03" "3CD \x03" "5", 7));
+constexpr int kMaxAreaPath = 30;
+
+RecordFile board_file;
+TextFile areas_file;
+BoardRecord board;
+ShortString board_dir;
+int area_counter = 1;
+// The listing names of the board's disc areas, upper case, without the mark.
+std::unordered_set<std::string> used_list_names;
+
+[[noreturn]] void EndWithMessage(const ShortString& message) {
+  WriteLine(message);
+  WriteLine();
+  WriteLine("Exiting");
+  WriteLine();
+  EndRun(0);
+}
+
+// The line's directory after its drive, backslashes made blanks.
+ShortString AreaTitle(const ShortString& line) {
+  ShortString title = Copy(line, 4, ShortString::kMaxLength);
+  for (int i = 1; i <= title.length(); ++i) {
+    if (title.At(i) == '\\') title.Set(i, ' ');
+  }
+  return title;
+}
+
+// "@" + "FILES" + n, the "FILES" cut from the right just enough for every
+// digit to fit in 8 characters: "@FILES99", "@FILE100", "@FIL1000".
+ShortString DiscListName(int n) {
+  ShortString digits = NumberToText(n);
+  return "@" + Copy("FILES", 1, 7 - digits.length()) + digits;
+}
+
+void NoteListName(const ShortString& list_name) {
+  if (IsDiscMark(list_name)) {
+    used_list_names.insert(UpperString(Copy(list_name, 2, 7)).str());
+  }
+}
+
+// True when a disc area of the board has the name, or its listing file
+// already exists in the data directory. The look-up never ends the run.
+bool ListNameInUse(const ShortString& list_name) {
+  ShortString bare = Copy(list_name, 2, 7);
+  if (used_list_names.count(UpperString(bare).str()) > 0) return true;
+  host::FoundFile found;
+  return host::FindFirst(board_dir + bare + ".dir", &found).ok();
+}
+
+ShortString NextListName() {
+  while (ListNameInUse(DiscListName(area_counter))) ++area_counter;
+  return DiscListName(area_counter);
+}
+
+[[noreturn]] void ShowUsage() {
+  WriteLine(
+      "AREAJOIN.EXE - Make a file of directory names to add and name it "
+      "AREAS.CD");
+  WriteLine();
+  WriteLine("Usage");
+  WriteLine();
+  WriteLine("    AREAJOIN <path to Mboards.dat>");
+  WriteLine();
+  EndRun(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  StartRun(argc, argv);
+  ClearScreen();
+  if (ParamCount() < 1) ShowUsage();
+  area_counter = 1;
+  board_dir = AddBackslash(ParamStr(1));
+  WriteLine("Adding AREAS.CD to " + board_dir + "FBOARDS.DAT.");
+
+  if (!board_file.TryOpenExisting(board_dir + kBoardFileName, kBoardRecordSize)
+           .ok()) {
+    EndWithMessage(board_dir + "FBOARDS.DAT not found....");
+  }
+  while (!board_file.Eof()) {
+    board_file.Read(board);
+    NoteListName(ListName(board));
+  }
+  if (!areas_file.TryOpen("areas.cd").ok()) {
+    EndWithMessage(
+        "AREAS.CD not found.... please make one if you plan to use this "
+        "program.");
+  }
+
+  while (!areas_file.Eof()) {
+    ShortString line = areas_file.ReadLine();
+    ShortString area_path = AddBackslash(line);
+    if (area_path.length() > kMaxAreaPath) {
+      WriteLine("Not added: " + area_path + " is longer than 30 characters.");
+      WriteLine();
+      continue;
+    }
+    board.fill(0);
+    SetAreaName(board, kNamePrefix + AreaTitle(line));
+    SetListName(board, NextListName());
+    SetAreaPath(board, area_path);
+    SetSecondPath(board, "D:\\");
+    board[127] |= 0x01;
+    board[111] = 0;
+    board[128] = 30;
+    board[129] = 70;
+    board[130] = 64;
+    board[131] = 0;
+    board_file.Write(board);
+    NoteListName(ListName(board));
+    Write("Area name: " + AreaName(board));
+    WriteLine("Filename : " + ListName(board));
+    WriteLine(" Path     : " + AreaPath(board));
+    WriteLine();
+    ++area_counter;
+  }
+
+  areas_file.Close();
+  board_file.Close();
+  WriteLine("Done.");
+  WriteLine();
+  EndRun(0);
+}

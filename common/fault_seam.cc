@@ -1,0 +1,144 @@
+#include "common/fault_seam.h"
+
+#ifdef DOSTOOLS_TEST_SEAM
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr const char* kOperationNames[] = {
+    "open", "create", "read", "write", "position",
+    "size", "close", "readline", "find", "console"};
+constexpr int kOperationKinds = 10;
+
+struct SeamSettings {
+  long fail_at = 0;
+  Fault fail_kind = Fault::kIoError;
+  int fail_op = -1;
+  std::string fail_name;
+  long sigint_at = 0;
+  bool loaded = false;
+};
+
+SeamSettings settings;
+long total_count = 0;
+long matched_count = 0;
+long kind_counts[kOperationKinds] = {};
+
+long EnvNumber(const char* name) {
+  const char* text = std::getenv(name);
+  return text ? std::strtol(text, nullptr, 10) : 0;
+}
+
+std::string Upper(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return result;
+}
+
+void LoadSettings() {
+  if (settings.loaded) return;
+  settings.loaded = true;
+  settings.fail_at = EnvNumber("DOSTEST_FAIL_AT");
+  settings.sigint_at = EnvNumber("DOSTEST_SIGINT_AT");
+  if (const char* kind = std::getenv("DOSTEST_FAIL_KIND")) {
+    std::string k = kind;
+    if (k == "notfound") settings.fail_kind = Fault::kNotFound;
+    if (k == "denied") settings.fail_kind = Fault::kAccessDenied;
+    if (k == "io") settings.fail_kind = Fault::kIoError;
+    if (k == "shortread") settings.fail_kind = Fault::kShortRead;
+    if (k == "shortwrite") settings.fail_kind = Fault::kShortWrite;
+  }
+  if (const char* op = std::getenv("DOSTEST_FAIL_OP")) {
+    for (int i = 0; i < kOperationKinds; ++i) {
+      if (std::strcmp(op, kOperationNames[i]) == 0) settings.fail_op = i;
+    }
+  }
+  if (const char* name = std::getenv("DOSTEST_FAIL_NAME")) {
+    settings.fail_name = Upper(name);
+  }
+}
+
+}  // namespace
+
+Fault EnterOperation(Operation op, std::string_view name) {
+  LoadSettings();
+  int kind = static_cast<int>(op);
+  ++total_count;
+  ++kind_counts[kind];
+  if (settings.sigint_at != 0 && total_count == settings.sigint_at) {
+    std::raise(SIGINT);
+  }
+  if (settings.fail_at == 0) return Fault::kNone;
+  if (settings.fail_op >= 0 && settings.fail_op != kind) return Fault::kNone;
+  if (!settings.fail_name.empty() &&
+      Upper(name).find(settings.fail_name) == std::string::npos) {
+    return Fault::kNone;
+  }
+  ++matched_count;
+  return matched_count == settings.fail_at ? settings.fail_kind : Fault::kNone;
+}
+
+bool TestDate(int* year, int* month, int* day) {
+  const char* text = std::getenv("DOSTEST_DATE");
+  if (text == nullptr) return false;
+  static long reads = 0;
+  ++reads;
+  int y = 0, m = 0, d = 0;
+  if (std::sscanf(text, "%d-%d-%d", &y, &m, &d) != 3) return false;
+  long step = EnvNumber("DOSTEST_DATE_STEP");
+  if (step > 0 && reads > step) {
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    int length = kDays[m - 1] + (m == 2 && leap ? 1 : 0);
+    if (++d > length) {
+      d = 1;
+      if (++m > 12) {
+        m = 1;
+        ++y;
+      }
+    }
+  }
+  *year = y;
+  *month = m;
+  *day = d;
+  return true;
+}
+
+void WriteOperationCounts() {
+  const char* path = std::getenv("DOSTEST_COUNT");
+  if (path == nullptr) return;
+  std::FILE* out = std::fopen(path, "w");
+  if (out == nullptr) return;
+  std::fprintf(out, "total %ld\n", total_count);
+  for (int i = 0; i < kOperationKinds; ++i) {
+    std::fprintf(out, "%s %ld\n", kOperationNames[i], kind_counts[i]);
+  }
+  std::fclose(out);
+}
+
+#else  // The installed tools: no seam.
+
+Fault EnterOperation(Operation, std::string_view) { return Fault::kNone; }
+bool TestDate(int*, int*, int*) { return false; }
+void WriteOperationCounts() {}
+
+#endif
+
+int FaultError(Fault fault) {
+  switch (fault) {
+    case Fault::kNotFound: return 2;
+    case Fault::kAccessDenied: return 5;
+    case Fault::kIoError: return 154;
+    case Fault::kShortRead: return 100;
+    case Fault::kShortWrite: return 101;
+    case Fault::kNone: break;
+  }
+  return 0;
+}

@@ -1,0 +1,52 @@
+// The fault seam of the host layer. Every operation of the runtime's
+// interface (open, create, read, write, position, size, close, read line,
+// directory search, console write) passes through EnterOperation. In the
+// installed tools it does nothing; in a test build (DOSTOOLS_TEST_SEAM) it
+// counts the operations and, as the environment asks, fails the k-th one,
+// raises Ctrl-C at the k-th one, and fixes the date:
+//   DOSTEST_FAIL_AT=k           fail the k-th operation (counted from 1)
+//   DOSTEST_FAIL_KIND=kind      notfound, denied, io (default), shortread,
+//                               shortwrite
+//   DOSTEST_FAIL_OP=op          count only operations of this kind: open,
+//                               create, read, write, position, size, close,
+//                               readline, find, console
+//   DOSTEST_FAIL_NAME=text      count only operations on files whose name,
+//                               as the tool spells it, holds this text
+//                               (without regard to case)
+//   DOSTEST_SIGINT_AT=k         raise SIGINT at the k-th operation (of all)
+//   DOSTEST_DATE=YYYY-MM-DD     the system date
+//   DOSTEST_DATE_STEP=n         the date moves on one day after n reads
+//   DOSTEST_COUNT=path          at the end of the run, write the number of
+//                               operations of each kind to this file
+#ifndef COMMON_FAULT_SEAM_H_
+#define COMMON_FAULT_SEAM_H_
+
+#include <string_view>
+
+enum class Operation {
+  kOpen,
+  kCreate,
+  kRead,
+  kWrite,
+  kPosition,
+  kSize,
+  kClose,
+  kReadLine,
+  kFind,
+  kConsole,
+};
+
+enum class Fault { kNone, kNotFound, kAccessDenied, kIoError, kShortRead,
+                   kShortWrite };
+
+// Counts one operation on the file `name`; returns the fault to give it.
+Fault EnterOperation(Operation op, std::string_view name);
+// The error number a fault stands for (2, 5, 154, 100 or 101).
+int FaultError(Fault fault);
+// In a test build with DOSTEST_DATE set, stores that day (stepped as
+// DOSTEST_DATE_STEP says) and returns true; otherwise returns false.
+bool TestDate(int* year, int* month, int* day);
+// Writes the operation counts to DOSTEST_COUNT, when it is set.
+void WriteOperationCounts();
+
+#endif  // COMMON_FAULT_SEAM_H_

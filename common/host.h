@@ -1,0 +1,89 @@
+// The host layer: a DOS file system on a Unix host. Only this module touches
+// the host's files. DOS names ("D:\GAMES\SFFILES.BBS") are mapped onto host
+// paths: drive X is the directory named by DOSDRIVE_X; a name starting with
+// '\' is on drive C; one starting with '/' is a host path; any other is
+// relative to the current directory. Each component is found in its
+// directory by exact name, else without regard to case, else by 8.3 rules;
+// '..' at a drive's root stays at the root.
+#ifndef COMMON_HOST_H_
+#define COMMON_HOST_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The outcome of a low-level operation: 0 for success, else the error
+// number that the runtime error report shows.
+struct IoStatus {
+  int code = 0;
+  bool ok() const { return code == 0; }
+};
+
+namespace host {
+
+// A DOS name as the runtime takes it: its first 79 bytes, up to any NUL.
+std::string CutFileName(std::string_view name);
+
+// The error number of a system error (errno) on a file operation.
+int ErrorNumber(int system_error);
+
+// Maps `dos_name` to the host path of an existing file or directory.
+// Errors: 3 for a drive without mapping or a missing directory on the way,
+// 152 for a drive whose directory is missing, 2 for a missing last part.
+IoStatus ResolveExisting(std::string_view dos_name, std::string* host_path);
+
+// An open host file.
+struct File {
+  int fd = -1;
+  std::string name;  // as the tool spelled it, for messages and the seam
+};
+
+// Opens an existing file, read-only or for reading and writing. A directory
+// gives 5; a file with no write permission bit is read-only: opening it for
+// writing gives 5, for root too.
+IoStatus OpenFile(std::string_view dos_name, bool for_writing, File* file);
+// Creates a file, or empties the existing one that the name finds, open for
+// reading and writing. A new file takes the name as spelled.
+IoStatus CreateFile(std::string_view dos_name, File* file);
+// Reads up to `count` bytes at `offset`; `*got` is how many came.
+IoStatus ReadAt(const File& file, int64_t offset, void* buffer, size_t count,
+                size_t* got);
+// Writes `count` bytes at `offset`; `*put` is how many went out. A full disk
+// is error 101 with the bytes that did go out counted in `*put`.
+IoStatus WriteAt(const File& file, int64_t offset, const void* buffer,
+                 size_t count, size_t* put);
+// The file's size in bytes.
+IoStatus FileSize(const File& file, int64_t* size);
+// Cuts the file to `size` bytes.
+IoStatus Truncate(const File& file, int64_t size);
+// Closes the file; closing one that is not open is a no-op.
+IoStatus CloseFile(File* file);
+
+// What a directory search found.
+struct FoundFile {
+  std::string name;  // the host's name of the file
+  int64_t size = 0;
+};
+// The first ordinary file that `dos_pattern` names: its last part may hold
+// the wildcards '?' and '*' (matched by 8.3 rules only); directories and
+// hidden files (a name starting with '.') are never found. Error 2 when
+// none matches. A directory is read once per run, however many searches
+// fall in it.
+IoStatus FindFirst(std::string_view dos_pattern, FoundFile* found);
+
+// Forgets every directory read so far (tests that change a tree between
+// searches in one process).
+void ForgetDirectories();
+
+// The system date.
+struct Date {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+};
+Date Today();
+
+}  // namespace host
+
+#endif  // COMMON_HOST_H_

@@ -1,0 +1,215 @@
+#include "common/record_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/fault_seam.h"
+#include "common/run.h"
+
+namespace {
+
+constexpr size_t kBufferBytes = 64 * 1024;
+
+std::vector<RecordFile*>& OpenRecordFiles() {
+  static std::vector<RecordFile*> files;
+  return files;
+}
+
+void Register(RecordFile* file) {
+  auto& files = OpenRecordFiles();
+  if (std::find(files.begin(), files.end(), file) == files.end()) {
+    files.push_back(file);
+  }
+}
+
+void Unregister(RecordFile* file) {
+  auto& files = OpenRecordFiles();
+  files.erase(std::remove(files.begin(), files.end(), file), files.end());
+}
+
+}  // namespace
+
+RecordFile::~RecordFile() { TryClose(); }
+
+IoStatus RecordFile::Open(const ShortString& name, int record_size,
+                          bool create) {
+  if (is_open()) {
+    IoStatus closed = TryClose();
+    if (!closed.ok()) return closed;
+  }
+  host::File file;
+  IoStatus status = create ? host::CreateFile(name.view(), &file)
+                           : host::OpenFile(name.view(), true, &file);
+  if (!status.ok()) return status;
+  int64_t size = 0;
+  status = host::FileSize(file, &size);
+  if (!status.ok()) {
+    host::CloseFile(&file);
+    return status;
+  }
+  file_ = std::move(file);
+  record_size_ = record_size;
+  position_ = 0;
+  size_ = written_size_ = size;
+  read_buffer_.clear();
+  read_start_ = 0;
+  held_.clear();
+  Register(this);
+  return {};
+}
+
+IoStatus RecordFile::TryOpenExisting(const ShortString& name,
+                                     int record_size) {
+  return Open(name, record_size, false);
+}
+
+void RecordFile::OpenExisting(const ShortString& name, int record_size,
+                              std::source_location where) {
+  StopOnFailure(TryOpenExisting(name, record_size), where);
+}
+
+IoStatus RecordFile::TryCreate(const ShortString& name, int record_size) {
+  return Open(name, record_size, true);
+}
+
+void RecordFile::Create(const ShortString& name, int record_size,
+                        std::source_location where) {
+  StopOnFailure(TryCreate(name, record_size), where);
+}
+
+IoStatus RecordFile::WriteFailure(IoStatus status, size_t put) {
+  const int64_t start = held_start_;
+  held_.clear();
+  read_buffer_.clear();
+  const int64_t old_size = written_size_;
+  const int64_t whole =
+      static_cast<int64_t>(put) / record_size_ * record_size_;
+  const int64_t keep = whole > 0 ? std::max(old_size, start + whole) : old_size;
+  if (start + static_cast<int64_t>(put) > keep) {
+    // The write left a piece of a record past the last whole one.
+    if (host::Truncate(file_, keep).ok()) written_size_ = keep;
+  } else {
+    written_size_ = std::max(old_size, start + static_cast<int64_t>(put));
+  }
+  size_ = written_size_;
+  return status.ok() ? IoStatus{101} : status;
+}
+
+IoStatus RecordFile::FlushWrites() {
+  if (held_.empty()) return {};
+  size_t put = 0;
+  IoStatus status =
+      host::WriteAt(file_, held_start_, held_.data(), held_.size(), &put);
+  if (!status.ok() || put != held_.size()) return WriteFailure(status, put);
+  written_size_ =
+      std::max(written_size_, held_start_ + static_cast<int64_t>(put));
+  held_.clear();
+  return {};
+}
+
+void RecordFile::Read(std::span<uint8_t> record, std::source_location where) {
+  Fault fault = EnterOperation(Operation::kRead, file_.name);
+  StopOnFailure(CheckOpen(), where);
+  StopOnFailure(FlushWrites(), held_site_);
+  if (fault != Fault::kNone) RuntimeErrorReport(FaultError(fault), where);
+  const auto r = static_cast<size_t>(record_size_);
+  const int64_t buffered_end =
+      read_start_ + static_cast<int64_t>(read_buffer_.size());
+  if (position_ < read_start_ ||
+      position_ + static_cast<int64_t>(r) > buffered_end) {
+    const int64_t available = written_size_ - position_;
+    if (available < static_cast<int64_t>(r)) RuntimeErrorReport(100, where);
+    size_t want = std::max(r, kBufferBytes / r * r);
+    want = static_cast<size_t>(std::min<int64_t>(want, available));
+    read_buffer_.resize(want);
+    size_t got = 0;
+    IoStatus status =
+        host::ReadAt(file_, position_, read_buffer_.data(), want, &got);
+    read_buffer_.resize(status.ok() ? got : 0);
+    read_start_ = position_;
+    StopOnFailure(status, where);
+    if (got < r) RuntimeErrorReport(100, where);
+  }
+  std::memcpy(record.data(), read_buffer_.data() + (position_ - read_start_),
+              std::min(r, record.size()));
+  position_ += record_size_;
+}
+
+void RecordFile::Write(std::span<const uint8_t> record,
+                       std::source_location where) {
+  Fault fault = EnterOperation(Operation::kWrite, file_.name);
+  StopOnFailure(CheckOpen(), where);
+  const auto r = static_cast<size_t>(record_size_);
+  if (fault != Fault::kNone ||
+      (!held_.empty() &&
+       (held_start_ + static_cast<int64_t>(held_.size()) != position_ ||
+        held_.size() + r > kBufferBytes))) {
+    StopOnFailure(FlushWrites(), held_site_);
+  }
+  if (fault == Fault::kShortWrite) {
+    // Half the record goes out, as on a disk that fills up mid-write.
+    held_start_ = position_;
+    size_t put = 0;
+    host::WriteAt(file_, position_, record.data(), r / 2, &put);
+    RuntimeErrorReport(WriteFailure({101}, put).code, where);
+  }
+  if (fault != Fault::kNone) RuntimeErrorReport(FaultError(fault), where);
+  read_buffer_.clear();
+  if (held_.empty()) held_start_ = position_;
+  held_.insert(held_.end(), record.begin(), record.begin() + r);
+  held_site_ = where;
+  position_ += record_size_;
+  size_ = std::max(size_, position_);
+}
+
+void RecordFile::Seek(int64_t k, std::source_location where) {
+  Fault fault = EnterOperation(Operation::kPosition, file_.name);
+  StopOnFailure(CheckOpen(), where);
+  StopOnFailure(FlushWrites(), held_site_);
+  if (fault != Fault::kNone) RuntimeErrorReport(FaultError(fault), where);
+  position_ = k * record_size_;
+}
+
+int64_t RecordFile::RecordCount(std::source_location where) {
+  Fault fault = EnterOperation(Operation::kSize, file_.name);
+  StopOnFailure(CheckOpen(), where);
+  StopOnFailure(FlushWrites(), held_site_);
+  if (fault != Fault::kNone) RuntimeErrorReport(FaultError(fault), where);
+  int64_t size = 0;
+  StopOnFailure(host::FileSize(file_, &size), where);
+  written_size_ = size_ = size;
+  return size / record_size_;
+}
+
+bool RecordFile::Eof(std::source_location where) {
+  StopOnFailure(CheckOpen(), where);
+  return position_ >= size_;
+}
+
+IoStatus RecordFile::TryClose() {
+  if (!is_open()) return {103};
+  IoStatus flushed = FlushWrites();
+  IoStatus closed = host::CloseFile(&file_);
+  Unregister(this);
+  read_buffer_.clear();
+  return flushed.ok() ? closed : flushed;
+}
+
+void RecordFile::Close(std::source_location where) {
+  Fault fault = EnterOperation(Operation::kClose, file_.name);
+  StopOnFailure(CheckOpen(), where);
+  StopOnFailure(FlushWrites(), held_site_);
+  if (fault != Fault::kNone) RuntimeErrorReport(FaultError(fault), where);
+  StopOnFailure(TryClose(), where);
+}
+
+void FlushHeldRecordWritesOrStop() {
+  for (RecordFile* file : OpenRecordFiles()) {
+    IoStatus status = file->FlushWrites();
+    if (!status.ok()) RuntimeErrorReport(status.code, file->held_write_site());
+  }
+}
+
+void FlushHeldRecordWritesQuietly() {
+  for (RecordFile* file : OpenRecordFiles()) file->FlushWrites();
+}

@@ -1,0 +1,90 @@
+// Files of fixed-size records with no header of their own: record k takes
+// bytes k*R to k*R+R-1, and the record count is the size divided by R. The
+// Try forms return a status for the tool to check; the others are
+// stop-checked and end the run with the report on failure. Record writes are
+// held in a buffer of whole records and written out before the file is
+// read, positioned, measured or closed, and before any end of the run; a
+// write that puts fewer bytes than it should leaves no torn record.
+#ifndef COMMON_RECORD_FILE_H_
+#define COMMON_RECORD_FILE_H_
+
+#include <cstdint>
+#include <source_location>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "common/host.h"
+#include "common/short_string.h"
+
+class RecordFile {
+ public:
+  RecordFile() = default;
+  ~RecordFile();
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  // Opens an existing file for reading and writing at record 0, closing it
+  // first if it is open. A read-only file or a directory gives 5.
+  IoStatus TryOpenExisting(const ShortString& name, int record_size);
+  void OpenExisting(const ShortString& name, int record_size,
+                    std::source_location where = std::source_location::current());
+  // Creates the file, or empties the existing one, at record 0.
+  IoStatus TryCreate(const ShortString& name, int record_size);
+  void Create(const ShortString& name, int record_size,
+              std::source_location where = std::source_location::current());
+
+  // Reads one record at the current position and moves on; fewer than R
+  // bytes there is failure 100; a file that is not open, 103.
+  void Read(std::span<uint8_t> record,
+            std::source_location where = std::source_location::current());
+  // Writes one record at the current position and moves on. A write that
+  // cannot put all its bytes fails with 101 (a full disk) after the file is
+  // cut back to its last whole record, when the write was at or past the
+  // end; a rewrite in place is not cut.
+  void Write(std::span<const uint8_t> record,
+             std::source_location where = std::source_location::current());
+  // Moves to record `k`; a position past the end is allowed.
+  void Seek(int64_t k,
+            std::source_location where = std::source_location::current());
+  // The number of whole records in the file.
+  int64_t RecordCount(
+      std::source_location where = std::source_location::current());
+  // True when the position is at or beyond the file's size: a trailing
+  // piece shorter than R is not the end.
+  bool Eof(std::source_location where = std::source_location::current());
+  void Close(std::source_location where = std::source_location::current());
+  IoStatus TryClose();
+
+  bool is_open() const { return file_.fd >= 0; }
+  // Writes out the held records. On failure the held records are dropped,
+  // the file is cut back, and the status tells the write's error.
+  IoStatus FlushWrites();
+  // The call site of the write whose records are held.
+  std::source_location held_write_site() const { return held_site_; }
+
+ private:
+  IoStatus Open(const ShortString& name, int record_size, bool create);
+  IoStatus CheckOpen() const { return is_open() ? IoStatus{} : IoStatus{103}; }
+  IoStatus WriteFailure(IoStatus status, size_t put);
+
+  host::File file_;
+  int record_size_ = 0;
+  int64_t position_ = 0;  // in bytes
+  int64_t size_ = 0;      // in bytes, held writes included
+  int64_t written_size_ = 0;  // in bytes, as the host file has it
+  std::vector<uint8_t> read_buffer_;
+  int64_t read_start_ = 0;
+  std::vector<uint8_t> held_;
+  int64_t held_start_ = 0;
+  std::source_location held_site_;
+};
+
+// Writes out the held records of every open record file; on the first
+// failure ends the run with that write's report.
+void FlushHeldRecordWritesOrStop();
+// Writes out the held records of every open record file, ignoring failures
+// (each failed file is still cut back to its last whole record).
+void FlushHeldRecordWritesQuietly();
+
+#endif  // COMMON_RECORD_FILE_H_

@@ -1,0 +1,109 @@
+#include "common/text_file.h"
+
+#include <algorithm>
+
+#include "common/fault_seam.h"
+#include "common/run.h"
+
+namespace {
+
+constexpr size_t kChunk = 32 * 1024;
+constexpr int kCr = 0x0D;
+constexpr int kLf = 0x0A;
+constexpr int kCtrlZ = 0x1A;
+
+}  // namespace
+
+TextFile::~TextFile() { TryClose(); }
+
+IoStatus TextFile::TryOpen(const ShortString& name) {
+  if (is_open()) TryClose();
+  host::File file;
+  IoStatus status = host::OpenFile(name.view(), false, &file);
+  if (!status.ok()) return status;
+  int64_t size = 0;
+  status = host::FileSize(file, &size);
+  if (!status.ok()) {
+    host::CloseFile(&file);
+    return status;
+  }
+  file_ = std::move(file);
+  size_ = size;
+  buffer_.clear();
+  next_ = 0;
+  buffer_start_ = 0;
+  return {};
+}
+
+void TextFile::Open(const ShortString& name, std::source_location where) {
+  StopOnFailure(TryOpen(name), where);
+}
+
+int TextFile::Peek(std::source_location where) {
+  if (next_ < buffer_.size()) return buffer_[next_];
+  const int64_t offset = buffer_start_ + static_cast<int64_t>(buffer_.size());
+  const int64_t left = size_ - offset;
+  if (left <= 0) return -1;
+  buffer_.resize(static_cast<size_t>(std::min<int64_t>(kChunk, left)));
+  size_t got = 0;
+  IoStatus status =
+      host::ReadAt(file_, offset, buffer_.data(), buffer_.size(), &got);
+  buffer_start_ = offset;
+  next_ = 0;
+  if (!status.ok()) {
+    buffer_.clear();
+    RuntimeErrorReport(status.code, where);
+  }
+  if (got < buffer_.size()) size_ = offset + static_cast<int64_t>(got);
+  buffer_.resize(got);
+  return got > 0 ? buffer_[0] : -1;
+}
+
+bool TextFile::Eof(std::source_location where) {
+  if (!is_open()) RuntimeErrorReport(104, where);
+  int c = Peek(where);
+  return c < 0 || c == kCtrlZ;
+}
+
+ShortString TextFile::ReadLine(std::source_location where) {
+  Fault fault = EnterOperation(Operation::kReadLine, file_.name);
+  if (!is_open()) RuntimeErrorReport(104, where);
+  if (fault == Fault::kShortRead) {
+    // The read came back short: the text ends here.
+    size_ = buffer_start_ + static_cast<int64_t>(next_);
+    buffer_.resize(next_);
+    return {};
+  }
+  if (fault != Fault::kNone) RuntimeErrorReport(FaultError(fault), where);
+  ShortString line;
+  while (line.length() < ShortString::kMaxLength) {
+    int c = Peek(where);
+    if (c < 0 || c == kCr || c == kLf || c == kCtrlZ) break;
+    line.Append(static_cast<uint8_t>(c));
+    ++next_;
+  }
+  for (;;) {
+    int c = Peek(where);
+    if (c < 0 || c == kCtrlZ) break;
+    ++next_;
+    if (c == kLf) break;
+    if (c == kCr) {
+      if (Peek(where) == kLf) ++next_;
+      break;
+    }
+  }
+  return line;
+}
+
+IoStatus TextFile::TryClose() {
+  if (!is_open()) return {103};
+  buffer_.clear();
+  next_ = 0;
+  return host::CloseFile(&file_);
+}
+
+void TextFile::Close(std::source_location where) {
+  Fault fault = EnterOperation(Operation::kClose, file_.name);
+  if (fault != Fault::kNone) RuntimeErrorReport(FaultError(fault), where);
+  StopOnFailure(TryClose(), where);
+}

@@ -1,0 +1,6 @@
+// discfeed: not built yet.
+#include "common/run.h"
+int main(int argc, char** argv) {
+  StartRun(argc, argv);
+  EndRun(0);
+}
