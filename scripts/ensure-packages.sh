@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Makes sure the Debian packages that a make target needs are installed.
+# As root it installs the missing ones with apt-get; otherwise it names them.
+# Usage: ensure-packages.sh build|test|bench
+set -euo pipefail
+
+packages=(cmake make g++)
+case "${1:-build}" in
+  build) ;;
+  test) packages+=(googletest libgtest-dev) ;;
+  bench) packages+=(hyperfine) ;;
+  *) echo "ensure-packages.sh: unknown set '$1'" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+if [[ $(id -u) -eq 0 ]]; then
+  echo "Installing ${missing[*]} ..."
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+else
+  echo "Please install these Debian packages first (as root):" >&2
+  echo "    apt-get install ${missing[*]}" >&2
+  exit 1
+fi

@@ -1,0 +1,147 @@
+#include "tests/tool_runner.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+Sandbox::Sandbox() {
+  std::string pattern =
+      (fs::temp_directory_path() / "dostools-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+  root_ = pattern;
+}
+
+Sandbox::~Sandbox() {
+  std::error_code ignored;
+  fs::remove_all(root_, ignored);
+}
+
+fs::path Sandbox::Put(const std::string& relative,
+                      const std::string& bytes) const {
+  fs::path path = root_ / relative;
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+fs::path Sandbox::MakeDir(const std::string& relative) const {
+  fs::path path = root_ / relative;
+  fs::create_directories(path);
+  return path;
+}
+
+std::string Sandbox::Get(const std::string& relative) const {
+  std::ifstream in(root_ / relative, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool Sandbox::Exists(const std::string& relative) const {
+  return fs::exists(root_ / relative);
+}
+
+namespace {
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+}  // namespace
+
+ToolRun RunTool(const ToolCall& call) {
+  Sandbox capture;
+  fs::path out_path = capture.Path("stdout");
+  fs::path err_path = capture.Path("stderr");
+  std::vector<std::string> env_strings;
+  if (const char* path = std::getenv("PATH")) {
+    env_strings.push_back(std::string("PATH=") + path);
+  }
+  env_strings.push_back("HOME=/nonexistent");
+  for (const auto& [key, value] : call.env) {
+    env_strings.push_back(key + "=" + value);
+  }
+  std::vector<char*> envp;
+  for (auto& e : env_strings) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argv_strings = {call.program};
+  argv_strings.insert(argv_strings.end(), call.args.begin(), call.args.end());
+  std::vector<char*> argv;
+  for (auto& a : argv_strings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int in = open("/dev/null", O_RDONLY);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (!call.cwd.empty() && chdir(call.cwd.c_str()) != 0) _exit(126);
+    execve(call.program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  ToolRun run;
+  run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus)
+                                  : 128 + WTERMSIG(wstatus);
+  run.console = ReadAll(err_path);
+  run.report = ReadAll(out_path);
+  return run;
+}
+
+std::string Crlf(const std::string& text) {
+  std::string result;
+  for (char c : text) {
+    if (c == '\n') result += '\r';
+    result += c;
+  }
+  return result;
+}
+
+BoardRecord MakeBoard(const std::string& area_name,
+                      const std::string& list_name,
+                      const std::string& area_path, bool fill) {
+  BoardRecord record{};
+  SetAreaName(record, ShortString(area_name));
+  SetListName(record, ShortString(list_name));
+  SetAreaPath(record, ShortString(area_path));
+  if (fill) {
+    for (int i = 111; i < kBoardRecordSize; ++i) {
+      record[i] = static_cast<uint8_t>(0xA0 + i);
+    }
+  }
+  return record;
+}
+
+std::string BoardBytes(const std::vector<BoardRecord>& records) {
+  std::string bytes;
+  for (const BoardRecord& r : records) {
+    bytes.append(reinterpret_cast<const char*>(r.data()), r.size());
+  }
+  return bytes;
+}
+
+std::vector<BoardRecord> ParseBoard(const std::string& bytes) {
+  std::vector<BoardRecord> records;
+  for (size_t at = 0; at + kBoardRecordSize <= bytes.size();
+       at += kBoardRecordSize) {
+    BoardRecord r;
+    std::copy(bytes.begin() + static_cast<long>(at),
+              bytes.begin() + static_cast<long>(at + kBoardRecordSize),
+              r.begin());
+    records.push_back(r);
+  }
+  return records;
+}

@@ -1,0 +1,60 @@
+// Helpers for tests that run the tools as processes: a scratch directory
+// removed at the end, files put and read there as bytes, and a run of a
+// tool with its console (standard error), report (standard output) and exit
+// status captured.
+#ifndef TESTS_TOOL_RUNNER_H_
+#define TESTS_TOOL_RUNNER_H_
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/board_record.h"
+
+namespace fs = std::filesystem;
+
+class Sandbox {
+ public:
+  Sandbox();
+  ~Sandbox();
+  const fs::path& root() const { return root_; }
+  fs::path Path(const std::string& relative) const { return root_ / relative; }
+  // Writes `bytes` to `relative`, making the directories on the way.
+  fs::path Put(const std::string& relative, const std::string& bytes) const;
+  fs::path MakeDir(const std::string& relative) const;
+  std::string Get(const std::string& relative) const;
+  bool Exists(const std::string& relative) const;
+
+ private:
+  fs::path root_;
+};
+
+struct ToolRun {
+  int status = -1;
+  std::string console;  // standard error
+  std::string report;   // standard output
+};
+
+struct ToolCall {
+  std::string program;
+  std::vector<std::string> args;
+  fs::path cwd;
+  std::map<std::string, std::string> env;  // on top of PATH and HOME only
+};
+
+ToolRun RunTool(const ToolCall& call);
+
+// The bytes of a text given with "\n" line ends, as CR LF lines.
+std::string Crlf(const std::string& text);
+
+// A board record with the three fields the tools read; other bytes zero
+// unless `fill` is set, in which case bytes 111..131 hold a pattern.
+BoardRecord MakeBoard(const std::string& area_name,
+                      const std::string& list_name,
+                      const std::string& area_path, bool fill = false);
+std::string BoardBytes(const std::vector<BoardRecord>& records);
+std::vector<BoardRecord> ParseBoard(const std::string& bytes);
+
+#endif  // TESTS_TOOL_RUNNER_H_
