@@ -1,1 +1,219 @@
+// The host layer on scratch directories: drive mapping, name matching by
+// case and by 8.3 rules, wildcards, '..' at a drive's root, and the error
+// numbers.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "common/host.h"
+#include "tests/tool_runner.h"
+
+namespace {
+
+class HostTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    host::ForgetDirectories();
+    unsetenv("DOSDRIVE_C");
+    unsetenv("DOSDRIVE_D");
+    unsetenv("DOSDRIVE_E");
+  }
+  void TearDown() override { SetUp(); }
+  void Map(char drive, const fs::path& dir) {
+    setenv((std::string("DOSDRIVE_") + drive).c_str(), dir.c_str(), 1);
+  }
+  // The host path `dos_name` resolves to, relative to the sandbox, or the
+  // error number as "error N".
+  std::string Where(const std::string& dos_name) {
+    std::string path;
+    IoStatus status = host::ResolveExisting(dos_name, &path);
+    if (!status.ok()) return "error " + std::to_string(status.code);
+    return fs::relative(fs::weakly_canonical(path), box_.root()).string();
+  }
+  std::string Find(const std::string& pattern) {
+    host::FoundFile found;
+    IoStatus status = host::FindFirst(pattern, &found);
+    if (!status.ok()) return "error " + std::to_string(status.code);
+    return found.name + " " + std::to_string(found.size);
+  }
+  Sandbox box_;
+};
+
+TEST_F(HostTest, DrivesMapToTheirDirectories) {
+  box_.Put("disc/GAMES/SFFILES.BBS", "x");
+  box_.Put("c/BBS/FBOARDS.DAT", "x");
+  box_.Put("a-file", "x");
+  EXPECT_EQ(Where("D:\\GAMES\\SFFILES.BBS"), "error 3");  // no mapping
+  Map('D', box_.Path("missing"));
+  EXPECT_EQ(Where("D:\\GAMES\\SFFILES.BBS"), "error 152");
+  Map('D', box_.Path("a-file"));
+  EXPECT_EQ(Where("D:\\GAMES\\SFFILES.BBS"), "error 152");
+  Map('D', box_.Path("disc"));
+  Map('C', box_.Path("c"));
+  EXPECT_EQ(Where("D:\\GAMES\\SFFILES.BBS"), "disc/GAMES/SFFILES.BBS");
+  EXPECT_EQ(Where("d:/games/sffiles.bbs"), "disc/GAMES/SFFILES.BBS");
+  EXPECT_EQ(Where("D:GAMES\\SFFILES.BBS"), "disc/GAMES/SFFILES.BBS");
+  EXPECT_EQ(Where("D:\\"), "disc");
+  EXPECT_EQ(Where("D:"), "disc");
+  EXPECT_EQ(Where("\\BBS\\fboards.dat"), "c/BBS/FBOARDS.DAT");  // drive C
+  EXPECT_EQ(Where("D:\\GAMES\\NONE.BBS"), "error 2");
+  EXPECT_EQ(Where("D:\\NONE\\SFFILES.BBS"), "error 3");
+  EXPECT_EQ(Where("D:\\GAMES\\SFFILES.BBS\\X"), "error 3");
+  // A host path, and one relative to the current directory.
+  EXPECT_EQ(Where(box_.Path("C/bbs/fboards.DAT").string()),
+            "c/BBS/FBOARDS.DAT");
+  fs::path cwd = fs::current_path();
+  fs::current_path(box_.Path("c/BBS"));
+  EXPECT_EQ(Where("fboards.dat"), "c/BBS/FBOARDS.DAT");
+  EXPECT_EQ(Where("..\\BBS\\.\\fboards.dat"), "c/BBS/FBOARDS.DAT");
+  fs::current_path(cwd);
+}
+
+TEST_F(HostTest, DotDotStaysAtTheRootOfADrive) {
+  box_.Put("secret.txt", "outside");
+  box_.Put("disc/README.TXT", "inside");
+  Map('D', box_.Path("disc"));
+  EXPECT_EQ(Where("D:\\..\\secret.txt"), "error 2");
+  EXPECT_EQ(Where("D:\\..\\..\\README.TXT"), "disc/README.TXT");
+  EXPECT_EQ(Where("D:..\\README.TXT"), "disc/README.TXT");
+  Map('C', box_.Path("disc"));
+  EXPECT_EQ(Where("\\..\\secret.txt"), "error 2");
+}
+
+TEST_F(HostTest, NamesMatchByCaseThenBy83Rules) {
+  box_.Put("d/longfile.txt", "");
+  box_.Put("d/FOO.ZIP", "");
+  box_.Put("d/Mixed.Doc", "");
+  box_.Put("d/longfilename.zip", "");
+  box_.Put("d/\x84" "BC.TXT", "");
+  box_.Put("d/README", "");
+  Map('D', box_.Path("d"));
+  struct Case {
+    const char* name;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"D:\\LONGFILE.TXT", "d/longfile.txt"},
+      {"D:\\LONGFILENAME.TXT", "d/longfile.txt"},  // name part cut to 8
+      {"D:\\FOO.ZIPSome", "d/FOO.ZIP"},            // extension cut to 3
+      {"D:\\foo.zip", "d/FOO.ZIP"},
+      {"D:\\MIXED.DOC", "d/Mixed.Doc"},
+      {"D:\\\x8E" "bc.txt", "d/\x84" "BC.TXT"},  // code page 437 capitals
+      {"D:\\readme.", "d/README"},
+      {"D:\\README.   ", "d/README"},  // blanks are the padding
+      {"D:\\LONGFILE.ZIP", "error 2"},  // not an 8.3 name on the disc
+      {"D:\\longfilename.zip", "d/longfilename.zip"},  // but exact is exact
+      {"D:\\LONGFILENAME.ZIP", "d/longfilename.zip"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Where(c.name), c.want) << c.name;
+}
+
+TEST_F(HostTest, SeveralMatchesTakeTheFirstInSortedOrder) {
+  box_.Put("d/foo.zip", "");
+  box_.Put("d/Foo.zip", "");
+  box_.Put("d/FOO.ZIP", "");
+  box_.Put("d/longfile.txt", "");
+  box_.Put("d/LONGFILE.TXT", "");
+  Map('D', box_.Path("d"));
+  EXPECT_EQ(Where("D:\\foo.zip"), "d/foo.zip");  // the exact name first
+  EXPECT_EQ(Where("D:\\fOo.ZIP"), "d/FOO.ZIP");
+  EXPECT_EQ(Where("D:\\LONGFILENAME.TXT"), "d/LONGFILE.TXT");
+}
+
+TEST_F(HostTest, DirectorySearchFindsOrdinaryFilesOnly) {
+  box_.Put("d/A.ZIP", std::string(5, 'a'));
+  box_.Put("d/b.zip", std::string(128, 'b'));
+  box_.MakeDir("d/C.ZIP");
+  box_.Put("d/.hidden", "");
+  box_.Put("d/sub/inner.zip", "");
+  box_.MakeDir("d/DIRONLY.TXT");
+  fs::create_symlink("b.zip", box_.Path("d/LINK.ZIP"));
+  fs::create_symlink("sub", box_.Path("d/LINKDIR.ZIP"));
+  Map('D', box_.Path("d"));
+  struct Case {
+    const char* pattern;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"D:\\A.ZIP", "A.ZIP 5"},
+      {"D:\\a.zip", "A.ZIP 5"},
+      {"D:\\B.ZIP", "b.zip 128"},
+      {"D:\\C.ZIP", "error 2"},  // a directory
+      {"D:\\DIRONLY.TXT", "error 2"},
+      {"D:\\.hidden", "error 2"},
+      {"D:\\LINK.ZIP", "LINK.ZIP 128"},  // a link to a file counts
+      {"D:\\LINKDIR.ZIP", "error 2"},
+      {"D:\\A?.ZIP", "A.ZIP 5"},  // '?' matches the padding too
+      {"D:\\?.ZIP", "A.ZIP 5"},
+      {"D:\\*.ZIP", "A.ZIP 5"},
+      {"D:\\B*.*", "b.zip 128"},
+      {"D:\\L*", "error 2"},  // no extension in the pattern
+      {"D:\\L*.Z?P", "LINK.ZIP 128"},
+      {"D:\\??.ZIP", "A.ZIP 5"},
+      {"D:\\*.TXT", "error 2"},
+      {"D:\\SUB\\INNER.ZIP", "inner.zip 0"},
+      {"D:\\NONE\\*.*", "error 3"},
+      {"E:\\*.*", "error 3"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Find(c.pattern), c.want) << c.pattern;
+}
+
+TEST_F(HostTest, ADirectoryIsReadOnceForItsSearches) {
+  box_.Put("d/OLD.ZIP", "");
+  Map('D', box_.Path("d"));
+  EXPECT_EQ(Find("D:\\old.zip"), "OLD.ZIP 0");
+  box_.Put("d/NEW.ZIP", "");
+  EXPECT_EQ(Find("D:\\new.zip"), "error 2");  // the directory as first read
+  EXPECT_EQ(Find("D:\\NEW.ZIP"), "NEW.ZIP 0");  // an exact name is asked for
+  host::ForgetDirectories();
+  EXPECT_EQ(Find("D:\\new.zip"), "NEW.ZIP 0");
+}
+
+TEST_F(HostTest, OpenAndCreateFollowDosRules) {
+  box_.Put("d/files1.DIR", "old");
+  box_.Put("d/RO.DAT", "ro");
+  fs::permissions(box_.Path("d/RO.DAT"), fs::perms::owner_read);
+  Map('D', box_.Path("d"));
+  host::File file;
+  EXPECT_EQ(host::OpenFile("D:\\", false, &file).code, 5);
+  box_.MakeDir("d/SUB");
+  EXPECT_EQ(host::OpenFile("D:\\SUB", false, &file).code, 5);
+  EXPECT_EQ(host::CreateFile("D:\\SUB", &file).code, 5);
+  EXPECT_EQ(host::OpenFile("D:\\RO.DAT", true, &file).code, 5);
+  EXPECT_EQ(host::CreateFile("D:\\ro.dat", &file).code, 5);
+  ASSERT_TRUE(host::OpenFile("D:\\RO.DAT", false, &file).ok());
+  host::CloseFile(&file);
+
+  // A new file takes the name as spelled; an existing one in another case is
+  // the one emptied.
+  ASSERT_TRUE(host::CreateFile("D:\\FILES2.dir", &file).ok());
+  host::CloseFile(&file);
+  EXPECT_TRUE(box_.Exists("d/FILES2.dir"));
+  ASSERT_TRUE(host::CreateFile("D:\\FILES1.dir", &file).ok());
+  host::CloseFile(&file);
+  EXPECT_FALSE(box_.Exists("d/FILES1.dir"));
+  EXPECT_EQ(box_.Get("d/files1.DIR"), "");
+  // A file the run created is found by later searches in any case.
+  EXPECT_EQ(Find("D:\\files2.DIR"), "FILES2.dir 0");
+}
+
+TEST(HostErrorTest, SystemErrorsMapToDosNumbers) {
+  const std::pair<int, int> cases[] = {
+      {ENOENT, 2},   {ENOTDIR, 3}, {EMFILE, 4},    {ENFILE, 4},
+      {EACCES, 5},   {EPERM, 5},   {EISDIR, 5},    {EROFS, 150},
+      {ENXIO, 152},  {ENODEV, 152}, {ENOMEDIUM, 152}, {EIO, 154},
+      {ENOSPC, 101}, {EDQUOT, 101}, {EFBIG, 101},   {EBADF, 162},
+      {EPIPE, 162},
+  };
+  for (auto [err, want] : cases) EXPECT_EQ(host::ErrorNumber(err), want) << err;
+}
+
+TEST(HostErrorTest, FileNamesAreCutAt79AndAtNul) {
+  EXPECT_EQ(host::CutFileName(std::string(100, 'a')), std::string(79, 'a'));
+  EXPECT_EQ(host::CutFileName(std::string("ab\0cd", 5)), "ab");
+}
+
+}  // namespace

@@ -1,1 +1,157 @@
+// Record files on small fixture files: positions, the end test, a trailing
+// piece, and writes that cannot all go out.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <string>
+
+#include "common/record_file.h"
+#include "tests/tool_runner.h"
+
+namespace {
+
+constexpr int kR = 4;
+
+std::array<uint8_t, kR> Rec(char c) { return {uint8_t(c), uint8_t(c), uint8_t(c), uint8_t(c)}; }
+
+ShortString Name(const Sandbox& box, const std::string& file) {
+  return ShortString(box.Path(file).string());
+}
+
+TEST(RecordFileTest, CreateWriteReadSeekCount) {
+  Sandbox box;
+  RecordFile file;
+  ASSERT_TRUE(file.TryCreate(Name(box, "r.dat"), kR).ok());
+  EXPECT_TRUE(file.Eof());
+  for (char c : std::string("abc")) file.Write(Rec(c));
+  EXPECT_EQ(file.RecordCount(), 3);
+  file.Seek(1);
+  std::array<uint8_t, kR> got{};
+  file.Read(got);
+  EXPECT_EQ(got, Rec('b'));
+  file.Seek(0);
+  file.Write(Rec('z'));  // a rewrite in place
+  file.Seek(5);          // past the end: the gap reads as zero bytes
+  file.Write(Rec('f'));
+  file.Close();
+  EXPECT_EQ(box.Get("r.dat"), std::string("zzzzbbbbcccc") +
+                                  std::string(8, '\0') + "ffff");
+
+  ASSERT_TRUE(file.TryOpenExisting(Name(box, "r.dat"), kR).ok());
+  int records = 0;
+  while (!file.Eof()) {
+    file.Read(got);
+    ++records;
+  }
+  EXPECT_EQ(records, 6);
+  // Opening a record file that is open closes it first.
+  ASSERT_TRUE(file.TryOpenExisting(Name(box, "r.dat"), 2 * kR).ok());
+  EXPECT_EQ(file.RecordCount(), 3);
+  file.Close();
+}
+
+TEST(RecordFileTest, ManyRecordsThroughTheBuffers) {
+  Sandbox box;
+  RecordFile file;
+  file.Create(Name(box, "big.dat"), 132);
+  std::array<uint8_t, 132> rec{};
+  for (int i = 0; i < 5000; ++i) {
+    rec[0] = uint8_t(i);
+    rec[131] = uint8_t(i >> 8);
+    file.Write(rec);
+  }
+  file.Close();
+  file.OpenExisting(Name(box, "big.dat"), 132);
+  for (int i = 0; i < 5000; ++i) {
+    ASSERT_FALSE(file.Eof());
+    file.Read(rec);
+    ASSERT_EQ(rec[0], uint8_t(i));
+    ASSERT_EQ(rec[131], uint8_t(i >> 8));
+  }
+  EXPECT_TRUE(file.Eof());
+  file.Close();
+}
+
+TEST(RecordFileTest, OpenFailuresAreStatuses) {
+  Sandbox box;
+  box.Put("ro.dat", "abcd");
+  fs::permissions(box.Path("ro.dat"), fs::perms::owner_read |
+                                          fs::perms::group_read |
+                                          fs::perms::others_read);
+  RecordFile file;
+  EXPECT_EQ(file.TryOpenExisting(Name(box, "none.dat"), kR).code, 2);
+  EXPECT_EQ(file.TryOpenExisting(Name(box, "no/none.dat"), kR).code, 3);
+  EXPECT_EQ(file.TryCreate(Name(box, "no/new.dat"), kR).code, 3);
+  EXPECT_EQ(file.TryOpenExisting(Name(box, "ro.dat"), kR).code, 5);
+  EXPECT_EQ(file.TryCreate(Name(box, "ro.dat"), kR).code, 5);
+  EXPECT_EQ(box.Get("ro.dat"), "abcd");
+  EXPECT_EQ(file.TryOpenExisting(ShortString(box.root().string()), kR).code,
+            5);
+  EXPECT_FALSE(file.is_open());
+}
+
+TEST(RecordFileDeathTest, ATrailingPieceIsNotTheEndAndReadsAs100) {
+  Sandbox box;
+  box.Put("piece.dat", "aaaabb");
+  RecordFile file;
+  file.OpenExisting(Name(box, "piece.dat"), kR);
+  std::array<uint8_t, kR> got{};
+  file.Read(got);
+  EXPECT_FALSE(file.Eof());
+  EXPECT_EQ(file.RecordCount(), 1);
+  EXPECT_EXIT(file.Read(got), testing::ExitedWithCode(100), "");
+}
+
+TEST(RecordFileDeathTest, UsingAFileThatIsNotOpenIs103) {
+  RecordFile file;
+  std::array<uint8_t, kR> rec{};
+  EXPECT_EXIT(file.Read(rec), testing::ExitedWithCode(103), "");
+  EXPECT_EXIT(file.Write(rec), testing::ExitedWithCode(103), "");
+  EXPECT_EXIT(file.Eof(), testing::ExitedWithCode(103), "");
+  EXPECT_EXIT(file.Close(), testing::ExitedWithCode(103), "");
+}
+
+// A file size limit makes the host refuse a write part-way, as a full disk
+// does: the file is cut back to its last whole record and the run ends 101.
+void WriteUntilTheLimit(const ShortString& name, int64_t limit,
+                        bool rewrite_first_record) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  RecordFile file;
+  file.OpenExisting(name, 10);
+  rlimit small{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+  setrlimit(RLIMIT_FSIZE, &small);
+  std::array<uint8_t, 10> rec;
+  rec.fill('n');
+  if (rewrite_first_record) {
+    file.Write(rec);
+    file.Close();
+    std::_Exit(0);
+  }
+  while (!file.Eof()) file.Read(rec);
+  rec.fill('n');
+  for (int i = 0; i < 100; ++i) file.Write(rec);
+  file.Close();
+  std::_Exit(0);
+}
+
+TEST(RecordFileDeathTest, AShortWriteLeavesNoTornRecord) {
+  Sandbox box;
+  box.Put("full.dat", std::string(20, 'o'));
+  ShortString name = Name(box, "full.dat");
+  EXPECT_EXIT(WriteUntilTheLimit(name, 75, false),
+              testing::ExitedWithCode(101), "");
+  // The records before the write stay; of the new ones, only whole ones.
+  EXPECT_EQ(box.Get("full.dat"), std::string(20, 'o') + std::string(50, 'n'));
+}
+
+TEST(RecordFileDeathTest, AFailedRewriteInPlaceIsNotCut) {
+  Sandbox box;
+  box.Put("hdr.dat", std::string(30, 'o'));
+  // A limit below the file's size: even the header's rewrite is refused.
+  EXPECT_EXIT(WriteUntilTheLimit(Name(box, "hdr.dat"), 5, true),
+              testing::ExitedWithCode(101), "");
+  EXPECT_EQ(box.Get("hdr.dat").size(), 30u);
+}
+
+}  // namespace
