@@ -2,6 +2,11 @@
 // report and the exit status.
 #include <gtest/gtest.h>
 
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <regex>
 #include <string>
@@ -241,6 +246,50 @@ TEST_F(AreajoinTest, CtrlCEndsAtTheNextScreenLine) {
             "Adding AREAS.CD to C:\\BBS\\FBOARDS.DAT.\r\nArea name: " +
                 kPrefix + "A^C\r\n");
   EXPECT_EQ(Added(), AddedRecord("A", "@FILES1", "D:\\A\\"));
+}
+
+}  // namespace
+
+namespace {
+
+// Runs areajoin with a terminal as its screen and returns what the terminal
+// got.
+std::string RunOnTerminal(const Sandbox& box) {
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    termios raw;
+    tcgetattr(STDIN_FILENO, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    if (chdir(box.Path("work").c_str()) != 0) _exit(126);
+    setenv("DOSDRIVE_C", box.Path("c").c_str(), 1);
+    execl(AREAJOIN_PATH, AREAJOIN_PATH, "C:\\BBS", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string screen;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    screen.append(buffer, static_cast<size_t>(n));
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(master);
+  return screen;
+}
+
+TEST(AreajoinTerminalTest, ClearsTheScreenAndShowsGlyphs) {
+  Sandbox box;
+  box.Put("c/BBS/FBOARDS.DAT", "");
+  box.Put("work/AREAS.CD", "D:\\A\x1B[2J\r\n");
+  std::string screen = RunOnTerminal(box);
+  EXPECT_EQ(screen,
+            "\x1b[H\x1b[2J"
+            "Adding AREAS.CD to C:\\BBS\\FBOARDS.DAT.\r\n"
+            "Area name: ♥3CD ♥5A←[2JFilename : @FILES1\r\n"
+            " Path     : D:\\A←[2J\\\r\n\r\nDone.\r\n\r\n");
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <csignal>
 #include <string>
 
+#include "common/board_record.h"
+#include "common/record_fields.h"
 #include "common/record_file.h"
 #include "tests/tool_runner.h"
 
@@ -152,6 +154,38 @@ TEST(RecordFileDeathTest, AFailedRewriteInPlaceIsNotCut) {
   EXPECT_EXIT(WriteUntilTheLimit(Name(box, "hdr.dat"), 5, true),
               testing::ExitedWithCode(101), "");
   EXPECT_EQ(box.Get("hdr.dat").size(), 30u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RecordFieldsTest, AFieldNeverReadsPastItsCapacity) {
+  BoardRecord record{};
+  record.fill('x');
+  record[kListNameOffset] = 200;  // a length byte over the capacity of 8
+  EXPECT_EQ(ListName(record), ShortString("xxxxxxxx"));
+  SetAreaPath(record, ShortString(std::string(40, 'p')));
+  EXPECT_EQ(record[kAreaPathOffset], 30);
+  EXPECT_EQ(record[kSecondPathOffset], 'x');  // the next field is untouched
+  SetWord(record, 95, 0x1234);
+  EXPECT_EQ(record[95], 0x34);
+  EXPECT_EQ(record[96], 0x12);
+  SetInteger(record, 95, -2);
+  EXPECT_EQ(GetInteger(record, 95), -2);
+  EXPECT_EQ(GetWord(record, 95), 0xFFFE);
+}
+
+TEST(BoardRecordTest, DiscMarksAndDrives) {
+  EXPECT_TRUE(IsDiscMark("@FILES1"));
+  EXPECT_TRUE(IsDiscMark("`FILES1"));
+  EXPECT_FALSE(IsDiscMark("UPLOADS"));
+  EXPECT_FALSE(IsDiscMark(""));
+  EXPECT_TRUE(AreaOnDrive("d:\\UTIL\\", 'D'));
+  EXPECT_TRUE(AreaOnDrive("D:\\GAMES\\", 'd'));
+  EXPECT_FALSE(AreaOnDrive("C:\\BBS\\", 'D'));
+  EXPECT_FALSE(AreaOnDrive("", 'D'));
+  EXPECT_FALSE(AreaOnDrive("", 0));
 }
 
 }  // namespace
