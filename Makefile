@@ -1,8 +1,11 @@
 # Builds the tools with CMake. `make demo` runs them on the bundled sample
-# board; `make test` builds the test configuration and runs every test.
+# board; `make test` builds the test configuration and runs every test, then
+# does the same under AddressSanitizer and UndefinedBehaviorSanitizer.
 JOBS ?= 2
 RELEASE_DIR := build/release
 TEST_DIR := build/test
+ASAN_DIR := build/asan
+TEST_FLAGS := -DCMAKE_BUILD_TYPE=Debug -DDOSTOOLS_TEST_SEAM=ON -DDOSTOOLS_BUILD_TESTS=ON
 
 .PHONY: all build demo test clean
 
@@ -18,10 +21,12 @@ demo: build
 
 test:
 	@scripts/ensure-packages.sh test
-	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug \
-	  -DDOSTOOLS_TEST_SEAM=ON -DDOSTOOLS_BUILD_TESTS=ON >/dev/null
+	cmake -S . -B $(TEST_DIR) $(TEST_FLAGS) >/dev/null
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	ctest --test-dir $(TEST_DIR) -j $(JOBS) --output-on-failure
+	cmake -S . -B $(ASAN_DIR) $(TEST_FLAGS) -DDOSTOOLS_SANITIZE=ON >/dev/null
+	cmake --build $(ASAN_DIR) -j $(JOBS)
+	ctest --test-dir $(ASAN_DIR) -j $(JOBS) --output-on-failure
 
 clean:
 	rm -rf build
