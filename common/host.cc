@@ -305,8 +305,15 @@ IoStatus OpenHost(const std::string& path, int flags, File* file,
                   std::string_view dos_name) {
   int fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0) return FromErrno();
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    IoStatus status = FromErrno();
+    close(fd);
+    return status;
+  }
   file->fd = fd;
   file->name = std::string(dos_name);
+  file->size = st.st_size;
   return {};
 }
 

@@ -36,7 +36,8 @@ IoStatus ResolveExisting(std::string_view dos_name, std::string* host_path);
 // An open host file.
 struct File {
   int fd = -1;
-  std::string name;  // as the tool spelled it, for messages and the seam
+  std::string name;    // as the tool spelled it, for messages and the seam
+  int64_t size = 0;    // the size in bytes when it was opened
 };
 
 // Opens an existing file, read-only or for reading and writing. A directory

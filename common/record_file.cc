@@ -41,16 +41,10 @@ IoStatus RecordFile::Open(const ShortString& name, int record_size,
   IoStatus status = create ? host::CreateFile(name.view(), &file)
                            : host::OpenFile(name.view(), true, &file);
   if (!status.ok()) return status;
-  int64_t size = 0;
-  status = host::FileSize(file, &size);
-  if (!status.ok()) {
-    host::CloseFile(&file);
-    return status;
-  }
   file_ = std::move(file);
   record_size_ = record_size;
   position_ = 0;
-  size_ = written_size_ = size;
+  size_ = written_size_ = file_.size;
   read_buffer_.clear();
   read_start_ = 0;
   held_.clear();

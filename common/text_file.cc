@@ -21,14 +21,8 @@ IoStatus TextFile::TryOpen(const ShortString& name) {
   host::File file;
   IoStatus status = host::OpenFile(name.view(), false, &file);
   if (!status.ok()) return status;
-  int64_t size = 0;
-  status = host::FileSize(file, &size);
-  if (!status.ok()) {
-    host::CloseFile(&file);
-    return status;
-  }
   file_ = std::move(file);
-  size_ = size;
+  size_ = file_.size;
   buffer_.clear();
   next_ = 0;
   buffer_start_ = 0;
