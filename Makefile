@@ -7,7 +7,7 @@ TEST_DIR := build/test
 ASAN_DIR := build/asan
 TEST_FLAGS := -DCMAKE_BUILD_TYPE=Debug -DDOSTOOLS_TEST_SEAM=ON -DDOSTOOLS_BUILD_TESTS=ON
 
-.PHONY: all build demo test clean
+.PHONY: all build demo test bench clean
 
 all: build
 
@@ -27,6 +27,14 @@ test:
 	cmake -S . -B $(ASAN_DIR) $(TEST_FLAGS) -DDOSTOOLS_SANITIZE=ON >/dev/null
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	ctest --test-dir $(ASAN_DIR) -j $(JOBS) --output-on-failure
+
+# The benchmark (never part of `make test`): optimised tools against the
+# machine's floor on generated data, which later runs reuse.
+bench:
+	@scripts/ensure-packages.sh bench
+	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DDOSTOOLS_BUILD_BENCH=ON >/dev/null
+	cmake --build build/bench -j $(JOBS)
+	bench/run-bench.sh build/bench build/bench-data
 
 clean:
 	rm -rf build

@@ -8,7 +8,7 @@ packages=(cmake make g++)
 case "${1:-build}" in
   build) ;;
   test) packages+=(googletest libgtest-dev) ;;
-  bench) packages+=(hyperfine) ;;
+  bench) packages+=(hyperfine time) ;;
   *) echo "ensure-packages.sh: unknown set '$1'" >&2; exit 2 ;;
 esac
 

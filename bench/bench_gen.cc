@@ -1,0 +1,194 @@
+// Makes a synthetic board and disc for the benchmark in a scratch directory:
+//   OUT/disc/Dnnnn/          the disc's directories, their files (sparse) and
+//                            each one's SFFILES.BBS list
+//   OUT/c/BBS/DFILES/fboards.dat  the board: every disc area, then the
+//                            hard-disk areas (their directories under
+//                            OUT/c/HD/)
+//   OUT/work/AREAS.CD        one line per disc directory
+//   OUT/drop/fboards.dat     a board of --drop-records records for the area
+//                            remover, a third of them on drive D
+// Usage: bench_gen OUT --dirs D --files F --hd H [--drop-records N]
+//        [--max-size BYTES]
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Settings {
+  fs::path out;
+  long dirs = 600;
+  long files = 100000;
+  long hd = 2000;
+  long drop_records = 0;
+  long max_size = 4 * 1024 * 1024;
+};
+
+uint64_t rng_state = 0x9E3779B97F4A7C15ULL;
+
+uint64_t NextRandom() {
+  rng_state ^= rng_state << 13;
+  rng_state ^= rng_state >> 7;
+  rng_state ^= rng_state << 17;
+  return rng_state;
+}
+
+void Field(std::string& record, int offset, int capacity,
+           const std::string& value) {
+  std::string v = value.substr(0, capacity);
+  record[offset] = static_cast<char>(v.size());
+  record.replace(offset + 1, v.size(), v);
+}
+
+std::string Board(const std::string& name, const std::string& list,
+                  const std::string& path) {
+  std::string record(132, '\0');
+  Field(record, 0, 39, name);
+  Field(record, 40, 8, list);
+  Field(record, 49, 30, path);
+  Field(record, 80, 30, "D:\\");
+  record[127] = 1;
+  record[128] = 30;
+  record[129] = 70;
+  record[130] = 64;
+  return record;
+}
+
+std::string Number(long n, int width) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%0*ld", width, n);
+  return text;
+}
+
+void MakeSparse(const fs::path& path, long size) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0 || ftruncate(fd, size) != 0) {
+    std::perror(path.c_str());
+    std::exit(1);
+  }
+  close(fd);
+}
+
+// One file's size: many small ones, some large, a few empty.
+long FileSize(long max_size) {
+  uint64_t r = NextRandom();
+  switch (r % 10) {
+    case 0: return 0;
+    case 1: case 2: case 3: case 4: return static_cast<long>(r >> 8) % 4096;
+    case 5: case 6: case 7: return static_cast<long>(r >> 8) % (256 * 1024);
+    default: return static_cast<long>(r >> 8) % (max_size + 1);
+  }
+}
+
+void MakeDisc(const Settings& s, std::string* board, std::string* areas) {
+  long file_number = 0;
+  for (long d = 0; d < s.dirs; ++d) {
+    std::string dir_name = "D" + Number(d, 4);
+    fs::path dir = s.out / "disc" / dir_name;
+    fs::create_directories(dir);
+    long count = s.files / s.dirs + (d < s.files % s.dirs ? 1 : 0);
+    std::string list;
+    list += " Benchmark disc, directory " + dir_name + "\r\n";
+    list += " ------------------------------------------------\r\n";
+    for (long f = 0; f < count; ++f, ++file_number) {
+      std::string base = "F" + Number(file_number, 7);
+      const char* ext = f % 3 == 0 ? ".ZIP" : f % 3 == 1 ? ".EXE" : ".TXT";
+      std::string name = base + ext;
+      MakeSparse(dir / name, FileSize(s.max_size));
+      // Some list lines spell the name in lower case, as real lists do.
+      std::string listed = name;
+      if (f % 7 == 0) {
+        for (char& c : listed) c = static_cast<char>(std::tolower(c));
+      }
+      listed.resize(12, ' ');
+      list += listed + " Shareware program number " +
+              std::to_string(file_number) + ", version 1.0\r\n";
+      if (f % 50 == 0) list += "> uploaded by the disc's publisher\r\n";
+      if (f % 40 == 0) list += "\r\n";
+      if (f % 20 == 0) {
+        list += "G" + Number(file_number, 7) + ".ZIP Not on this disc\r\n";
+      }
+      if (f % 25 == 0) list += "             continuation of a description\r\n";
+    }
+    std::ofstream(dir / "SFFILES.BBS", std::ios::binary) << list;
+    *areas += "D:\\" + dir_name + "\r\n";
+    *board += Board("\x03" "3CD \x03" "5" + dir_name,
+                    "@FILES" + std::to_string(d + 1), "D:\\" + dir_name + "\\");
+  }
+}
+
+void MakeHardDiskAreas(const Settings& s, std::string* board) {
+  for (long h = 0; h < s.hd; ++h) {
+    std::string dir_name = "A" + Number(h, 4);
+    fs::create_directories(s.out / "c" / "HD" / dir_name);
+    *board += Board("Hard disk area " + std::to_string(h), "HD" + Number(h, 4),
+                    "C:\\HD\\" + dir_name + "\\");
+  }
+}
+
+void MakeDropBoard(const Settings& s) {
+  std::string board;
+  static const char* kDrives[] = {"C:\\UP\\", "D:\\GAMES\\", "e:\\TEXT\\"};
+  for (long r = 0; r < s.drop_records; ++r) {
+    board += Board("Area " + std::to_string(r), "L" + Number(r, 6),
+                   std::string(kDrives[r % 3]) + Number(r, 6) + "\\");
+  }
+  fs::create_directories(s.out / "drop");
+  std::ofstream(s.out / "drop" / "fboards.dat", std::ios::binary) << board;
+}
+
+long Arg(int argc, char** argv, int* i) {
+  if (*i + 1 >= argc) {
+    std::fprintf(stderr, "bench_gen: %s needs a value\n", argv[*i]);
+    std::exit(2);
+  }
+  return std::strtol(argv[++*i], nullptr, 10);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr,
+                 "usage: bench_gen OUT --dirs D --files F --hd H "
+                 "[--drop-records N] [--max-size BYTES]\n");
+    return 2;
+  }
+  Settings s;
+  s.out = argv[1];
+  for (int i = 2; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--dirs") s.dirs = Arg(argc, argv, &i);
+    else if (a == "--files") s.files = Arg(argc, argv, &i);
+    else if (a == "--hd") s.hd = Arg(argc, argv, &i);
+    else if (a == "--drop-records") s.drop_records = Arg(argc, argv, &i);
+    else if (a == "--max-size") s.max_size = Arg(argc, argv, &i);
+    else {
+      std::fprintf(stderr, "bench_gen: unknown option %s\n", a.c_str());
+      return 2;
+    }
+  }
+  fs::remove_all(s.out);
+  fs::create_directories(s.out / "c" / "BBS" / "DFILES");
+  fs::create_directories(s.out / "work");
+  std::string board, areas;
+  if (s.dirs > 0) MakeDisc(s, &board, &areas);
+  MakeHardDiskAreas(s, &board);
+  std::ofstream(s.out / "c" / "BBS" / "DFILES" / "fboards.dat",
+                std::ios::binary)
+      << board;
+  std::ofstream(s.out / "work" / "AREAS.CD", std::ios::binary) << areas;
+  if (s.drop_records > 0) MakeDropBoard(s);
+  return 0;
+}
