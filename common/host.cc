@@ -508,6 +508,11 @@ IoStatus FindFirst(std::string_view dos_pattern, FoundFile* found) {
 
 void ForgetDirectories() { directories.clear(); }
 
+bool DriveMapped(char letter) {
+  std::string root;
+  return IsDriveLetter(letter) && DriveRoot(letter, &root).code != 3;
+}
+
 Date Today() {
   Date date;
   if (TestDate(&date.year, &date.month, &date.day)) return date;

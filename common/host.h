@@ -77,6 +77,10 @@ IoStatus FindFirst(std::string_view dos_pattern, FoundFile* found);
 // searches in one process).
 void ForgetDirectories();
 
+// True when drive `letter` (either case) has a DOSDRIVE_ mapping, whether
+// or not its directory exists; false for a byte that is no drive letter.
+bool DriveMapped(char letter);
+
 // The system date.
 struct Date {
   int year = 0;

@@ -1,0 +1,74 @@
+#include "common/calendar.h"
+
+#include <algorithm>
+
+#include "common/host.h"
+
+namespace {
+
+constexpr int kMonthLength[12] = {31, 28, 31, 30, 31, 30,
+                                  31, 31, 30, 31, 30, 31};
+constexpr int kFirstYear = 1985;
+constexpr int32_t kMaxAddedDay = 32767;
+
+int FullYear(int year) { return year < 1900 ? year + 1900 : year; }
+
+}  // namespace
+
+bool IsLeapYear(int year) {
+  year = FullYear(year);
+  return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
+int DaysBeforeMonth(int month, int year) {
+  int days = 0;
+  for (int m = 1; m < month && m <= 12; ++m) days += kMonthLength[m - 1];
+  if (month > 2 && IsLeapYear(year)) ++days;
+  return days;
+}
+
+int32_t DaysSince1985(int month, int day, int year) {
+  year = FullYear(year);
+  if (year < kFirstYear) return 0;
+  int32_t days = 0;
+  for (int y = kFirstYear; y < year; ++y) days += IsLeapYear(y) ? 366 : 365;
+  return days + DaysBeforeMonth(month, year) + day - 1;
+}
+
+int16_t DayNumber(int month, int day, int year) {
+  return static_cast<int16_t>(
+      static_cast<uint16_t>(DaysSince1985(month, day, year)));
+}
+
+int16_t AddedDayNumber(int month, int day, int year) {
+  return static_cast<int16_t>(
+      std::min(DaysSince1985(month, day, year), kMaxAddedDay));
+}
+
+ShortString TwoDigits(uint16_t n) {
+  ShortString text = NumberToText(n, 2);
+  if (text.At(1) == ' ') text.Set(1, '0');
+  return text;
+}
+
+ShortString TodayString() {
+  host::Date today = host::Today();
+  return TwoDigits(static_cast<uint16_t>(today.month)) + "/" +
+         TwoDigits(static_cast<uint16_t>(today.day)) + "/" +
+         TwoDigits(static_cast<uint16_t>(today.year % 100));
+}
+
+int16_t TodayDay() {
+  host::Date today = host::Today();
+  return AddedDayNumber(today.month, today.day, today.year);
+}
+
+ShortString ReslashDate(const ShortString& s) {
+  return Copy(s, 1, 2) + "/" + Copy(s, 4, 2) + "/" + Copy(s, 7, 2);
+}
+
+int16_t ParseInt(const ShortString& s) {
+  ParsedNumber parsed = TextToNumber(s);
+  if (parsed.status != 0) parsed = TextToNumber(Copy(s, 1, parsed.status - 1));
+  return parsed.value;
+}
