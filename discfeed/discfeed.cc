@@ -1,6 +1,182 @@
-// discfeed: not built yet.
+// discfeed: fills the board's listing files from the disc. It walks every
+// area of the board file in the data directory, makes sure the area's
+// listing exists, and for each area on the disc drive reads the disc's own
+// file list in the area's directory and adds an entry for every listed file
+// found there and not yet in the listing; then it sets the listing's count.
+
+#include <string>
+#include <unordered_set>
+
+#include "common/arguments.h"
+#include "common/board_record.h"
+#include "common/calendar.h"
+#include "common/console.h"
+#include "common/host.h"
+#include "common/listing_record.h"
+#include "common/record_file.h"
 #include "common/run.h"
+#include "common/short_string.h"
+#include "common/text_file.h"
+#include "common/text_helpers.h"
+#include "discfeed/list_line.h"
+
+namespace {
+
+constexpr int kFileNotFound = 2;
+
+// Settings, taken once from the command line and the date.
+ShortString list_file_name;  // the disc's list in each directory
+ShortString sysop_first_name;
+ShortString sysop_last_name;
+ShortString disc_drive;
+uint8_t disc_letter = 0;
+ShortString data_dir;
+int description_column = 0;  // 0: found from each line
+int16_t today_day = 0;
+
+RecordFile board_file;
+RecordFile listing_file;
+TextFile list_file;
+BoardRecord board;
+// The working record: each new entry, each entry read back, the header.
+ListingRecord record;
+// The FileNames (upper case) in the current area's listing.
+std::unordered_set<std::string> listed_names;
+
+std::string NameKey(const ShortString& file_name) {
+  return UpperString(file_name).str();
+}
+
+// Opens the area's listing; a missing one is created with its all-zero
+// header. Any other failure to open it ends the run with its report.
+void OpenListing(const ShortString& listing_name) {
+  IoStatus opened =
+      listing_file.TryOpenExisting(listing_name, kListingRecordSize);
+  if (opened.code == kFileNotFound) {
+    listing_file.Create(listing_name, kListingRecordSize);
+    record.fill(0);
+    listing_file.Write(record);
+    return;
+  }
+  StopOnFailure(opened);
+}
+
+// Notes the names of the entries the listing holds and moves after its
+// last whole record (to record 1 when it holds none), where new entries go.
+void GoPastListedEntries() {
+  listed_names.clear();
+  int64_t count = listing_file.RecordCount();
+  listing_file.Seek(1);
+  for (int64_t k = 1; k < count; ++k) {
+    listing_file.Read(record);
+    listed_names.insert(NameKey(FileName(record)));
+  }
+}
+
+// Adds an entry for each file of the area's disc list found in its
+// directory whose padded name the listing does not hold yet.
+void ImportList() {
+  ShortString dir = AddBackslash(AreaPath(board));
+  WriteLine("Opening " + dir + list_file_name);
+  if (!list_file.TryOpen(dir + list_file_name).ok()) return;
+  GoPastListedEntries();
+  while (!list_file.Eof()) {
+    ShortString line = list_file.ReadLine();
+    if (IsSkippedLine(line)) continue;
+    ShortString name = LookupName(line);
+    ShortString file_name = PadFileName(name);
+    std::string key = NameKey(file_name);
+    if (listed_names.count(key) > 0) continue;
+    host::FoundFile found;
+    if (!host::FindFirst(dir + name, &found).ok()) continue;
+    ShortString date_text = TodayString();
+
+    // The fill leaves the word at 92 and the byte at 146 zero.
+    record.fill(0);
+    SetFileName(record, file_name);
+    SetDescription(record, LineDescription(line, description_column));
+    SetSizeBlocks(record, SizeInBlocks(found.size));
+    SetAddedBy(record, sysop_first_name + " " + sysop_last_name);
+    SetAddedDate(record, ReslashDate(date_text));
+    SetAddedDay(record, today_day);
+    listing_file.Write(record);
+    listed_names.insert(std::move(key));
+    WriteLine("    Added " + RemoveSpaces(FileName(record)));
+  }
+  list_file.Close();
+}
+
+// Reopens the listing and stores the number of records after record 0 in
+// its header, keeping the header's other bytes; a listing without a whole
+// record gets an all-zero header.
+void StoreEntryCount(const ShortString& listing_name) {
+  listing_file.OpenExisting(listing_name, kListingRecordSize);
+  int64_t count = listing_file.RecordCount();
+  if (count == 0) {
+    record.fill(0);
+  } else {
+    listing_file.Read(record);
+  }
+  SetEntryCount(record, static_cast<uint16_t>(count == 0 ? 0 : count - 1));
+  listing_file.Seek(0);
+  listing_file.Write(record);
+  listing_file.Close();
+}
+
+[[noreturn]] void ShowUsage() {
+  WriteLine("Usage: DISCFEED <1.> <2.> <3.> <4.> <5.> <6.>");
+  WriteLine();
+  WriteLine("1. Name of ASCII lists on CD i.e. SFFILES.BBS on BrimfulDisc.");
+  WriteLine("2. Sysop's first name");
+  WriteLine("3. Sysop's last name.");
+  WriteLine("4. Drive letter of CD ROM drive - ie, D or E whatever");
+  WriteLine("   just the letter, no \":\" )");
+  WriteLine("5. Name of your Datafiles directory. (ex. C:\\BBS\\DFILES)");
+  WriteLine(
+      "6. Starting position (column) of description in file listed in #1");
+  WriteLine();
+  EndRun(0);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   StartRun(argc, argv);
+  ClearScreen();
+  if (ParamCount() < 6) ShowUsage();
+  list_file_name = ParamStr(1);
+  sysop_first_name = ParamStr(2);
+  sysop_last_name = ParamStr(3);
+  disc_drive = UpperString(ParamStr(4));
+  disc_letter = disc_drive.At(1);
+  data_dir = AddBackslash(ParamStr(5));
+  description_column = DescriptionColumn(ParamStr(6));
+  today_day = TodayDay();
+
+  WriteLine("Adding FILES to FILES.DIR.");
+  if (disc_letter >= 'A' && disc_letter <= 'Z' &&
+      !host::DriveMapped(static_cast<char>(disc_letter))) {
+    ShortString letter = CharToString(disc_letter);
+    WriteLine("Drive " + letter + ": is not mapped; set DOSDRIVE_" + letter +
+              " to the disc's directory or image.");
+  }
+  board_file.OpenExisting(data_dir + kBoardFileName, kBoardRecordSize);
+
+  while (!board_file.Eof()) {
+    board_file.Read(board);
+    ShortString list_name = ListName(board);
+    ShortString listing_name = ListingFileName(board, data_dir);
+    WriteLine(list_name + ".dir     ");
+    WriteLine((IsDiscMark(list_name) ? "CDROM Dir " : "HD Dir ") +
+              listing_name + "   ");
+    OpenListing(listing_name);
+    if (AreaOnDrive(AreaPath(board), disc_letter)) ImportList();
+    StoreEntryCount(listing_name);
+  }
+
+  board_file.Close();
+  WriteLine();
+  WriteLine("Done.");
+  WriteLine();
   EndRun(0);
 }
