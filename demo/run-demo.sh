@@ -37,3 +37,63 @@ echo
 
 run "areajoin adds the sample AREAS.CD to the board" "$scratch/work" \
   "$build/areajoin/areajoin" 'C:\BBS\DFILES'
+
+# The files the sample disc's lists name, made here at their sizes in bytes
+# (some of them the edges of the 128-byte blocks); BREAKOUT.ZIP and
+# GONE.TXT are listed but not made.
+make_files() {
+  local dir=$1
+  shift
+  while (($#)); do
+    truncate -s "$2" "$DOSDRIVE_D/$dir/$1"
+    shift 2
+  done
+}
+make_files GAMES/ARCADE PACMAN.ZIP 200 INVADERS.ZIP 128 ASTEROID.ZIP 127 \
+  TETRIS.ZIP 1 README 0 TABBED.ZIP 64
+make_files UTIL/ARCHIVE ZIPPER20.EXE 24000 SQUASH.COM 256 UNPACK12.EXE 4000 \
+  UNPACK13.EXE 4100 TOOLS.ZIP 70000 EMPTY.DAT 0
+make_files TEXT HISTORY.TXT 1000 FAQ 300 MANUAL.DOC 12345 NOTES 129
+
+echo "=== The disc's list in D:\\GAMES\\ARCADE (a tab shows as ^I)"
+echo
+show "$DOSDRIVE_D/GAMES/ARCADE/SFFILES.BBS"
+echo
+
+run "discfeed fills the listings from the disc's lists" "$scratch/work" \
+  "$build/discfeed/discfeed" SFFILES.BBS Sam Sysop D 'C:\BBS\DFILES' 0
+
+# The string field at byte $2 of file $1: a length byte, then the text.
+field() {
+  local length
+  length=$(od -An -tu1 -j "$2" -N1 "$1" | tr -d ' ')
+  dd if="$1" bs=1 skip=$(($2 + 1)) count="$length" status=none
+}
+# The little-endian 16-bit number at byte $3 of file $2, od type $1.
+number() {
+  od -An "-t$1" -j "$3" -N2 --endian=little "$2" | tr -d ' '
+}
+
+# Each entry of a listing file: 147-byte records after the header record.
+dump_listing() {
+  local file=$1 size records k at
+  size=$(stat -c %s "$file")
+  records=$((size / 147))
+  echo "=== The listing C:\\BBS\\DFILES\\$(basename "$file"): $size bytes," \
+    "$records records, EntryCount $(number u2 "$file" 95)"
+  echo
+  printf "%-14s %6s  %-8s %5s  %-10s %s\n" FileName Blocks Date Day \
+    "Added by" Description
+  for ((k = 1; k < records; k++)); do
+    at=$((k * 147))
+    printf "%-14s %6s  %-8s %5s  %-10s %s\n" "'$(field "$file" $at)'" \
+      "$(number u2 "$file" $((at + 95)))" "$(field "$file" $((at + 134)))" \
+      "$(number d2 "$file" $((at + 143)))" "$(field "$file" $((at + 97)))" \
+      "$(field "$file" $((at + 13)))"
+  done
+  echo
+  echo "The header and the first entry as bytes:"
+  od -A d -t x1z -N 294 "$file"
+  echo
+}
+dump_listing "$DOSDRIVE_C/BBS/DFILES/FILES1.dir"
