@@ -57,7 +57,7 @@ make_files TEXT HISTORY.TXT 1000 FAQ 300 MANUAL.DOC 12345 NOTES 129
 
 echo "=== The disc's list in D:\\GAMES\\ARCADE (a tab shows as ^I)"
 echo
-show "$DOSDRIVE_D/GAMES/ARCADE/SFFILES.BBS"
+sed 's/\r$//' "$DOSDRIVE_D/GAMES/ARCADE/SFFILES.BBS" | cat -vT
 echo
 
 run "discfeed fills the listings from the disc's lists" "$scratch/work" \
