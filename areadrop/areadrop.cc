@@ -1,6 +1,99 @@
-// areadrop: not built yet.
+// areadrop: writes into the current directory a new board file "fboards.dat"
+// holding every area of the board file in the given data directory except
+// those on the given drive, each kept record byte for byte and in its order,
+// then lists the new file's areas. The sysop copies the new file back. It
+// refuses to run when the current directory's "fboards.dat" is the very file
+// it reads, however that file is reached, since creating it would empty it.
+
+#include "common/arguments.h"
+#include "common/board_record.h"
+#include "common/console.h"
+#include "common/host.h"
+#include "common/record_file.h"
 #include "common/run.h"
+#include "common/short_string.h"
+#include "common/text_helpers.h"
+
+namespace {
+
+RecordFile source_file;  // the board file in the data directory
+RecordFile new_file;     // the new board file in the current directory
+BoardRecord board;
+ShortString board_dir;
+ShortString drop_drive;  // the drive argument in upper case
+
+[[noreturn]] void EndWithMessage(const ShortString& message) {
+  WriteLine(message);
+  WriteLine();
+  WriteLine("Exiting");
+  WriteLine();
+  EndRun(0);
+}
+
+[[noreturn]] void ShowUsage() {
+  WriteLine(
+      "AREADROP.EXE - Removes All files on a specified drive on your "
+      "FBOARDS.DAT");
+  WriteLine();
+  WriteLine(
+      "NOTE: YOU MUST RUN THIS PROGRAM FROM A DIRECTORY OTHER THAN THE ONE "
+      "THAT");
+  WriteLine("      YOUR FBOARDS.DAT IS IN!");
+  WriteLine();
+  WriteLine("Usage");
+  WriteLine();
+  WriteLine(
+      "    Areadrop <path to Mboards.dat> <Drive letter of delete areas of>");
+  WriteLine();
+  EndRun(0);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   StartRun(argc, argv);
+  ClearScreen();
+  if (ParamCount() < 2) ShowUsage();
+  board_dir = AddBackslash(ParamStr(1));
+  drop_drive = UpperString(ParamStr(2));
+  WriteLine("Updating " + board_dir + "FBOARDS.DAT.");
+
+  const ShortString source_name = board_dir + kBoardFileName;
+  if (!source_file.TryOpenExisting(source_name, kBoardRecordSize).ok()) {
+    EndWithMessage(board_dir + "FBOARDS.DAT not found....");
+  }
+  if (host::SameFile(source_name, kBoardFileName)) {
+    EndWithMessage(
+        "FBOARDS.DAT in the current directory is the one being read; run "
+        "AREADROP from another directory.");
+  }
+  new_file.Create(kBoardFileName, kBoardRecordSize);
+
+  while (!source_file.Eof()) {
+    source_file.Read(board);
+    Write("Checking " + AreaPath(board) + " for drive " + drop_drive + ":");
+    if (AreaOnDrive(AreaPath(board), drop_drive.At(1))) {
+      WriteLine(" - Removing..");
+    } else {
+      new_file.Write(board);
+      WriteLine();
+    }
+  }
+
+  new_file.Close();
+  source_file.Close();
+  WriteLine();
+  WriteLine("New FBOARDS.DAT contains : ");
+  if (!new_file.TryOpenExisting(kBoardFileName, kBoardRecordSize).ok()) {
+    EndWithMessage("FBOARDS.DAT not found....");
+  }
+  while (!new_file.Eof()) {
+    new_file.Read(board);
+    WriteLine(AreaName(board) + " in " + AreaPath(board));
+  }
+  new_file.Close();
+  WriteLine();
+  WriteLine("Done. Now you must copy FBOARDS.DAT to " + board_dir);
+  WriteLine();
   EndRun(0);
 }

@@ -370,6 +370,19 @@ IoStatus ResolveExisting(std::string_view dos_name, std::string* host_path) {
   return {};
 }
 
+bool SameFile(std::string_view dos_name_a, std::string_view dos_name_b) {
+  std::string path_a, path_b;
+  if (!ResolveExisting(dos_name_a, &path_a).ok() ||
+      !ResolveExisting(dos_name_b, &path_b).ok()) {
+    return false;
+  }
+  struct stat st_a, st_b;
+  if (stat(path_a.c_str(), &st_a) != 0 || stat(path_b.c_str(), &st_b) != 0) {
+    return false;
+  }
+  return st_a.st_dev == st_b.st_dev && st_a.st_ino == st_b.st_ino;
+}
+
 IoStatus OpenFile(std::string_view dos_name, bool for_writing, File* file) {
   Fault fault = EnterOperation(Operation::kOpen, dos_name);
   if (fault != Fault::kNone) return {FaultError(fault)};

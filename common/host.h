@@ -33,6 +33,11 @@ int ErrorNumber(int system_error);
 // 152 for a drive whose directory is missing, 2 for a missing last part.
 IoStatus ResolveExisting(std::string_view dos_name, std::string* host_path);
 
+// True when both DOS names find one existing file of the host (the same
+// device and inode, whatever links, spellings or drive mappings lead there);
+// false when either name finds nothing.
+bool SameFile(std::string_view dos_name_a, std::string_view dos_name_b);
+
 // An open host file.
 struct File {
   int fd = -1;

@@ -1,0 +1,314 @@
+// areadrop as a process: the screen's bytes, the new board file's bytes, the
+// source board file left as it was, the report and the exit status.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/tool_runner.h"
+
+namespace {
+
+const std::string kDone =
+    "\r\nDone. Now you must copy FBOARDS.DAT to C:\\BBS\\DFILES\\\r\n\r\n";
+const std::string kUpdating = "Updating C:\\BBS\\DFILES\\FBOARDS.DAT.\r\n";
+const std::string kContains = "\r\nNew FBOARDS.DAT contains : \r\n";
+const std::regex kReport("Runtime error (\\d{3}) at 0003:[0-9A-F]{4}\\.\r\n");
+
+// The screen line of one record checked against the drive as shown.
+std::string Checking(const BoardRecord& record, const std::string& shown,
+                     bool removed) {
+  return "Checking " + AreaPath(record).str() + " for drive " + shown + ":" +
+         (removed ? " - Removing.." : "") + "\r\n";
+}
+
+std::string Listed(const BoardRecord& record) {
+  return AreaName(record).str() + " in " + AreaPath(record).str() + "\r\n";
+}
+
+std::set<std::string> Names(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+class AreadropTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    box_.MakeDir("work");
+    PutSource({games_, uploads_, util_});
+  }
+  void PutSource(const std::vector<BoardRecord>& records,
+                 const std::string& tail = "") {
+    source_ = BoardBytes(records) + tail;
+    box_.Put("c/BBS/DFILES/FBOARDS.DAT", source_);
+  }
+  ToolRun Run(std::vector<std::string> args, const std::string& cwd = "work",
+              std::map<std::string, std::string> env = {}) {
+    env["DOSDRIVE_C"] = box_.Path("c").string();
+    return RunTool({AREADROP_PATH, args, box_.Path(cwd), env});
+  }
+  std::string Source() { return box_.Get("c/BBS/DFILES/FBOARDS.DAT"); }
+  std::string NewBoard() { return box_.Get("work/fboards.dat"); }
+
+  Sandbox box_;
+  std::string source_;
+  const BoardRecord games_ = MakeBoard("Games", "@FILES1", "D:\\GAMES\\", true);
+  const BoardRecord uploads_ =
+      MakeBoard("Uploads", "UPLOADS", "C:\\BBS\\UP\\", true);
+  const BoardRecord util_ =
+      MakeBoard("Utilities", "@FILES2", "d:\\UTIL\\", true);
+};
+
+TEST_F(AreadropTest, UsageScreenWithFewerThanTwoArguments) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{},
+        std::vector<std::string>{"C:\\BBS\\DFILES"}}) {
+    ToolRun run = Run(args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.console,
+              "AREADROP.EXE - Removes All files on a specified drive on your "
+              "FBOARDS.DAT\r\n\r\n"
+              "NOTE: YOU MUST RUN THIS PROGRAM FROM A DIRECTORY OTHER THAN "
+              "THE ONE THAT\r\n"
+              "      YOUR FBOARDS.DAT IS IN!\r\n\r\n"
+              "Usage\r\n\r\n"
+              "    Areadrop <path to Mboards.dat> <Drive letter of delete "
+              "areas of>\r\n\r\n");
+    EXPECT_EQ(run.report, "");
+    EXPECT_TRUE(Names(box_.Path("work")).empty());
+  }
+}
+
+// Only the first character of the drive argument counts; the screen echoes
+// the whole argument upper-cased, then a colon.
+TEST_F(AreadropTest, DropsTheDrivesAreasWhateverTheDriveIsSpelled) {
+  struct Case {
+    const char* arg;
+    const char* echo;
+  };
+  for (Case c : {Case{"D", "D:"}, Case{"d", "D:"}, Case{"D:", "D::"},
+                 Case{"d:", "D::"}, Case{"d:\\", "D:\\:"}}) {
+    ToolRun run = Run({"C:\\BBS\\DFILES", c.arg});
+    EXPECT_EQ(run.status, 0) << c.arg;
+    EXPECT_EQ(run.report, "") << c.arg;
+    EXPECT_EQ(run.console, kUpdating + "Checking D:\\GAMES\\ for drive " +
+                               c.echo +
+                               " - Removing..\r\n"
+                               "Checking C:\\BBS\\UP\\ for drive " +
+                               c.echo +
+                               "\r\n"
+                               "Checking d:\\UTIL\\ for drive " +
+                               c.echo + " - Removing..\r\n" + kContains +
+                               "Uploads in C:\\BBS\\UP\\\r\n" + kDone)
+        << c.arg;
+    EXPECT_EQ(NewBoard(), BoardBytes({uploads_})) << c.arg;
+    EXPECT_EQ(Source(), source_) << c.arg;
+  }
+}
+
+TEST_F(AreadropTest, KeptRecordsAreCopiedByteForByte) {
+  const BoardRecord no_path = MakeBoard("Nowhere", "NOWHERE", "", true);
+  struct Case {
+    const char* name;
+    std::vector<BoardRecord> records;
+    std::string drive;  // in upper case
+    std::vector<bool> removed;
+  };
+  const std::vector<Case> cases = {
+      {"no match", {uploads_, no_path, util_}, "E", {false, false, false}},
+      {"all match", {games_, util_}, "D", {true, true}},
+      {"empty board", {}, "D", {}},
+  };
+  for (const Case& c : cases) {
+    PutSource(c.records);
+    ToolRun run = Run({"C:\\BBS\\DFILES", c.drive});
+    std::string checks, listed;
+    std::vector<BoardRecord> kept;
+    for (size_t i = 0; i < c.records.size(); ++i) {
+      checks += Checking(c.records[i], c.drive, c.removed[i]);
+      if (!c.removed[i]) {
+        listed += Listed(c.records[i]);
+        kept.push_back(c.records[i]);
+      }
+    }
+    EXPECT_EQ(run.status, 0) << c.name;
+    EXPECT_EQ(run.console, kUpdating + checks + kContains + listed + kDone)
+        << c.name;
+    EXPECT_EQ(NewBoard(), BoardBytes(kept)) << c.name;
+    if (kept.size() == c.records.size()) {
+      EXPECT_EQ(NewBoard(), source_) << c.name;
+    }
+    EXPECT_EQ(Source(), source_) << c.name;
+  }
+}
+
+TEST_F(AreadropTest, ATrailingPieceStopsWith100KeepingWhatWasWritten) {
+  const BoardRecord spool = MakeBoard("Spool", "SPOOL", "C:\\SPOOL\\", true);
+  PutSource({uploads_, games_, spool}, std::string(50, 'x'));
+  ToolRun run = Run({"C:\\BBS\\DFILES", "D"});
+  EXPECT_EQ(run.status, 100);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(run.report, m, kReport)) << run.report;
+  EXPECT_EQ(m[1], "100");
+  EXPECT_EQ(run.console, kUpdating + Checking(uploads_, "D", false) +
+                             Checking(games_, "D", true) +
+                             Checking(spool, "D", false));
+  EXPECT_EQ(NewBoard(), BoardBytes({uploads_, spool}));
+  EXPECT_EQ(Source(), source_);
+}
+
+TEST_F(AreadropTest, AShortWriteOfTheNewFileStopsWith101AndNoTornRecord) {
+  const BoardRecord spool = MakeBoard("Spool", "SPOOL", "C:\\SPOOL\\", true);
+  PutSource({uploads_, spool, games_});
+  ToolRun run = Run({"C:\\BBS\\DFILES", "D"}, "work",
+                    {{"DOSTEST_FAIL_OP", "write"},
+                     {"DOSTEST_FAIL_AT", "2"},
+                     {"DOSTEST_FAIL_KIND", "shortwrite"}});
+  EXPECT_EQ(run.status, 101);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(run.report, m, kReport)) << run.report;
+  EXPECT_EQ(m[1], "101");
+  EXPECT_EQ(run.console, kUpdating + Checking(uploads_, "D", false) +
+                             "Checking C:\\SPOOL\\ for drive D:");
+  EXPECT_EQ(NewBoard(), BoardBytes({uploads_}));
+  EXPECT_EQ(Source(), source_);
+}
+
+TEST_F(AreadropTest, NotFoundEnds) {
+  const std::string kExiting = "\r\n\r\nExiting\r\n\r\n";
+  struct Case {
+    const char* name;
+    const char* dir;
+    std::map<std::string, std::string> env;
+    std::string console;
+    bool made;  // whether the new file was created
+  };
+  const std::vector<Case> cases = {
+      {"no board directory",
+       "C:\\NOWHERE",
+       {},
+       "Updating C:\\NOWHERE\\FBOARDS.DAT.\r\nC:\\NOWHERE\\FBOARDS.DAT not "
+       "found...." +
+           kExiting,
+       false},
+      {"unmapped drive",
+       "Q:\\BBS",
+       {},
+       "Updating Q:\\BBS\\FBOARDS.DAT.\r\nQ:\\BBS\\FBOARDS.DAT not found...." +
+           kExiting,
+       false},
+      {"new file gone for the report",
+       "C:\\BBS\\DFILES",
+       {{"DOSTEST_FAIL_OP", "open"},
+        {"DOSTEST_FAIL_AT", "2"},
+        {"DOSTEST_FAIL_KIND", "notfound"}},
+       kUpdating + Checking(games_, "D", true) +
+           Checking(uploads_, "D", false) + Checking(util_, "D", true) +
+           kContains + "FBOARDS.DAT not found...." + kExiting,
+       true},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = Run({c.dir, "D"}, "work", c.env);
+    EXPECT_EQ(run.status, 0) << c.name;
+    EXPECT_EQ(run.report, "") << c.name;
+    EXPECT_EQ(run.console, c.console) << c.name;
+    EXPECT_EQ(Source(), source_) << c.name;
+    EXPECT_EQ(box_.Exists("work/fboards.dat"), c.made) << c.name;
+    fs::remove(box_.Path("work/fboards.dat"));
+  }
+  EXPECT_FALSE(box_.Exists("c/NOWHERE"));
+
+  // A read-only board file cannot be opened for reading and writing.
+  fs::permissions(box_.Path("c/BBS/DFILES/FBOARDS.DAT"), fs::perms::owner_read);
+  ToolRun run = Run({"C:\\BBS\\DFILES", "D"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console, kUpdating +
+                             "C:\\BBS\\DFILES\\FBOARDS.DAT not "
+                             "found...." +
+                             kExiting);
+  EXPECT_TRUE(Names(box_.Path("work")).empty());
+  EXPECT_EQ(Source(), source_);
+}
+
+// The current directory's board file is the one being read, however the two
+// names reach it: the tool ends before it creates anything.
+TEST_F(AreadropTest, RefusesToOverwriteTheBoardFileItReads) {
+  const std::string kBoard = "c/BBS/DFILES";
+  fs::create_directory_symlink(box_.Path(kBoard), box_.Path("link"));
+  fs::create_directory_symlink(box_.Path(kBoard), box_.Path("c/LINK"));
+  box_.MakeDir("other");
+  fs::create_symlink(box_.Path(kBoard + "/FBOARDS.DAT"),
+                     box_.Path("other/fboards.dat"));
+  box_.MakeDir("hard");
+  fs::create_hard_link(box_.Path(kBoard + "/FBOARDS.DAT"),
+                       box_.Path("hard/FBOARDS.DAT"));
+  struct Case {
+    const char* name;
+    std::string cwd;
+    std::string dir;  // argument 1
+    std::string shown;
+    std::map<std::string, std::string> env;
+  };
+  const std::string board_host = box_.Path(kBoard).string();
+  const std::vector<Case> cases = {
+      {"board directory", kBoard, "C:\\BBS\\DFILES", "C:\\BBS\\DFILES\\", {}},
+      {"other case", kBoard, "c:\\bbs\\dfiles\\", "c:\\bbs\\dfiles\\", {}},
+      {"relative", kBoard, ".", ".\\", {}},
+      {"through a linked directory",
+       "link",
+       "C:\\BBS\\DFILES",
+       "C:\\BBS\\DFILES\\",
+       {}},
+      {"argument through a link", kBoard, "C:\\LINK", "C:\\LINK\\", {}},
+      {"linked board file",
+       "other",
+       "C:\\BBS\\DFILES",
+       "C:\\BBS\\DFILES\\",
+       {}},
+      {"hard-linked board file",
+       "hard",
+       "C:\\BBS\\DFILES",
+       "C:\\BBS\\DFILES\\",
+       {}},
+      {"drive mapping", kBoard, "E:", "E:\\", {{"DOSDRIVE_E", board_host}}},
+      {"drive mapping through a link",
+       kBoard,
+       "e:\\",
+       "e:\\",
+       {{"DOSDRIVE_E", box_.Path("link").string()}}},
+  };
+  for (const Case& c : cases) {
+    box_.Put(kBoard + "/FBOARDS.DAT", source_);  // the links stay
+    std::set<std::string> before = Names(box_.Path(c.cwd));
+    ToolRun run = Run({c.dir, "D"}, c.cwd, c.env);
+    EXPECT_EQ(run.status, 0) << c.name;
+    EXPECT_EQ(run.report, "") << c.name;
+    EXPECT_EQ(run.console,
+              "Updating " + c.shown +
+                  "FBOARDS.DAT.\r\n"
+                  "FBOARDS.DAT in the current directory is the one being "
+                  "read; run AREADROP from another directory.\r\n\r\n"
+                  "Exiting\r\n\r\n")
+        << c.name;
+    EXPECT_EQ(Source(), source_) << c.name;
+    EXPECT_EQ(Names(box_.Path(c.cwd)), before) << c.name;
+  }
+}
+
+// A board file of the same name and bytes that is another file is replaced.
+TEST_F(AreadropTest, AnotherBoardFileInTheCurrentDirectoryIsReplaced) {
+  box_.Put("work/FBOARDS.DAT", source_);
+  ToolRun run = Run({"C:\\BBS\\DFILES", "D"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console.substr(run.console.size() - kDone.size()), kDone);
+  EXPECT_EQ(box_.Get("work/FBOARDS.DAT"), BoardBytes({uploads_}));
+  EXPECT_EQ(Names(box_.Path("work")), std::set<std::string>{"FBOARDS.DAT"});
+  EXPECT_EQ(Source(), source_);
+}
+
+}  // namespace
