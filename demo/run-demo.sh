@@ -97,3 +97,16 @@ dump_listing() {
   echo
 }
 dump_listing "$DOSDRIVE_C/BBS/DFILES/FILES1.dir"
+
+# areadrop writes its new board file into the directory it runs in, never
+# over the one it reads; the sysop copies it back by hand.
+mkdir -p "$scratch/drop"
+run "areadrop writes a board file without the drive D: areas" \
+  "$scratch/drop" "$build/areadrop/areadrop" 'C:\BBS\DFILES' D
+echo "=== The new board file next to the one it was made from"
+echo
+for board in "$scratch/drop/fboards.dat" "$DOSDRIVE_C/BBS/DFILES/FBOARDS.DAT"; do
+  size=$(stat -c %s "$board")
+  echo "    ${board#"$scratch"/}: $size bytes, $((size / 132)) areas"
+done
+echo
