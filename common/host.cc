@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <deque>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "common/fault_seam.h"
@@ -96,71 +98,95 @@ bool KeyMatches(const std::string& pattern, const std::string& key) {
   return true;
 }
 
+constexpr uint32_t kNoEntry = 0xFFFFFFFF;
+
+// One entry of a host directory, with the next entry of the same upper case
+// name and the next of the same 8.3 key, each chain in ascending order.
 struct DirEntry {
   std::string name;
-  std::string upper;
-  std::string key83;
+  uint32_t next_same_upper = kNoEntry;
+  uint32_t next_same_key = kNoEntry;
 };
 
-bool EntryBefore(const DirEntry& a, const DirEntry& b) {
-  if (a.upper != b.upper) return a.upper < b.upper;
-  return a.name < b.name;
-}
-
-// One directory of the host as read once: its entries, and for each upper
-// case name and each 8.3 key the entries that have it, first first.
+// One directory of the host as read once: its entries, and the first entry
+// of each upper case name and of each 8.3 key.
 struct DirIndex {
   std::vector<DirEntry> entries;
-  std::unordered_map<std::string, std::vector<uint32_t>> by_upper;
-  std::unordered_map<std::string, std::vector<uint32_t>> by_key83;
+  std::unordered_map<std::string, uint32_t> by_upper;
+  std::unordered_map<std::string, uint32_t> by_key83;
 };
 
 std::unordered_map<std::string, DirIndex> directories;
 
-void InsertOrdered(const DirIndex& index, std::vector<uint32_t>* list,
-                   uint32_t at) {
-  auto place = std::upper_bound(list->begin(), list->end(), at,
-                                [&](uint32_t a, uint32_t b) {
-                                  return EntryBefore(index.entries[a],
-                                                     index.entries[b]);
-                                });
-  list->insert(place, at);
+// What the run has already found on the way to its files: host directories
+// known to exist, and the entry each directory part named (parent, a NUL,
+// the part as spelled). Tools create files, never directories, so what was
+// found stays true for the run.
+std::unordered_set<std::string> known_directories;
+std::unordered_map<std::string, std::string> matched_parts;
+// The host directory of each directory part of a DOS name on a drive or a
+// host path (the name up to its last separator), as found before.
+std::unordered_map<std::string, std::string> resolved_directories;
+
+// The order in which several matching entries are tried: by upper case
+// name, then by the name itself.
+bool NameBefore(const std::string& a, const std::string& b) {
+  std::string upper_a = UpperName(a), upper_b = UpperName(b);
+  if (upper_a != upper_b) return upper_a < upper_b;
+  return a < b;
+}
+
+// Puts entry `at` into the chain that starts at `*first`, in order.
+void Chain(DirIndex* index, uint32_t* first, uint32_t at,
+           uint32_t DirEntry::*next) {
+  std::vector<DirEntry>& entries = index->entries;
+  uint32_t* link = first;
+  while (*link != kNoEntry && !NameBefore(entries[at].name, entries[*link].name)) {
+    link = &(entries[*link].*next);
+  }
+  entries[at].*next = *link;
+  *link = at;
 }
 
 void AddEntry(DirIndex* index, std::string name) {
-  DirEntry entry{std::move(name), {}, {}};
-  entry.upper = UpperName(entry.name);
-  entry.key83 = EntryKey83(entry.name);
-  index->entries.push_back(std::move(entry));
+  index->entries.push_back(DirEntry{std::move(name)});
   uint32_t at = static_cast<uint32_t>(index->entries.size() - 1);
-  const DirEntry& added = index->entries.back();
-  InsertOrdered(*index, &index->by_upper[added.upper], at);
-  if (!added.key83.empty()) InsertOrdered(*index, &index->by_key83[added.key83], at);
+  const std::string& added = index->entries.back().name;
+  auto [upper, new_upper] = index->by_upper.try_emplace(UpperName(added), at);
+  if (!new_upper) Chain(index, &upper->second, at, &DirEntry::next_same_upper);
+  std::string key = EntryKey83(added);
+  if (key.empty()) return;
+  auto [by_key, new_key] = index->by_key83.try_emplace(std::move(key), at);
+  if (!new_key) Chain(index, &by_key->second, at, &DirEntry::next_same_key);
 }
+
+// How many directories stay read at once; the one read longest ago goes
+// first. The tools visit their directories one after another.
+constexpr size_t kDirectoriesKept = 32;
+std::deque<std::string> directories_in_order;
 
 const DirIndex& ReadDirectory(const std::string& dir) {
   auto found = directories.find(dir);
   if (found != directories.end()) return found->second;
+  if (directories.size() >= kDirectoriesKept) {
+    directories.erase(directories_in_order.front());
+    directories_in_order.pop_front();
+  }
+  directories_in_order.push_back(dir);
   DirIndex& index = directories[dir];
+  std::vector<std::string> names;
   if (DIR* stream = opendir(dir.c_str())) {
     while (dirent* entry = readdir(stream)) {
       std::string_view name = entry->d_name;
       if (name == "." || name == "..") continue;
-      index.entries.push_back(DirEntry{std::string(name), {}, {}});
+      names.emplace_back(name);
     }
     closedir(stream);
   }
-  for (DirEntry& entry : index.entries) {
-    entry.upper = UpperName(entry.name);
-    entry.key83 = EntryKey83(entry.name);
-  }
-  std::sort(index.entries.begin(), index.entries.end(), EntryBefore);
-  for (uint32_t i = 0; i < index.entries.size(); ++i) {
-    index.by_upper[index.entries[i].upper].push_back(i);
-    if (!index.entries[i].key83.empty()) {
-      index.by_key83[index.entries[i].key83].push_back(i);
-    }
-  }
+  index.entries.reserve(names.size());
+  index.by_upper.reserve(names.size());
+  index.by_key83.reserve(names.size());
+  for (std::string& name : names) AddEntry(&index, std::move(name));
   return index;
 }
 
@@ -177,25 +203,42 @@ bool Exists(const std::string& path) {
 }
 
 bool IsDirectory(const std::string& path) {
+  if (known_directories.count(path) > 0) return true;
   struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  known_directories.insert(path);
+  return true;
 }
 
 // The candidates `name` finds in `dir`, stage by stage: the exact name, then
 // the entries equal to it without regard to case, then those with its 8.3
-// key. `accept` decides on each; the first accepted one is returned.
+// key. `accept` decides on each; the first accepted one is returned. With
+// `exact_by_stat` the exact name is asked of the host before the directory
+// is read (opening a file), else it is taken from the directory as read
+// (searching it).
 template <typename Accept>
 std::string FindEntry(const std::string& dir, std::string_view name,
-                      Accept accept) {
+                      bool exact_by_stat, Accept accept) {
   std::string exact(name);
-  if (accept(exact)) return exact;
+  if (exact_by_stat && accept(exact)) return exact;
   const DirIndex& index = ReadDirectory(dir);
-  for (const auto* stage : {&index.by_upper, &index.by_key83}) {
-    std::string key = stage == &index.by_upper ? UpperName(name)
-                                               : LookupKey83(name, false);
-    auto hit = stage->find(key);
-    if (hit == stage->end()) continue;
-    for (uint32_t at : hit->second) {
+  auto same_case = index.by_upper.find(UpperName(name));
+  uint32_t first_same_case =
+      same_case == index.by_upper.end() ? kNoEntry : same_case->second;
+  if (!exact_by_stat) {
+    for (uint32_t at = first_same_case; at != kNoEntry;
+         at = index.entries[at].next_same_upper) {
+      if (index.entries[at].name == exact && accept(exact)) return exact;
+    }
+  }
+  for (uint32_t at = first_same_case; at != kNoEntry;
+       at = index.entries[at].next_same_upper) {
+    if (accept(index.entries[at].name)) return index.entries[at].name;
+  }
+  auto by_key = index.by_key83.find(LookupKey83(name, false));
+  if (by_key != index.by_key83.end()) {
+    for (uint32_t at = by_key->second; at != kNoEntry;
+         at = index.entries[at].next_same_key) {
       if (accept(index.entries[at].name)) return index.entries[at].name;
     }
   }
@@ -204,9 +247,21 @@ std::string FindEntry(const std::string& dir, std::string_view name,
 
 // Any entry of `dir` that `name` finds.
 std::string MatchEntry(const std::string& dir, std::string_view name) {
-  return FindEntry(dir, name, [&](const std::string& candidate) {
+  return FindEntry(dir, name, true, [&](const std::string& candidate) {
     return Exists(Join(dir, candidate));
   });
+}
+
+// The entry of `dir` that a directory part of a path names, found once.
+std::string MatchPart(const std::string& dir, std::string_view part) {
+  std::string key = dir;
+  key += '\0';
+  key += part;
+  auto hit = matched_parts.find(key);
+  if (hit != matched_parts.end()) return hit->second;
+  std::string found = MatchEntry(dir, part);
+  if (!found.empty()) matched_parts.emplace(std::move(key), found);
+  return found;
 }
 
 IoStatus DriveRoot(char letter, std::string* root) {
@@ -233,6 +288,26 @@ struct Resolved {
 
 IoStatus Resolve(std::string_view dos_name, Resolved* out) {
   std::string name = CutFileName(dos_name);
+  // A name whose directory part was found before (drives and host paths
+  // only: the current directory may move in a test).
+  const size_t last_separator = name.find_last_of("\\/");
+  std::string_view last_part;
+  bool remember = false;
+  if (last_separator != std::string::npos &&
+      (name[0] == '\\' || name[0] == '/' ||
+       (IsDriveLetter(name[0]) && name[1] == ':'))) {
+    last_part = std::string_view(name).substr(last_separator + 1);
+    remember = !last_part.empty() && last_part != "." && last_part != "..";
+  }
+  if (remember) {
+    auto hit = resolved_directories.find(name.substr(0, last_separator + 1));
+    if (hit != resolved_directories.end()) {
+      out->dir = hit->second;
+      out->has_last = true;
+      out->last_spelled = std::string(last_part);
+      return {};
+    }
+  }
   std::string root;
   bool on_drive = false;
   std::string_view rest = name;
@@ -288,9 +363,12 @@ IoStatus Resolve(std::string_view dos_name, Resolved* out) {
       out->dir = dir;
       out->has_last = true;
       out->last_spelled = std::string(part);
+      if (remember) {
+        resolved_directories.emplace(name.substr(0, last_separator + 1), dir);
+      }
       return {};
     }
-    std::string found = MatchEntry(dir, part);
+    std::string found = MatchPart(dir, part);
     if (found.empty()) return {3};
     parts.push_back(found);
   }
@@ -311,6 +389,32 @@ IoStatus OpenHost(const std::string& path, int flags, File* file,
     close(fd);
     return status;
   }
+  file->fd = fd;
+  file->name = std::string(dos_name);
+  file->size = st.st_size;
+  return {};
+}
+
+// Opens an existing host file as DOS would: a directory is refused, and so
+// is a read-only file (no write permission bit) for writing, for root too.
+// Non-blocking, so that a FIFO in the way cannot hang the run.
+IoStatus OpenExisting(const std::string& path, bool for_writing, File* file,
+                      std::string_view dos_name) {
+  int fd = open(path.c_str(),
+                (for_writing ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return FromErrno();
+  struct stat st;
+  IoStatus status;
+  if (fstat(fd, &st) != 0) {
+    status = FromErrno();
+  } else if (S_ISDIR(st.st_mode) || (for_writing && (st.st_mode & 0222) == 0)) {
+    status = {5};
+  }
+  if (!status.ok()) {
+    close(fd);
+    return status;
+  }
+  if (!S_ISREG(st.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   file->fd = fd;
   file->name = std::string(dos_name);
   file->size = st.st_size;
@@ -386,17 +490,18 @@ bool SameFile(std::string_view dos_name_a, std::string_view dos_name_b) {
 IoStatus OpenFile(std::string_view dos_name, bool for_writing, File* file) {
   Fault fault = EnterOperation(Operation::kOpen, dos_name);
   if (fault != Fault::kNone) return {FaultError(fault)};
-  std::string path;
-  IoStatus status = ResolveExisting(dos_name, &path);
+  Resolved resolved;
+  IoStatus status = Resolve(dos_name, &resolved);
   if (!status.ok()) return status;
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return FromErrno();
-  if (S_ISDIR(st.st_mode)) return {5};
-  if (for_writing) {
-    status = CheckWritable(path);
-    if (!status.ok()) return status;
-  }
-  return OpenHost(path, for_writing ? O_RDWR : O_RDONLY, file, dos_name);
+  if (!resolved.has_last) return {5};
+  // Most names are spelled as the host has them: the exact name is tried
+  // first, and the directory is read only when it is not there.
+  status = OpenExisting(Join(resolved.dir, resolved.last_spelled), for_writing,
+                        file, dos_name);
+  if (status.code != 2) return status;
+  std::string found = MatchEntry(resolved.dir, resolved.last_spelled);
+  if (found.empty() || found == resolved.last_spelled) return {2};
+  return OpenExisting(Join(resolved.dir, found), for_writing, file, dos_name);
 }
 
 IoStatus CreateFile(std::string_view dos_name, File* file) {
@@ -494,24 +599,20 @@ IoStatus FindFirst(std::string_view dos_pattern, FoundFile* found) {
   if (HasWildcard(resolved.last_spelled)) {
     std::string pattern = LookupKey83(resolved.last_spelled, true);
     const DirIndex& index = ReadDirectory(dir);
-    std::vector<uint32_t> matches;
-    for (uint32_t i = 0; i < index.entries.size(); ++i) {
-      const DirEntry& entry = index.entries[i];
-      if (!entry.key83.empty() && KeyMatches(pattern, entry.key83)) {
-        matches.push_back(i);
-      }
+    std::vector<std::string> matches;
+    for (const DirEntry& entry : index.entries) {
+      std::string key = EntryKey83(entry.name);
+      if (!key.empty() && KeyMatches(pattern, key)) matches.push_back(entry.name);
     }
-    std::sort(matches.begin(), matches.end(), [&](uint32_t a, uint32_t b) {
-      return EntryBefore(index.entries[a], index.entries[b]);
-    });
-    for (uint32_t at : matches) {
-      if (ordinary(index.entries[at].name)) {
-        name = index.entries[at].name;
+    std::sort(matches.begin(), matches.end(), NameBefore);
+    for (const std::string& match : matches) {
+      if (ordinary(match)) {
+        name = match;
         break;
       }
     }
   } else {
-    name = FindEntry(dir, resolved.last_spelled, ordinary);
+    name = FindEntry(dir, resolved.last_spelled, false, ordinary);
   }
   if (name.empty()) return {2};
   found->name = name;
@@ -519,7 +620,12 @@ IoStatus FindFirst(std::string_view dos_pattern, FoundFile* found) {
   return {};
 }
 
-void ForgetDirectories() { directories.clear(); }
+void ForgetDirectories() {
+  directories.clear();
+  known_directories.clear();
+  matched_parts.clear();
+  resolved_directories.clear();
+}
 
 bool DriveMapped(char letter) {
   std::string root;
@@ -529,13 +635,18 @@ bool DriveMapped(char letter) {
 Date Today() {
   Date date;
   if (TestDate(&date.year, &date.month, &date.day)) return date;
+  // A run asks the date for every entry it makes: the calendar is worked
+  // out once a second.
+  static std::time_t last_second = -1;
+  static Date last_date;
   std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  date.year = local.tm_year + 1900;
-  date.month = local.tm_mon + 1;
-  date.day = local.tm_mday;
-  return date;
+  if (now != last_second) {
+    std::tm local{};
+    localtime_r(&now, &local);
+    last_date = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+    last_second = now;
+  }
+  return last_date;
 }
 
 }  // namespace host

@@ -14,6 +14,15 @@ class ShortString {
   static constexpr int kMaxLength = 255;
 
   ShortString() = default;
+  // Copies only the bytes of the value, not the whole capacity.
+  ShortString(const ShortString& other) : length_(other.length_) {
+    std::memcpy(chars_, other.chars_, length_);
+  }
+  ShortString& operator=(const ShortString& other) {
+    length_ = other.length_;
+    std::memmove(chars_, other.chars_, length_);
+    return *this;
+  }
   // Takes the first 255 bytes of `text`.
   ShortString(std::string_view text);  // NOLINT: texts convert freely.
   ShortString(const char* text) : ShortString(std::string_view(text)) {}
@@ -52,7 +61,7 @@ class ShortString {
 
  private:
   uint8_t length_ = 0;
-  char chars_[kMaxLength] = {};
+  char chars_[kMaxLength];  // only the first length_ bytes are the value
 };
 
 // Concatenation, cut to 255.

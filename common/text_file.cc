@@ -70,11 +70,19 @@ ShortString TextFile::ReadLine(std::source_location where) {
   }
   if (fault != Fault::kNone) RuntimeErrorReport(FaultError(fault), where);
   ShortString line;
-  while (line.length() < ShortString::kMaxLength) {
-    int c = Peek(where);
-    if (c < 0 || c == kCr || c == kLf || c == kCtrlZ) break;
-    line.Append(static_cast<uint8_t>(c));
-    ++next_;
+  while (line.length() < ShortString::kMaxLength && Peek(where) >= 0) {
+    // Take what the buffer holds up to the first line end or Ctrl-Z.
+    const uint8_t* start = buffer_.data() + next_;
+    size_t n = std::min<size_t>(buffer_.size() - next_,
+                                ShortString::kMaxLength - line.length());
+    size_t taken = 0;
+    while (taken < n && start[taken] != kCr && start[taken] != kLf &&
+           start[taken] != kCtrlZ) {
+      ++taken;
+    }
+    line.Append(std::string_view(reinterpret_cast<const char*>(start), taken));
+    next_ += taken;
+    if (taken < n) break;
   }
   for (;;) {
     int c = Peek(where);

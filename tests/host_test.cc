@@ -166,8 +166,9 @@ TEST_F(HostTest, ADirectoryIsReadOnceForItsSearches) {
   Map('D', box_.Path("d"));
   EXPECT_EQ(Find("D:\\old.zip"), "OLD.ZIP 0");
   box_.Put("d/NEW.ZIP", "");
-  EXPECT_EQ(Find("D:\\new.zip"), "error 2");  // the directory as first read
-  EXPECT_EQ(Find("D:\\NEW.ZIP"), "NEW.ZIP 0");  // an exact name is asked for
+  // The directory as first read, for any spelling.
+  EXPECT_EQ(Find("D:\\new.zip"), "error 2");
+  EXPECT_EQ(Find("D:\\NEW.ZIP"), "error 2");
   host::ForgetDirectories();
   EXPECT_EQ(Find("D:\\new.zip"), "NEW.ZIP 0");
 }
