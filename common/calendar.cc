@@ -52,10 +52,18 @@ ShortString TwoDigits(uint16_t n) {
 }
 
 ShortString TodayString() {
+  // Asked for every entry a run makes: the text is made once a day.
+  static host::Date last_day;
+  static ShortString last_text;
   host::Date today = host::Today();
-  return TwoDigits(static_cast<uint16_t>(today.month)) + "/" +
-         TwoDigits(static_cast<uint16_t>(today.day)) + "/" +
-         TwoDigits(static_cast<uint16_t>(today.year % 100));
+  if (today.year != last_day.year || today.month != last_day.month ||
+      today.day != last_day.day) {
+    last_text = TwoDigits(static_cast<uint16_t>(today.month)) + "/" +
+                TwoDigits(static_cast<uint16_t>(today.day)) + "/" +
+                TwoDigits(static_cast<uint16_t>(today.year % 100));
+    last_day = today;
+  }
+  return last_text;
 }
 
 int16_t TodayDay() {

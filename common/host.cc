@@ -41,8 +41,9 @@ bool Is83Char(uint8_t c) {
          std::string_view::npos;
 }
 
-// The 11-character key (name part and extension, blank-padded, upper case)
-// of a directory entry whose name is a valid 8.3 name; empty otherwise.
+// The 11-character key (name part and extension, blank-padded) of a
+// directory entry whose name, given in upper case, is a valid 8.3 name;
+// empty otherwise.
 std::string EntryKey83(std::string_view name) {
   size_t dot = name.find('.');
   std::string_view base = name.substr(0, dot);
@@ -58,9 +59,9 @@ std::string EntryKey83(std::string_view name) {
   for (char c : ext) {
     if (!Is83Char(static_cast<uint8_t>(c))) return {};
   }
-  std::string key = UpperName(base);
+  std::string key(base);
   key.resize(8, ' ');
-  key += UpperName(ext);
+  key += ext;
   key.resize(11, ' ');
   return key;
 }
@@ -126,7 +127,14 @@ std::unordered_set<std::string> known_directories;
 std::unordered_map<std::string, std::string> matched_parts;
 // The host directory of each directory part of a DOS name on a drive or a
 // host path (the name up to its last separator), as found before.
-std::unordered_map<std::string, std::string> resolved_directories;
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view name) const {
+    return std::hash<std::string_view>{}(name);
+  }
+};
+std::unordered_map<std::string, std::string, NameHash, std::equal_to<>>
+    resolved_directories;
 
 // The order in which several matching entries are tried: by upper case
 // name, then by the name itself.
@@ -151,10 +159,11 @@ void Chain(DirIndex* index, uint32_t* first, uint32_t at,
 void AddEntry(DirIndex* index, std::string name) {
   index->entries.push_back(DirEntry{std::move(name)});
   uint32_t at = static_cast<uint32_t>(index->entries.size() - 1);
-  const std::string& added = index->entries.back().name;
-  auto [upper, new_upper] = index->by_upper.try_emplace(UpperName(added), at);
+  std::string upper_name = UpperName(index->entries.back().name);
+  std::string key = EntryKey83(upper_name);
+  auto [upper, new_upper] =
+      index->by_upper.try_emplace(std::move(upper_name), at);
   if (!new_upper) Chain(index, &upper->second, at, &DirEntry::next_same_upper);
-  std::string key = EntryKey83(added);
   if (key.empty()) return;
   auto [by_key, new_key] = index->by_key83.try_emplace(std::move(key), at);
   if (!new_key) Chain(index, &by_key->second, at, &DirEntry::next_same_key);
@@ -246,9 +255,12 @@ std::string FindEntry(const std::string& dir, std::string_view name,
 }
 
 // Any entry of `dir` that `name` finds.
+// Once the directory has been read, what it held (with the files the run
+// created since) answers without asking the host again.
 std::string MatchEntry(const std::string& dir, std::string_view name) {
-  return FindEntry(dir, name, true, [&](const std::string& candidate) {
-    return Exists(Join(dir, candidate));
+  bool read = directories.count(dir) > 0;
+  return FindEntry(dir, name, !read, [&](const std::string& candidate) {
+    return read || Exists(Join(dir, candidate));
   });
 }
 
@@ -287,7 +299,7 @@ struct Resolved {
 };
 
 IoStatus Resolve(std::string_view dos_name, Resolved* out) {
-  std::string name = CutFileName(dos_name);
+  std::string_view name = CutFileName(dos_name);
   // A name whose directory part was found before (drives and host paths
   // only: the current directory may move in a test).
   const size_t last_separator = name.find_last_of("\\/");
@@ -296,7 +308,7 @@ IoStatus Resolve(std::string_view dos_name, Resolved* out) {
   if (last_separator != std::string::npos &&
       (name[0] == '\\' || name[0] == '/' ||
        (IsDriveLetter(name[0]) && name[1] == ':'))) {
-    last_part = std::string_view(name).substr(last_separator + 1);
+    last_part = name.substr(last_separator + 1);
     remember = !last_part.empty() && last_part != "." && last_part != "..";
   }
   if (remember) {
@@ -364,7 +376,8 @@ IoStatus Resolve(std::string_view dos_name, Resolved* out) {
       out->has_last = true;
       out->last_spelled = std::string(part);
       if (remember) {
-        resolved_directories.emplace(name.substr(0, last_separator + 1), dir);
+        resolved_directories.emplace(name.substr(0, last_separator + 1),
+                                     dir);
       }
       return {};
     }
@@ -433,9 +446,9 @@ IoStatus CheckWritable(const std::string& path) {
 
 }  // namespace
 
-std::string CutFileName(std::string_view name) {
+std::string_view CutFileName(std::string_view name) {
   name = name.substr(0, name.find('\0'));
-  return std::string(name.substr(0, kMaxFileName));
+  return name.substr(0, kMaxFileName);
 }
 
 int ErrorNumber(int system_error) {
@@ -499,7 +512,8 @@ IoStatus OpenFile(std::string_view dos_name, bool for_writing, File* file) {
   status = OpenExisting(Join(resolved.dir, resolved.last_spelled), for_writing,
                         file, dos_name);
   if (status.code != 2) return status;
-  std::string found = MatchEntry(resolved.dir, resolved.last_spelled);
+  std::string found = FindEntry(resolved.dir, resolved.last_spelled, false,
+                                [](const std::string&) { return true; });
   if (found.empty() || found == resolved.last_spelled) return {2};
   return OpenExisting(Join(resolved.dir, found), for_writing, file, dos_name);
 }
@@ -557,13 +571,6 @@ IoStatus WriteAt(const File& file, int64_t offset, const void* buffer,
   return {};
 }
 
-IoStatus FileSize(const File& file, int64_t* size) {
-  struct stat st;
-  if (fstat(file.fd, &st) != 0) return FromErrno();
-  *size = st.st_size;
-  return {};
-}
-
 IoStatus Truncate(const File& file, int64_t size) {
   if (ftruncate(file.fd, static_cast<off_t>(size)) != 0) return FromErrno();
   return {};
@@ -586,12 +593,14 @@ IoStatus FindFirst(std::string_view dos_pattern, FoundFile* found) {
   if (!resolved.has_last) return {2};
   const std::string& dir = resolved.dir;
   int64_t size = 0;
+  static std::string path;  // reused: a search is asked for every line
   auto ordinary = [&](const std::string& name) {
     if (name.empty() || name[0] == '.') return false;
+    path.assign(dir);
+    path += '/';
+    path += name;
     struct stat st;
-    if (stat(Join(dir, name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-      return false;
-    }
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     size = st.st_size;
     return true;
   };
@@ -601,7 +610,7 @@ IoStatus FindFirst(std::string_view dos_pattern, FoundFile* found) {
     const DirIndex& index = ReadDirectory(dir);
     std::vector<std::string> matches;
     for (const DirEntry& entry : index.entries) {
-      std::string key = EntryKey83(entry.name);
+      std::string key = EntryKey83(UpperName(entry.name));
       if (!key.empty() && KeyMatches(pattern, key)) matches.push_back(entry.name);
     }
     std::sort(matches.begin(), matches.end(), NameBefore);

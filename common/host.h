@@ -23,7 +23,7 @@ struct IoStatus {
 namespace host {
 
 // A DOS name as the runtime takes it: its first 79 bytes, up to any NUL.
-std::string CutFileName(std::string_view name);
+std::string_view CutFileName(std::string_view name);
 
 // The error number of a system error (errno) on a file operation.
 int ErrorNumber(int system_error);
@@ -59,8 +59,6 @@ IoStatus ReadAt(const File& file, int64_t offset, void* buffer, size_t count,
 // is error 101 with the bytes that did go out counted in `*put`.
 IoStatus WriteAt(const File& file, int64_t offset, const void* buffer,
                  size_t count, size_t* put);
-// The file's size in bytes.
-IoStatus FileSize(const File& file, int64_t* size);
 // Cuts the file to `size` bytes.
 IoStatus Truncate(const File& file, int64_t size);
 // Closes the file; closing one that is not open is a no-op.

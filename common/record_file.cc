@@ -169,10 +169,8 @@ int64_t RecordFile::RecordCount(std::source_location where) {
   StopOnFailure(CheckOpen(), where);
   StopOnFailure(FlushWrites(), held_site_);
   if (fault != Fault::kNone) RuntimeErrorReport(FaultError(fault), where);
-  int64_t size = 0;
-  StopOnFailure(host::FileSize(file_, &size), where);
-  written_size_ = size_ = size;
-  return size / record_size_;
+  // The file is this run's while it is open: its size is known here.
+  return written_size_ / record_size_;
 }
 
 bool RecordFile::Eof(std::source_location where) {

@@ -55,7 +55,10 @@ ShortString CharToString(uint8_t c) {
   return ShortString(std::string_view(&one, 1));
 }
 
-uint8_t UpCase(uint8_t c) {
+namespace short_string_internal {
+namespace {
+
+constexpr uint8_t UpCaseOf(int c) {
   if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 'a' + 'A');
   switch (c) {
     case 0x84: return 0x8E;
@@ -66,9 +69,21 @@ uint8_t UpCase(uint8_t c) {
     case 0x82: return 0x90;
     case 0xA4: return 0xA5;
     case 0x87: return 0x80;
-    default: return c;
+    default: return static_cast<uint8_t>(c);
   }
 }
+
+constexpr std::array<uint8_t, 256> MakeUpCaseTable() {
+  std::array<uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = UpCaseOf(c);
+  return table;
+}
+
+}  // namespace
+
+constexpr std::array<uint8_t, 256> kUpCase = MakeUpCaseTable();
+
+}  // namespace short_string_internal
 
 ShortString NumberToText(int64_t value, int width) {
   std::string digits = std::to_string(value);

@@ -4,6 +4,7 @@
 #ifndef COMMON_SHORT_STRING_H_
 #define COMMON_SHORT_STRING_H_
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -81,9 +82,13 @@ ShortString Delete(const ShortString& s, int index, int count);
 ShortString Insert(const ShortString& t, const ShortString& s, int index);
 // The one-character text holding `c`.
 ShortString CharToString(uint8_t c);
+namespace short_string_internal {
+extern const std::array<uint8_t, 256> kUpCase;
+}  // namespace short_string_internal
+
 // 'a'..'z' and the eight code page 437 small letters with capitals become
 // those capitals; every other byte is returned unchanged.
-uint8_t UpCase(uint8_t c);
+inline uint8_t UpCase(uint8_t c) { return short_string_internal::kUpCase[c]; }
 // Decimal digits with a leading '-' for negatives, blanks put in front until
 // the text is `width` long.
 ShortString NumberToText(int64_t value, int width = 0);
