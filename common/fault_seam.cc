@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -21,12 +22,16 @@ struct SeamSettings {
   int fail_op = -1;
   std::string fail_name;
   long sigint_at = 0;
+  long hold_at = 0;
+  int hold_op = -1;
+  long hold_seconds = 10;
   bool loaded = false;
 };
 
 SeamSettings settings;
 long total_count = 0;
 long matched_count = 0;
+long hold_count = 0;
 long kind_counts[kOperationKinds] = {};
 
 long EnvNumber(const char* name) {
@@ -42,11 +47,31 @@ std::string Upper(std::string_view text) {
   return result;
 }
 
+int OperationIndex(const char* name) {
+  for (int i = 0; i < kOperationKinds; ++i) {
+    if (std::strcmp(name, kOperationNames[i]) == 0) return i;
+  }
+  return -1;
+}
+
+// Sleeps until a signal's handler has run or the hold's seconds are over.
+void Hold() {
+  timespec left{settings.hold_seconds, 0};
+  nanosleep(&left, &left);
+}
+
 void LoadSettings() {
   if (settings.loaded) return;
   settings.loaded = true;
   settings.fail_at = EnvNumber("DOSTEST_FAIL_AT");
   settings.sigint_at = EnvNumber("DOSTEST_SIGINT_AT");
+  settings.hold_at = EnvNumber("DOSTEST_HOLD_AT");
+  if (const char* op = std::getenv("DOSTEST_HOLD_OP")) {
+    settings.hold_op = OperationIndex(op);
+  }
+  if (std::getenv("DOSTEST_HOLD_SECONDS") != nullptr) {
+    settings.hold_seconds = EnvNumber("DOSTEST_HOLD_SECONDS");
+  }
   if (const char* kind = std::getenv("DOSTEST_FAIL_KIND")) {
     std::string k = kind;
     if (k == "notfound") settings.fail_kind = Fault::kNotFound;
@@ -72,6 +97,11 @@ Fault EnterOperation(Operation op, std::string_view name) {
   int kind = static_cast<int>(op);
   ++total_count;
   ++kind_counts[kind];
+  if (settings.hold_at != 0 &&
+      (settings.hold_op < 0 || settings.hold_op == kind) &&
+      ++hold_count == settings.hold_at) {
+    Hold();
+  }
   if (settings.sigint_at != 0 && total_count == settings.sigint_at) {
     std::raise(SIGINT);
   }

@@ -3,7 +3,8 @@
 // directory search, console write) passes through EnterOperation. In the
 // installed tools it does nothing; in a test build (DOSTOOLS_TEST_SEAM) it
 // counts the operations and, as the environment asks, fails the k-th one,
-// raises Ctrl-C at the k-th one, and fixes the date:
+// raises Ctrl-C at the k-th one, holds the run at the k-th one, and fixes
+// the date:
 //   DOSTEST_FAIL_AT=k           fail the k-th operation (counted from 1)
 //   DOSTEST_FAIL_KIND=kind      notfound, denied, io (default), shortread,
 //                               shortwrite
@@ -14,6 +15,12 @@
 //                               as the tool spells it, holds this text
 //                               (without regard to case)
 //   DOSTEST_SIGINT_AT=k         raise SIGINT at the k-th operation (of all)
+//   DOSTEST_HOLD_AT=k           hold the run at the k-th operation: before
+//                               it is carried out, wait until a signal
+//                               comes (a Ctrl-C from a terminal) or
+//                               DOSTEST_HOLD_SECONDS (default 10) have passed
+//   DOSTEST_HOLD_OP=op          count only operations of this kind for the
+//                               hold (names as for DOSTEST_FAIL_OP)
 //   DOSTEST_DATE=YYYY-MM-DD     the system date
 //   DOSTEST_DATE_STEP=n         the date moves on one day after n reads
 //   DOSTEST_COUNT=path          at the end of the run, write the number of
