@@ -123,8 +123,12 @@ void MakeDisc(const Settings& s, std::string* board, std::string* areas) {
     }
     std::ofstream(dir / "SFFILES.BBS", std::ios::binary) << list;
     *areas += "D:\\" + dir_name + "\r\n";
+    // Listing names as the area adder gives them: the digits stay whole.
+    std::string number = std::to_string(d + 1);
     *board += Board("\x03" "3CD \x03" "5" + dir_name,
-                    "@FILES" + std::to_string(d + 1), "D:\\" + dir_name + "\\");
+                    "@" + std::string("FILES").substr(0, 7 - number.size()) +
+                        number,
+                    "D:\\" + dir_name + "\\");
   }
 }
 

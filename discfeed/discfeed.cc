@@ -28,6 +28,7 @@ constexpr int kFileNotFound = 2;
 ShortString list_file_name;  // the disc's list in each directory
 ShortString sysop_first_name;
 ShortString sysop_last_name;
+ShortString added_by;  // the first name, a blank, the last name
 ShortString disc_drive;
 uint8_t disc_letter = 0;
 ShortString data_dir;
@@ -96,7 +97,7 @@ void ImportList() {
     SetFileName(record, file_name);
     SetDescription(record, LineDescription(line, description_column));
     SetSizeBlocks(record, SizeInBlocks(found.size));
-    SetAddedBy(record, sysop_first_name + " " + sysop_last_name);
+    SetAddedBy(record, added_by);
     SetAddedDate(record, ReslashDate(date_text));
     SetAddedDay(record, today_day);
     listing_file.Write(record);
@@ -147,6 +148,7 @@ int main(int argc, char** argv) {
   list_file_name = ParamStr(1);
   sysop_first_name = ParamStr(2);
   sysop_last_name = ParamStr(3);
+  added_by = sysop_first_name + " " + sysop_last_name;
   disc_drive = UpperString(ParamStr(4));
   disc_letter = disc_drive.At(1);
   data_dir = AddBackslash(ParamStr(5));

@@ -29,7 +29,7 @@ ShortString PadFileName(const ShortString& name) {
   padded = RemoveSpaces(padded);
   int point = Pos(".", padded);
   if (point >= 1 && point <= 8) {
-    padded = Insert(ShortString(std::string(9 - point, ' ')), padded, point);
+    padded = Insert(Copy("        ", 1, 9 - point), padded, point);
   }
   while (padded.length() < kNameColumns) padded.Append(' ');
   padded.Truncate(kNameColumns);
