@@ -8,6 +8,8 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -25,6 +27,7 @@ struct SeamSettings {
   long hold_at = 0;
   int hold_op = -1;
   long hold_seconds = 10;
+  bool tracing = false;
   bool loaded = false;
 };
 
@@ -33,6 +36,8 @@ long total_count = 0;
 long matched_count = 0;
 long hold_count = 0;
 long kind_counts[kOperationKinds] = {};
+// Each operation's kind and file name, in order, when DOSTEST_TRACE is set.
+std::vector<std::pair<int, std::string>> trace;
 
 long EnvNumber(const char* name) {
   const char* text = std::getenv(name);
@@ -65,6 +70,7 @@ void LoadSettings() {
   settings.loaded = true;
   settings.fail_at = EnvNumber("DOSTEST_FAIL_AT");
   settings.sigint_at = EnvNumber("DOSTEST_SIGINT_AT");
+  settings.tracing = std::getenv("DOSTEST_TRACE") != nullptr;
   settings.hold_at = EnvNumber("DOSTEST_HOLD_AT");
   if (const char* op = std::getenv("DOSTEST_HOLD_OP")) {
     settings.hold_op = OperationIndex(op);
@@ -97,6 +103,7 @@ Fault EnterOperation(Operation op, std::string_view name) {
   int kind = static_cast<int>(op);
   ++total_count;
   ++kind_counts[kind];
+  if (settings.tracing) trace.emplace_back(kind, std::string(name));
   if (settings.hold_at != 0 &&
       (settings.hold_op < 0 || settings.hold_op == kind) &&
       ++hold_count == settings.hold_at) {
@@ -142,15 +149,26 @@ bool TestDate(int* year, int* month, int* day) {
 }
 
 void WriteOperationCounts() {
-  const char* path = std::getenv("DOSTEST_COUNT");
-  if (path == nullptr) return;
-  std::FILE* out = std::fopen(path, "w");
-  if (out == nullptr) return;
-  std::fprintf(out, "total %ld\n", total_count);
-  for (int i = 0; i < kOperationKinds; ++i) {
-    std::fprintf(out, "%s %ld\n", kOperationNames[i], kind_counts[i]);
+  if (const char* path = std::getenv("DOSTEST_COUNT")) {
+    if (std::FILE* out = std::fopen(path, "w")) {
+      std::fprintf(out, "total %ld\n", total_count);
+      for (int i = 0; i < kOperationKinds; ++i) {
+        std::fprintf(out, "%s %ld\n", kOperationNames[i], kind_counts[i]);
+      }
+      std::fclose(out);
+    }
   }
-  std::fclose(out);
+  if (const char* path = std::getenv("DOSTEST_TRACE")) {
+    if (std::FILE* out = std::fopen(path, "w")) {
+      long k = 0;
+      for (const auto& [kind, name] : trace) {
+        std::fprintf(out, "%ld %s ", ++k, kOperationNames[kind]);
+        std::fwrite(name.data(), 1, name.size(), out);
+        std::fputc('\n', out);
+      }
+      std::fclose(out);
+    }
+  }
 }
 
 #else  // The installed tools: no seam.

@@ -25,6 +25,9 @@
 //   DOSTEST_DATE_STEP=n         the date moves on one day after n reads
 //   DOSTEST_COUNT=path          at the end of the run, write the number of
 //                               operations of each kind to this file
+//   DOSTEST_TRACE=path          at the end of the run, write one line per
+//                               operation to this file, in order: its number
+//                               (from 1), its kind and the file's name
 #ifndef COMMON_FAULT_SEAM_H_
 #define COMMON_FAULT_SEAM_H_
 
@@ -53,7 +56,8 @@ int FaultError(Fault fault);
 // In a test build with DOSTEST_DATE set, stores that day (stepped as
 // DOSTEST_DATE_STEP says) and returns true; otherwise returns false.
 bool TestDate(int* year, int* month, int* day);
-// Writes the operation counts to DOSTEST_COUNT, when it is set.
+// Writes the operation counts to DOSTEST_COUNT and the operations in order
+// to DOSTEST_TRACE, each when it is set.
 void WriteOperationCounts();
 
 #endif  // COMMON_FAULT_SEAM_H_
