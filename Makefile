@@ -1,13 +1,16 @@
 # Builds the tools with CMake. `make demo` runs them on the bundled sample
 # board; `make test` builds the test configuration and runs every test, then
 # does the same under AddressSanitizer and UndefinedBehaviorSanitizer.
+# `make install` puts the release build's tools and manual pages under PREFIX
+# (below DESTDIR when it is set); `make uninstall` takes them away again.
 JOBS ?= 2
+PREFIX ?= /usr/local
 RELEASE_DIR := build/release
 TEST_DIR := build/test
 ASAN_DIR := build/asan
 TEST_FLAGS := -DCMAKE_BUILD_TYPE=Debug -DDOSTOOLS_TEST_SEAM=ON -DDOSTOOLS_BUILD_TESTS=ON
 
-.PHONY: all build demo test bench clean
+.PHONY: all build demo test bench clean install uninstall
 
 all: build
 
@@ -15,6 +18,15 @@ build:
 	@scripts/ensure-packages.sh build
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_DIR) --prefix "$(PREFIX)"
+
+# The files the last install from the release build put in place, as its
+# manifest lists them; give the same DESTDIR as to the install.
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=$(RELEASE_DIR)/install_manifest.txt \
+	  -P cmake/uninstall.cmake
 
 demo: build
 	@demo/run-demo.sh $(RELEASE_DIR)

@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(cmake make g++)
 case "${1:-build}" in
   build) ;;
-  test) packages+=(googletest libgtest-dev) ;;
+  test) packages+=(googletest libgtest-dev tmux man-db groff-base) ;;
   bench) packages+=(hyperfine time) ;;
   *) echo "ensure-packages.sh: unknown set '$1'" >&2; exit 2 ;;
 esac
