@@ -29,6 +29,7 @@ uninstall:
 	  -P cmake/uninstall.cmake
 
 demo: build
+	@scripts/ensure-packages.sh demo
 	@demo/run-demo.sh $(RELEASE_DIR)
 
 test:

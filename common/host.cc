@@ -10,10 +10,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "common/disc_image.h"
 #include "common/fault_seam.h"
 #include "common/short_string.h"
 
@@ -136,6 +138,45 @@ struct NameHash {
 std::unordered_map<std::string, std::string, NameHash, std::equal_to<>>
     resolved_directories;
 
+// The disc images that drives are mapped onto, each opened once by its host
+// path; null where the file could not be read as one. A directory on an
+// image is named in the layer by a NUL, the image's number and the path on
+// the disc ("\0" "\x01" "/GAMES/ARCADE"): no host call accepts such a name.
+struct MappedImage {
+  std::string path;
+  std::unique_ptr<DiscImage> image;
+};
+std::vector<MappedImage> images;
+constexpr size_t kMaxImages = 255;
+
+bool OnImage(std::string_view dir) { return !dir.empty() && dir[0] == '\0'; }
+DiscImage* ImageOf(std::string_view dir) {
+  return images[static_cast<uint8_t>(dir[1])].image.get();
+}
+// The path of an image's directory on its disc: "" for the root.
+std::string_view PathOnImage(std::string_view dir) {
+  dir.remove_prefix(std::min<size_t>(dir.size(), 3));
+  return dir;
+}
+
+// The root of the drive mapped onto the image file at `path`.
+IoStatus ImageRoot(const std::string& path, std::string* root) {
+  size_t at = 0;
+  while (at < images.size() && images[at].path != path) ++at;
+  if (at == images.size()) {
+    struct stat st;
+    if (images.size() == kMaxImages || stat(path.c_str(), &st) != 0 ||
+        !S_ISREG(st.st_mode)) {
+      return {152};
+    }
+    images.push_back({path, nullptr});
+    DiscImage::Open(path, &images.back().image);
+  }
+  if (images[at].image == nullptr) return {152};
+  *root = std::string(1, '\0') + static_cast<char>(at);
+  return {};
+}
+
 // The order in which several matching entries are tried: by upper case
 // name, then by the name itself.
 bool NameBefore(const std::string& a, const std::string& b) {
@@ -184,7 +225,11 @@ const DirIndex& ReadDirectory(const std::string& dir) {
   directories_in_order.push_back(dir);
   DirIndex& index = directories[dir];
   std::vector<std::string> names;
-  if (DIR* stream = opendir(dir.c_str())) {
+  if (OnImage(dir)) {
+    if (const auto* listing = ImageOf(dir)->Directory(PathOnImage(dir))) {
+      for (const DiscEntry& entry : *listing) names.push_back(entry.name);
+    }
+  } else if (DIR* stream = opendir(dir.c_str())) {
     while (dirent* entry = readdir(stream)) {
       std::string_view name = entry->d_name;
       if (name == "." || name == "..") continue;
@@ -212,6 +257,9 @@ bool Exists(const std::string& path) {
 }
 
 bool IsDirectory(const std::string& path) {
+  if (OnImage(path)) {
+    return ImageOf(path)->Directory(PathOnImage(path)) != nullptr;
+  }
   if (known_directories.count(path) > 0) return true;
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
@@ -256,9 +304,10 @@ std::string FindEntry(const std::string& dir, std::string_view name,
 
 // Any entry of `dir` that `name` finds.
 // Once the directory has been read, what it held (with the files the run
-// created since) answers without asking the host again.
+// created since) answers without asking the host again; an image's
+// directory is always read.
 std::string MatchEntry(const std::string& dir, std::string_view name) {
-  bool read = directories.count(dir) > 0;
+  bool read = OnImage(dir) || directories.count(dir) > 0;
   return FindEntry(dir, name, !read, [&](const std::string& candidate) {
     return read || Exists(Join(dir, candidate));
   });
@@ -281,7 +330,7 @@ IoStatus DriveRoot(char letter, std::string* root) {
   std::string variable = std::string("DOSDRIVE_") + upper;
   const char* value = std::getenv(variable.c_str());
   if (value == nullptr || *value == '\0') return {3};
-  if (!IsDirectory(value)) return {152};
+  if (!IsDirectory(value)) return ImageRoot(value, root);
   *root = value;
   return {};
 }
@@ -434,6 +483,26 @@ IoStatus OpenExisting(const std::string& path, bool for_writing, File* file,
   return {};
 }
 
+// Opens the file that `resolved` names on a disc image.
+IoStatus OpenOnImage(const Resolved& resolved, bool for_writing, File* file,
+                     std::string_view dos_name) {
+  std::string found = FindEntry(resolved.dir, resolved.last_spelled, false,
+                                [](const std::string&) { return true; });
+  if (found.empty()) return {2};
+  DiscImage* image = ImageOf(resolved.dir);
+  const DiscEntry* entry = image->Find(PathOnImage(resolved.dir), found);
+  if (entry->is_directory) return {5};
+  if (for_writing) return {150};
+  int fd = image->NewHandle();
+  if (fd < 0) return FromErrno();
+  file->fd = fd;
+  file->name = std::string(dos_name);
+  file->size = entry->size;
+  file->disc = image;
+  file->disc_extent = entry->extent;
+  return {};
+}
+
 // The checks DOS makes before it opens a file for writing: a directory is
 // refused, and so is a read-only file (no write permission bit at all).
 IoStatus CheckWritable(const std::string& path) {
@@ -477,13 +546,18 @@ IoStatus ResolveExisting(std::string_view dos_name, std::string* host_path) {
   Resolved resolved;
   IoStatus status = Resolve(dos_name, &resolved);
   if (!status.ok()) return status;
-  if (!resolved.has_last) {
-    *host_path = resolved.dir;
-    return {};
+  std::string path = resolved.dir;
+  if (resolved.has_last) {
+    std::string found = MatchEntry(resolved.dir, resolved.last_spelled);
+    if (found.empty()) return {2};
+    path = Join(resolved.dir, found);
   }
-  std::string found = MatchEntry(resolved.dir, resolved.last_spelled);
-  if (found.empty()) return {2};
-  *host_path = Join(resolved.dir, found);
+  if (OnImage(path)) {
+    std::string on_disc(PathOnImage(path));
+    path = images[static_cast<uint8_t>(path[1])].path;
+    if (!on_disc.empty()) path = Join(path, on_disc);
+  }
+  *host_path = std::move(path);
   return {};
 }
 
@@ -495,7 +569,7 @@ bool SameFile(std::string_view dos_name_a, std::string_view dos_name_b) {
   }
   struct stat st_a, st_b;
   if (stat(path_a.c_str(), &st_a) != 0 || stat(path_b.c_str(), &st_b) != 0) {
-    return false;
+    return path_a == path_b;  // the same file of one disc image
   }
   return st_a.st_dev == st_b.st_dev && st_a.st_ino == st_b.st_ino;
 }
@@ -507,6 +581,9 @@ IoStatus OpenFile(std::string_view dos_name, bool for_writing, File* file) {
   IoStatus status = Resolve(dos_name, &resolved);
   if (!status.ok()) return status;
   if (!resolved.has_last) return {5};
+  if (OnImage(resolved.dir)) {
+    return OpenOnImage(resolved, for_writing, file, dos_name);
+  }
   // Most names are spelled as the host has them: the exact name is tried
   // first, and the directory is read only when it is not there.
   status = OpenExisting(Join(resolved.dir, resolved.last_spelled), for_writing,
@@ -525,6 +602,7 @@ IoStatus CreateFile(std::string_view dos_name, File* file) {
   IoStatus status = Resolve(dos_name, &resolved);
   if (!status.ok()) return status;
   if (!resolved.has_last) return {5};
+  if (OnImage(resolved.dir)) return {150};
   std::string found = MatchEntry(resolved.dir, resolved.last_spelled);
   if (!found.empty()) {
     std::string path = Join(resolved.dir, found);
@@ -545,6 +623,10 @@ IoStatus CreateFile(std::string_view dos_name, File* file) {
 
 IoStatus ReadAt(const File& file, int64_t offset, void* buffer, size_t count,
                 size_t* got) {
+  if (file.disc != nullptr) {
+    return file.disc->Read(file.disc_extent, file.size, offset, buffer, count,
+                           got);
+  }
   *got = 0;
   auto* bytes = static_cast<char*>(buffer);
   while (*got < count) {
@@ -560,6 +642,7 @@ IoStatus ReadAt(const File& file, int64_t offset, void* buffer, size_t count,
 IoStatus WriteAt(const File& file, int64_t offset, const void* buffer,
                  size_t count, size_t* put) {
   *put = 0;
+  if (file.disc != nullptr) return {150};
   const auto* bytes = static_cast<const char*>(buffer);
   while (*put < count) {
     ssize_t n = pwrite(file.fd, bytes + *put, count - *put,
@@ -572,6 +655,7 @@ IoStatus WriteAt(const File& file, int64_t offset, const void* buffer,
 }
 
 IoStatus Truncate(const File& file, int64_t size) {
+  if (file.disc != nullptr) return {150};
   if (ftruncate(file.fd, static_cast<off_t>(size)) != 0) return FromErrno();
   return {};
 }
@@ -580,6 +664,7 @@ IoStatus CloseFile(File* file) {
   if (file->fd < 0) return {};
   int fd = file->fd;
   file->fd = -1;
+  file->disc = nullptr;
   if (close(fd) != 0) return FromErrno();
   return {};
 }
@@ -594,8 +679,16 @@ IoStatus FindFirst(std::string_view dos_pattern, FoundFile* found) {
   const std::string& dir = resolved.dir;
   int64_t size = 0;
   static std::string path;  // reused: a search is asked for every line
+  DiscImage* image = OnImage(dir) ? ImageOf(dir) : nullptr;
+  const std::string_view dir_on_image = PathOnImage(dir);
   auto ordinary = [&](const std::string& name) {
     if (name.empty() || name[0] == '.') return false;
+    if (image != nullptr) {
+      const DiscEntry* entry = image->Find(dir_on_image, name);
+      if (entry == nullptr || entry->is_directory) return false;
+      size = entry->size;
+      return true;
+    }
     path.assign(dir);
     path += '/';
     path += name;
@@ -634,6 +727,7 @@ void ForgetDirectories() {
   known_directories.clear();
   matched_parts.clear();
   resolved_directories.clear();
+  images.clear();
 }
 
 bool DriveMapped(char letter) {

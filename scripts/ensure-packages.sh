@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages that a make target needs are installed.
 # As root it installs the missing ones with apt-get; otherwise it names them.
-# Usage: ensure-packages.sh build|test|bench
+# Usage: ensure-packages.sh build|demo|test|bench
 set -euo pipefail
 
-packages=(cmake make g++)
+# libiso9660 reads disc images; xorriso makes them for the demo, the tests
+# and the benchmark.
+packages=(cmake make g++ pkg-config libiso9660-dev)
 case "${1:-build}" in
   build) ;;
-  test) packages+=(googletest libgtest-dev tmux man-db groff-base) ;;
-  bench) packages+=(hyperfine time) ;;
+  demo) packages+=(xorriso) ;;
+  test) packages+=(googletest libgtest-dev tmux man-db groff-base xorriso) ;;
+  bench) packages+=(hyperfine time xorriso) ;;
   *) echo "ensure-packages.sh: unknown set '$1'" >&2; exit 2 ;;
 esac
 
