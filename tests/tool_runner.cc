@@ -58,10 +58,11 @@ std::string ReadAll(const fs::path& path) {
 
 }  // namespace
 
-ToolRun RunTool(const ToolCall& call) {
-  Sandbox capture;
-  fs::path out_path = capture.Path("stdout");
-  fs::path err_path = capture.Path("stderr");
+RunningTool StartTool(const ToolCall& call) {
+  RunningTool running;
+  running.capture = std::make_shared<Sandbox>();
+  fs::path out_path = running.capture->Path("stdout");
+  fs::path err_path = running.capture->Path("stderr");
   std::vector<std::string> env_strings;
   if (const char* path = std::getenv("PATH")) {
     env_strings.push_back(std::string("PATH=") + path);
@@ -91,15 +92,22 @@ ToolRun RunTool(const ToolCall& call) {
     execve(call.program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
+  running.pid = pid;
+  return running;
+}
+
+ToolRun FinishTool(const RunningTool& running) {
   int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
+  waitpid(running.pid, &wstatus, 0);
   ToolRun run;
   run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus)
                                   : 128 + WTERMSIG(wstatus);
-  run.console = ReadAll(err_path);
-  run.report = ReadAll(out_path);
+  run.console = ReadAll(running.capture->Path("stderr"));
+  run.report = ReadAll(running.capture->Path("stdout"));
   return run;
 }
+
+ToolRun RunTool(const ToolCall& call) { return FinishTool(StartTool(call)); }
 
 std::string Crlf(const std::string& text) {
   std::string result;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,18 @@ struct ToolCall {
 };
 
 ToolRun RunTool(const ToolCall& call);
+
+// A tool started by StartTool and still running: its process and the files
+// that catch its console and report.
+struct RunningTool {
+  int pid = -1;
+  std::shared_ptr<Sandbox> capture;
+  fs::path console_path() const { return capture->Path("stderr"); }
+};
+// Starts the tool as RunTool does, without waiting for it.
+RunningTool StartTool(const ToolCall& call);
+// Waits for the tool to end and gives what RunTool gives.
+ToolRun FinishTool(const RunningTool& running);
 
 // The bytes of a text given with "\n" line ends, as CR LF lines.
 std::string Crlf(const std::string& text);
