@@ -110,3 +110,50 @@ for board in "$scratch/drop/fboards.dat" "$DOSDRIVE_C/BBS/DFILES/FBOARDS.DAT"; d
   echo "    ${board#"$scratch"/}: $size bytes, $((size / 132)) areas"
 done
 echo
+
+# The whole cycle once more on an image of the sample disc, as a sysop keeps
+# a disc today: an ISO 9660 image file, made here with xorriso from the
+# sample disc with the level-1 names (8.3, upper case) of a disc of the time.
+# DOSDRIVE_D names the image file; nothing is mounted.
+if ! command -v xorriso >/dev/null; then
+  echo "(xorriso is not installed: no run on a disc image)"
+  exit 0
+fi
+image="$scratch/disc.iso"
+if ! xorriso -as mkisofs -V SAMPLE_DISC -o "$image" "$DOSDRIVE_D" \
+  2>"$scratch/xorriso.txt"; then
+  cat "$scratch/xorriso.txt" >&2
+  exit 1
+fi
+first_dfiles="$DOSDRIVE_C/BBS/DFILES"
+second="$scratch/on-image"
+mkdir -p "$second"
+cp -r "$here/sample/c" "$here/sample/work" "$second/"
+export DOSDRIVE_C="$second/c"
+export DOSDRIVE_D="$image"
+echo "=== The same cycle on a disc image"
+echo
+echo "Drive C: is a fresh copy of the sample at $DOSDRIVE_C"
+echo "Drive D: is the image $DOSDRIVE_D ($(stat -c %s "$image") bytes)"
+echo
+
+run "areajoin on the fresh board" "$second/work" \
+  "$build/areajoin/areajoin" 'C:\BBS\DFILES'
+run "discfeed reads the lists and sizes from the image" "$second/work" \
+  "$build/discfeed/discfeed" SFFILES.BBS Sam Sysop D 'C:\BBS\DFILES' 0
+dump_listing "$DOSDRIVE_C/BBS/DFILES/FILES1.dir"
+echo "=== Each listing against the one made from the disc's directory"
+echo
+for listing in "$DOSDRIVE_C"/BBS/DFILES/*.dir; do
+  name=$(basename "$listing")
+  if cmp -s "$listing" "$first_dfiles/$name"; then
+    echo "    $name: the same $(stat -c %s "$listing") bytes"
+  else
+    echo "    $name: differs"
+  fi
+done
+echo
+
+mkdir -p "$second/drop"
+run "areadrop on the fresh board" "$second/drop" \
+  "$build/areadrop/areadrop" 'C:\BBS\DFILES' D
