@@ -256,6 +256,8 @@ void AppendTable(const Row& heads, const std::vector<Row>& rows) {
       if (i > 0) out += "  ";
       AppendPadded(row[i], widths[i], i + 1 == row.size());
     }
+    // An empty last cell leaves no blanks at the end of the row.
+    out.erase(out.find_last_not_of(' ') + 1);
     out += '\n';
   };
   append_row(heads);

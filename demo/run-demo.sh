@@ -31,12 +31,29 @@ run() {
   echo
 }
 
+# Shows a board or listing file as boardview's table: $1 is a DOS name on
+# the mapped drives or a host path, $2 the directory to run it in (the
+# scratch directory when not given); further arguments are options.
+view() {
+  local name=$1 dir=${2:-$scratch}
+  shift $(($# < 2 ? $# : 2))
+  echo "=== boardview ${*:+$* }${name#"$scratch"/}"
+  echo
+  (cd "$dir" && "$build/boardview/boardview" "$@" "$name") || true
+  echo
+}
+# A listing file, named by its host path.
+dump_listing() {
+  view "$1"
+}
+
 echo "Scratch copy of the sample: $scratch"
 echo "Drive C: is $DOSDRIVE_C, drive D: is $DOSDRIVE_D"
 echo
 
 run "areajoin adds the sample AREAS.CD to the board" "$scratch/work" \
   "$build/areajoin/areajoin" 'C:\BBS\DFILES'
+view 'C:\BBS\DFILES\FBOARDS.DAT'
 
 # The files the sample disc's lists name, made here at their sizes in bytes
 # (some of them the edges of the 128-byte blocks); BREAKOUT.ZIP and
@@ -63,53 +80,20 @@ echo
 run "discfeed fills the listings from the disc's lists" "$scratch/work" \
   "$build/discfeed/discfeed" SFFILES.BBS Sam Sysop D 'C:\BBS\DFILES' 0
 
-# The string field at byte $2 of file $1: a length byte, then the text.
-field() {
-  local length
-  length=$(od -An -tu1 -j "$2" -N1 "$1" | tr -d ' ')
-  dd if="$1" bs=1 skip=$(($2 + 1)) count="$length" status=none
-}
-# The little-endian 16-bit number at byte $3 of file $2, od type $1.
-number() {
-  od -An "-t$1" -j "$3" -N2 --endian=little "$2" | tr -d ' '
-}
-
-# Each entry of a listing file: 147-byte records after the header record.
-dump_listing() {
-  local file=$1 size records k at
-  size=$(stat -c %s "$file")
-  records=$((size / 147))
-  echo "=== The listing C:\\BBS\\DFILES\\$(basename "$file"): $size bytes," \
-    "$records records, EntryCount $(number u2 "$file" 95)"
-  echo
-  printf "%-14s %6s  %-8s %5s  %-10s %s\n" FileName Blocks Date Day \
-    "Added by" Description
-  for ((k = 1; k < records; k++)); do
-    at=$((k * 147))
-    printf "%-14s %6s  %-8s %5s  %-10s %s\n" "'$(field "$file" $at)'" \
-      "$(number u2 "$file" $((at + 95)))" "$(field "$file" $((at + 134)))" \
-      "$(number d2 "$file" $((at + 143)))" "$(field "$file" $((at + 97)))" \
-      "$(field "$file" $((at + 13)))"
-  done
-  echo
-  echo "The header and the first entry as bytes:"
-  od -A d -t x1z -N 294 "$file"
-  echo
-}
-dump_listing "$DOSDRIVE_C/BBS/DFILES/FILES1.dir"
+# Every listing the run made or kept, the hard-disk areas' ones too, and one
+# of them in the JSON form that scripts read.
+for listing in 'C:\BBS\DFILES\FILES1.dir' 'C:\BBS\DFILES\FILES2.dir' \
+  'C:\BBS\DFILES\FILES3.dir' 'C:\BBS\UP\UPLOADS.dir'; do
+  view "$listing"
+done
+view 'C:\BBS\DFILES\FILES3.dir' "$scratch" --json
 
 # areadrop writes its new board file into the directory it runs in, never
 # over the one it reads; the sysop copies it back by hand.
 mkdir -p "$scratch/drop"
 run "areadrop writes a board file without the drive D: areas" \
   "$scratch/drop" "$build/areadrop/areadrop" 'C:\BBS\DFILES' D
-echo "=== The new board file next to the one it was made from"
-echo
-for board in "$scratch/drop/fboards.dat" "$DOSDRIVE_C/BBS/DFILES/FBOARDS.DAT"; do
-  size=$(stat -c %s "$board")
-  echo "    ${board#"$scratch"/}: $size bytes, $((size / 132)) areas"
-done
-echo
+view fboards.dat "$scratch/drop"
 
 # The whole cycle once more on an image of the sample disc, as a sysop keeps
 # a disc today: an ISO 9660 image file, made here with xorriso from the

@@ -91,7 +91,7 @@ TEST_F(BoardviewTest, ListingTableShowsTheCountBesideTheEntries) {
             "Description\n"
             "1  PACMAN  .ZIP       2  Sam Sysop  03/15/24  14318  "
             "Eat the dots\n"
-            "2  README  .          0  Sam Sysop  12/31/84      0  \n");
+            "2  README  .          0  Sam Sysop  12/31/84      0\n");
 }
 
 // Files a tool stops at, or counts wrong, are still shown, with a warning.
