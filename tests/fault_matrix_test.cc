@@ -928,4 +928,74 @@ std::vector<MatrixCase> AllCases() {
 INSTANTIATE_TEST_SUITE_P(Tools, FaultMatrixTest, testing::ValuesIn(AllCases()),
                          CaseName);
 
+// A real Ctrl-C, sent while discfeed works through a long list in many
+// areas: it ends at its next line on the screen with "^C" and status 255,
+// every listing holds whole records only, and the board is as it was.
+TEST(RealCtrlCTest, StopsALongDiscfeedRun) {
+  constexpr int kAreas = 20;
+  constexpr int kLines = 20000;
+  Sandbox box;
+  std::vector<BoardRecord> areas;
+  for (int i = 1; i <= kAreas; ++i) {
+    areas.push_back(MakeBoard("Big " + std::to_string(i),
+                              "@FILES" + std::to_string(i), "D:\\BIG\\"));
+  }
+  const std::string board = BoardBytes(areas);
+  box.Put("c/BBS/DFILES/FBOARDS.DAT", board);
+  // Every fifth line names a file: "ABCDEFGH" and four digits finds
+  // ABCDEFGH by the 8.3 rules, and each is an entry of its own.
+  std::string list;
+  for (int i = 0; i < kLines; ++i) {
+    char line[64];
+    if (i % 5 == 0) {
+      std::snprintf(line, sizeof line, "ABCDEFGH%04d  Entry %d\r\n", i / 5, i);
+    } else {
+      std::snprintf(line, sizeof line, "NONE%04d.ZIP  Not there\r\n", i % 10000);
+    }
+    list += line;
+  }
+  box.Put("d/BIG/SFFILES.BBS", list);
+  box.Put("d/BIG/ABCDEFGH", std::string(500, 'x'));
+  box.MakeDir("work");
+
+  RunningTool running = StartTool(
+      {DISCFEED_PATH,
+       {"SFFILES.BBS", "Sam", "Sysop", "D", "C:\\BBS\\DFILES", "0"},
+       box.Path("work"),
+       {{"DOSDRIVE_C", box.Path("c").string()},
+        {"DOSDRIVE_D", box.Path("d").string()},
+        {"DOSTEST_DATE", kDate}}});
+  // The screen's first bytes come out once 64 KiB are held: the run is
+  // well under way, with most of it still to come.
+  auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    std::error_code error;
+    auto size = fs::file_size(running.console_path(), error);
+    if ((!error && size > 0) || std::chrono::steady_clock::now() > give_up) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(kill(running.pid, SIGINT), 0);
+  ToolRun run = FinishTool(running);
+
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.report, "");
+  ASSERT_GE(run.console.size(), 4u);
+  EXPECT_EQ(run.console.substr(run.console.size() - 4), "^C\r\n");
+  EXPECT_EQ(run.console.find("Done."), std::string::npos);
+  EXPECT_EQ(box.Get("c/BBS/DFILES/FBOARDS.DAT"), board);
+  int listings = 0;
+  for (const auto& entry : fs::directory_iterator(box.Path("c/BBS/DFILES"))) {
+    if (entry.path().extension() != ".dir") continue;
+    ++listings;
+    EXPECT_EQ(entry.file_size() % kListingSize, 0u) << entry.path();
+  }
+  EXPECT_GE(listings, 1);
+  EXPECT_LT(listings, kAreas);
+  std::printf("real Ctrl-C: discfeed stopped after %d of %d areas, %zu "
+              "bytes on the screen\n",
+              listings, kAreas, run.console.size());
+}
+
 }  // namespace
