@@ -483,6 +483,21 @@ IoStatus OpenExisting(const std::string& path, bool for_writing, File* file,
   return {};
 }
 
+// The layer's path of the existing file or directory `dos_name` names.
+IoStatus FindExisting(std::string_view dos_name, std::string* path) {
+  Resolved resolved;
+  IoStatus status = Resolve(dos_name, &resolved);
+  if (!status.ok()) return status;
+  if (!resolved.has_last) {
+    *path = resolved.dir;
+    return {};
+  }
+  std::string found = MatchEntry(resolved.dir, resolved.last_spelled);
+  if (found.empty()) return {2};
+  *path = Join(resolved.dir, found);
+  return {};
+}
+
 // Opens the file that `resolved` names on a disc image.
 IoStatus OpenOnImage(const Resolved& resolved, bool for_writing, File* file,
                      std::string_view dos_name) {
@@ -491,6 +506,7 @@ IoStatus OpenOnImage(const Resolved& resolved, bool for_writing, File* file,
   if (found.empty()) return {2};
   DiscImage* image = ImageOf(resolved.dir);
   const DiscEntry* entry = image->Find(PathOnImage(resolved.dir), found);
+  if (entry == nullptr) return {2};
   if (entry->is_directory) return {5};
   if (for_writing) return {150};
   int fd = image->NewHandle();
@@ -543,15 +559,9 @@ int ErrorNumber(int system_error) {
 }
 
 IoStatus ResolveExisting(std::string_view dos_name, std::string* host_path) {
-  Resolved resolved;
-  IoStatus status = Resolve(dos_name, &resolved);
+  std::string path;
+  IoStatus status = FindExisting(dos_name, &path);
   if (!status.ok()) return status;
-  std::string path = resolved.dir;
-  if (resolved.has_last) {
-    std::string found = MatchEntry(resolved.dir, resolved.last_spelled);
-    if (found.empty()) return {2};
-    path = Join(resolved.dir, found);
-  }
   if (OnImage(path)) {
     std::string on_disc(PathOnImage(path));
     path = images[static_cast<uint8_t>(path[1])].path;
@@ -563,13 +573,15 @@ IoStatus ResolveExisting(std::string_view dos_name, std::string* host_path) {
 
 bool SameFile(std::string_view dos_name_a, std::string_view dos_name_b) {
   std::string path_a, path_b;
-  if (!ResolveExisting(dos_name_a, &path_a).ok() ||
-      !ResolveExisting(dos_name_b, &path_b).ok()) {
+  if (!FindExisting(dos_name_a, &path_a).ok() ||
+      !FindExisting(dos_name_b, &path_b).ok()) {
     return false;
   }
+  // A file of a disc image is named by one path of the layer.
+  if (OnImage(path_a) || OnImage(path_b)) return path_a == path_b;
   struct stat st_a, st_b;
   if (stat(path_a.c_str(), &st_a) != 0 || stat(path_b.c_str(), &st_b) != 0) {
-    return path_a == path_b;  // the same file of one disc image
+    return false;
   }
   return st_a.st_dev == st_b.st_dev && st_a.st_ino == st_b.st_ino;
 }
