@@ -1,6 +1,8 @@
 // Makes a synthetic board and disc for the benchmark in a scratch directory:
-//   OUT/disc/Dnnnn/          the disc's directories, their files (sparse) and
-//                            each one's SFFILES.BBS list
+//   OUT/disc/Dnnnn/          the disc's directories, their files (sparse,
+//                            or written byte by byte with --real-data, as a
+//                            disc image needs them) and each one's
+//                            SFFILES.BBS list
 //   OUT/c/BBS/DFILES/fboards.dat  the board: every disc area, then the
 //                            hard-disk areas (their directories under
 //                            OUT/c/HD/)
@@ -8,11 +10,12 @@
 //   OUT/drop/fboards.dat     a board of --drop-records records for the area
 //                            remover, a third of them on drive D
 // Usage: bench_gen OUT --dirs D --files F --hd H [--drop-records N]
-//        [--max-size BYTES]
+//        [--max-size BYTES] [--real-data]
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +36,7 @@ struct Settings {
   long hd = 2000;
   long drop_records = 0;
   long max_size = 4 * 1024 * 1024;
+  bool real_data = false;
 };
 
 uint64_t rng_state = 0x9E3779B97F4A7C15ULL;
@@ -71,23 +75,39 @@ std::string Number(long n, int width) {
   return text;
 }
 
-void MakeSparse(const fs::path& path, long size) {
+// A file of `size` bytes: sparse, or with its bytes written.
+void MakeFile(const fs::path& path, long size, bool real_data) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0 || ftruncate(fd, size) != 0) {
+  bool ok = fd >= 0;
+  if (ok && real_data) {
+    static const std::string kBytes(64 * 1024, 'b');
+    for (long left = size; ok && left > 0;) {
+      long n = std::min<long>(left, static_cast<long>(kBytes.size()));
+      ok = write(fd, kBytes.data(), n) == n;
+      left -= n;
+    }
+  } else if (ok) {
+    ok = ftruncate(fd, size) == 0;
+  }
+  if (!ok) {
     std::perror(path.c_str());
     std::exit(1);
   }
   close(fd);
 }
 
-// One file's size: many small ones, some large, a few empty.
+// One file's size, at most `max_size`: many small ones, some large, a few
+// empty.
 long FileSize(long max_size) {
   uint64_t r = NextRandom();
+  auto below = [&](long limit) {
+    return static_cast<long>(r >> 8) % (std::min(limit, max_size) + 1);
+  };
   switch (r % 10) {
     case 0: return 0;
-    case 1: case 2: case 3: case 4: return static_cast<long>(r >> 8) % 4096;
-    case 5: case 6: case 7: return static_cast<long>(r >> 8) % (256 * 1024);
-    default: return static_cast<long>(r >> 8) % (max_size + 1);
+    case 1: case 2: case 3: case 4: return below(4095);
+    case 5: case 6: case 7: return below(256 * 1024 - 1);
+    default: return below(max_size);
   }
 }
 
@@ -105,7 +125,7 @@ void MakeDisc(const Settings& s, std::string* board, std::string* areas) {
       std::string base = "F" + Number(file_number, 7);
       const char* ext = f % 3 == 0 ? ".ZIP" : f % 3 == 1 ? ".EXE" : ".TXT";
       std::string name = base + ext;
-      MakeSparse(dir / name, FileSize(s.max_size));
+      MakeFile(dir / name, FileSize(s.max_size), s.real_data);
       // Some list lines spell the name in lower case, as real lists do.
       std::string listed = name;
       if (f % 7 == 0) {
@@ -166,7 +186,7 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
                  "usage: bench_gen OUT --dirs D --files F --hd H "
-                 "[--drop-records N] [--max-size BYTES]\n");
+                 "[--drop-records N] [--max-size BYTES] [--real-data]\n");
     return 2;
   }
   Settings s;
@@ -178,6 +198,7 @@ int main(int argc, char** argv) {
     else if (a == "--hd") s.hd = Arg(argc, argv, &i);
     else if (a == "--drop-records") s.drop_records = Arg(argc, argv, &i);
     else if (a == "--max-size") s.max_size = Arg(argc, argv, &i);
+    else if (a == "--real-data") s.real_data = true;
     else {
       std::fprintf(stderr, "bench_gen: unknown option %s\n", a.c_str());
       return 2;

@@ -30,6 +30,14 @@ data_set() {
 data_set big --dirs 600 --files 100000 --hd 2000 --drop-records 50000
 data_set flat --dirs 1 --files 20000 --hd 0
 data_set spread --dirs 100 --files 20000 --hd 0
+# A disc of small files with their bytes written, and its ISO 9660 image.
+data_set small --dirs 100 --files 10000 --hd 0 --max-size 65536 --real-data
+if [[ ! -f "$data/small/disc.iso" ]]; then
+  echo "Making the image of the data set 'small' ..."
+  xorriso -as mkisofs -V BENCH -o "$data/small/disc.iso.part" \
+    "$data/small/disc" 2>"$data/small/xorriso.txt"
+  mv "$data/small/disc.iso.part" "$data/small/disc.iso"
+fi
 if [[ ! -f "$data/join/.made" ]]; then
   echo "Making the data set 'join' (10000 lines of AREAS.CD) ..."
   rm -rf "$data/join"
@@ -73,9 +81,11 @@ measure() {
     >>"$results"
 }
 
+# The run of discfeed on data set $1, with drive D on its disc's directory
+# or on the file $2.
 feed() {
   local d=$data/$1
-  echo "cd '$d/work' && DOSDRIVE_C='$d/c' DOSDRIVE_D='$d/disc' '$discfeed' SFFILES.BBS Bench Sysop D 'C:\\BBS\\DFILES' 0 2>'$d/console.txt'"
+  echo "cd '$d/work' && DOSDRIVE_C='$d/c' DOSDRIVE_D='${2:-$d/disc}' '$discfeed' SFFILES.BBS Bench Sysop D 'C:\\BBS\\DFILES' 0 2>'$d/console.txt'"
 }
 feed_reset() {
   local d=$data/$1
@@ -94,6 +104,10 @@ hyperfine --style basic --runs "$runs" --warmup 1 \
 awk -v t="$(median "$data/growth.csv" 1)" -v f="$(median "$data/growth.csv" 2)" \
   'BEGIN { printf "%-26s %9.4f %9.4f %7.2f   <= %-5s %8s %8s\n", "discfeed-1x20000/100x200", t, f, t / f, "1.5", "-", "-" }' \
   >>"$results"
+
+# The same disc as an image file against its directory tree.
+measure discfeed-image-100x10000 2 "$(feed_reset small)" \
+  "$(feed small "$data/small/disc.iso")" "$(feed small)"
 
 j=$data/join
 (cp "$j/board.orig" "$j/c/BBS/fboards.dat" &&
