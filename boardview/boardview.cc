@@ -116,9 +116,9 @@ bool ReadDosFile(std::string* reason) {
 bool ReadHostFile(std::string* reason) {
   int fd = open(file_name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   struct stat st;
-  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (fd >= 0 && fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
     close(fd);
-    *reason = "is a directory";
+    *reason = S_ISDIR(st.st_mode) ? "is a directory" : "is no ordinary file";
     return false;
   }
   char buffer[65536];

@@ -160,6 +160,21 @@ TEST_F(BoardviewTest, WarningsForPiecesCountsAndLengthBytes) {
   EXPECT_NE(run.report.find(cut + "\","), std::string::npos) << run.report;
 }
 
+// A header holds the low 16 bits of the count: 65537 entries give 1.
+TEST_F(BoardviewTest, CountsPast65535AreTheirLow16Bits) {
+  std::string bytes = Header(1);
+  const std::string entry = entries_.substr(0, 147);
+  for (int k = 0; k < 65537; ++k) bytes += entry;
+  box_.Put("big.dir", bytes);
+  ToolRun run = View({"big.dir"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.report.substr(0, run.report.find("\n\n")),
+            "big.dir: listing file, a header and 65537 entries (9634086 "
+            "bytes, 147 a record)\n"
+            "Header count: 1 (the low 16 bits of 65537); entries in the "
+            "file: 65537");
+}
+
 TEST_F(BoardviewTest, JsonForm) {
   box_.Put("c/BBS/DFILES/FBOARDS.DAT", board_ + "xy");
   ToolRun run = View({"--json", "C:\\BBS\\DFILES\\FBOARDS.DAT"});
@@ -281,6 +296,7 @@ TEST_F(BoardviewTest, FindsDosNamesOnTheDrivesAndHostPathsAsTheyAre) {
        "boardview: C:\\BBS\\DFILES: error 5, access denied\n"},
       {"none.dir", 1, "boardview: none.dir: No such file or directory\n"},
       {"c/BBS.dir", 1, "boardview: c/BBS.dir: is a directory\n"},
+      {"/dev/zero", 1, "boardview: /dev/zero: is no ordinary file\n"},
   };
   box_.MakeDir("c/BBS.dir");
   for (const Case& c : cases) {
