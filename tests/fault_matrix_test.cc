@@ -429,14 +429,12 @@ class Matrix {
     ASSERT_EQ(seen, kinds);
   }
 
-  // Runs every operation with `fault` where it fits, every `stride`-th one.
-  void RunAll(FaultKind fault, size_t stride) {
+  // Runs every operation with `fault` where it fits.
+  void RunAll(FaultKind fault) {
     int injected = 0, survived = 0, runs = 0;
-    size_t fitting = 0;
     std::set<std::string> kinds;
     for (size_t k = 0; k < ops_.size(); ++k) {
       if (!Fits(fault, ops_[k].kind)) continue;
-      if (fitting++ % stride != 0) continue;
       ++injected;
       kinds.insert(ops_[k].kind);
       std::string problems = RunOne(k, fault, &runs);
@@ -872,14 +870,6 @@ class Matrix {
   std::map<std::string, std::string> listing_names_;
 };
 
-// The ASan build runs every operation of the plain build's matrix only for
-// Ctrl-C and I/O errors, and every third one for the other kinds.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr size_t kThinStride = 3;
-#else
-constexpr size_t kThinStride = 1;
-#endif
-
 struct MatrixCase {
   ToolKind tool;
   FaultKind fault;
@@ -901,10 +891,7 @@ TEST_P(FaultMatrixTest, EveryOperation) {
   };
   matrix.CheckCleanRun(kKinds.at(c.tool));
   if (testing::Test::HasFatalFailure()) return;
-  size_t stride = c.fault == FaultKind::kIo || c.fault == FaultKind::kSigint
-                      ? 1
-                      : kThinStride;
-  matrix.RunAll(c.fault, stride);
+  matrix.RunAll(c.fault);
 }
 
 std::string CaseName(const testing::TestParamInfo<MatrixCase>& info) {
