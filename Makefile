@@ -10,7 +10,7 @@ TEST_DIR := build/test
 ASAN_DIR := build/asan
 TEST_FLAGS := -DCMAKE_BUILD_TYPE=Debug -DDOSTOOLS_TEST_SEAM=ON -DDOSTOOLS_BUILD_TESTS=ON
 
-.PHONY: all build demo test bench clean install uninstall
+.PHONY: all build demo test bench fuzz clean install uninstall
 
 all: build
 
@@ -48,6 +48,18 @@ bench:
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DDOSTOOLS_BUILD_BENCH=ON >/dev/null
 	cmake --build build/bench -j $(JOBS)
 	bench/run-bench.sh build/bench build/bench-data
+
+# The fuzz targets (never part of `make test`), each run for FUZZ_SECONDS
+# under AddressSanitizer and UndefinedBehaviorSanitizer; what they find is
+# kept in $(FUZZ_DIR)/artifacts.
+FUZZ_SECONDS ?= 60
+FUZZ_DIR ?= build/fuzz
+fuzz:
+	@scripts/ensure-packages.sh fuzz
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++-16 -DDOSTOOLS_BUILD_FUZZ=ON >/dev/null
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
+	fuzz/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build

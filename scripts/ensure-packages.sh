@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages that a make target needs are installed.
 # As root it installs the missing ones with apt-get; otherwise it names them.
-# Usage: ensure-packages.sh build|demo|test|bench
+# Usage: ensure-packages.sh build|demo|test|bench|fuzz
 set -euo pipefail
 
 # libiso9660 reads disc images; xorriso makes them for the demo, the tests
@@ -12,6 +12,8 @@ case "${1:-build}" in
   demo) packages+=(xorriso) ;;
   test) packages+=(googletest libgtest-dev tmux man-db groff-base xorriso) ;;
   bench) packages+=(hyperfine time xorriso) ;;
+  # The fuzz build needs clang 15 or later for std::source_location.
+  fuzz) packages+=(clang-16 libfuzzer-16-dev libclang-rt-16-dev) ;;
   *) echo "ensure-packages.sh: unknown set '$1'" >&2; exit 2 ;;
 esac
 

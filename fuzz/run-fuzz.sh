@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Runs each fuzz target of a fuzz build for a set time. Each corpus starts
+# from fuzz/seeds/<target>, the demo's sample files and, when they lie
+# beside the project, the shared real disc lists (read where they are).
+# Prints each target's executions and ends non-zero when a target found a
+# failure; the input that caused it is kept in <build>/artifacts.
+# Usage: run-fuzz.sh BUILD_DIR SECONDS
+set -uo pipefail
+build=$1
+seconds=$2
+here=$(cd "$(dirname "$0")/.." && pwd)
+real_lists=$here/../shared/fixtures/real-lists
+mkdir -p "$build/corpus" "$build/artifacts" "$build/logs"
+
+failed=()
+total=0
+for target in text_file text_number list_line records host_names; do
+  seeds=("$here/fuzz/seeds/$target")
+  case $target in
+    text_file | list_line | records) seeds+=("$here/demo/sample") ;;
+  esac
+  if [[ $target == text_file || $target == list_line ]] && [[ -d $real_lists ]]; then
+    seeds+=("$real_lists")
+  fi
+  case $target in
+    text_file | records) max_len=100000 ;;  # past the readers' buffers
+    host_names) max_len=96 ;;
+    *) max_len=300 ;;
+  esac
+  corpus=$build/corpus/$target
+  log=$build/logs/$target.log
+  mkdir -p "$corpus"
+  "$build/fuzz/fuzz_$target" "$corpus" "${seeds[@]}" \
+    -max_total_time="$seconds" -max_len="$max_len" -timeout=25 \
+    -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
+    >"$log" 2>&1
+  status=$?
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" |
+    grep -o '[0-9]*$' | tail -1)
+  runs=${runs:-0}
+  total=$((total + runs))
+  if [[ $status -eq 0 ]]; then
+    echo "fuzz $target: $runs executions in ${seconds}s, nothing found"
+  else
+    echo "fuzz $target: FAILED after $runs executions (see $log)"
+    grep -m5 -E 'ERROR|check failed|SUMMARY' "$log" || true
+    failed+=("$target")
+  fi
+done
+echo "fuzz: $total executions in all"
+[[ ${#failed[@]} -eq 0 ]] || { echo "fuzz: failures in ${failed[*]}"; exit 1; }
