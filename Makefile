@@ -37,9 +37,11 @@ test:
 	cmake -S . -B $(TEST_DIR) $(TEST_FLAGS) >/dev/null
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	ctest --test-dir $(TEST_DIR) -j $(JOBS) --output-on-failure
+	@scripts/reliability-figures.sh $(TEST_DIR)
 	cmake -S . -B $(ASAN_DIR) $(TEST_FLAGS) -DDOSTOOLS_SANITIZE=ON >/dev/null
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	ctest --test-dir $(ASAN_DIR) -j $(JOBS) --output-on-failure
+	@scripts/reliability-figures.sh $(ASAN_DIR)
 
 # The benchmark (never part of `make test`): optimised tools against the
 # machine's floor on generated data, which later runs reuse.
