@@ -33,14 +33,22 @@ std::string UpperName(std::string_view name) {
 }
 
 bool HasWildcard(std::string_view name) {
-  return name.find_first_of("?*") != std::string_view::npos;
+  for (char c : name) {
+    if (c == '?' || c == '*') return true;
+  }
+  return false;
 }
 
 // A character that may stand in an 8.3 name on the disc.
 bool Is83Char(uint8_t c) {
-  if (c <= 0x20) return false;
-  return std::string_view("\"*+,/:;<=>?[\\]|.").find(static_cast<char>(c)) ==
-         std::string_view::npos;
+  switch (c) {
+    case '"': case '*': case '+': case ',': case '/': case ':': case ';':
+    case '<': case '=': case '>': case '?': case '[': case '\\': case ']':
+    case '|': case '.':
+      return false;
+    default:
+      return c > 0x20;
+  }
 }
 
 // The 11-character key (name part and extension, blank-padded) of a
@@ -114,9 +122,18 @@ struct DirEntry {
 // One directory of the host as read once: its entries, and the first entry
 // of each upper case name and of each 8.3 key.
 struct DirIndex {
+  DirIndex() = default;
+  DirIndex(const DirIndex&) = delete;
+  DirIndex& operator=(const DirIndex&) = delete;
+  ~DirIndex() {
+    if (fd >= 0) close(fd);
+  }
   std::vector<DirEntry> entries;
   std::unordered_map<std::string, uint32_t> by_upper;
   std::unordered_map<std::string, uint32_t> by_key83;
+  // The host directory, kept open while it is in memory, so that asking
+  // about its files need not walk the path again; -1 on a disc image.
+  int fd = -1;
 };
 
 std::unordered_map<std::string, DirIndex> directories;
@@ -229,13 +246,18 @@ const DirIndex& ReadDirectory(const std::string& dir) {
     if (const auto* listing = ImageOf(dir)->Directory(PathOnImage(dir))) {
       for (const DiscEntry& entry : *listing) names.push_back(entry.name);
     }
-  } else if (DIR* stream = opendir(dir.c_str())) {
-    while (dirent* entry = readdir(stream)) {
-      std::string_view name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      names.emplace_back(name);
+  } else {
+    // A directory that cannot be read holds nothing as far as the run knows.
+    index.fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* stream = index.fd >= 0 ? fdopendir(dup(index.fd)) : nullptr;
+    if (stream != nullptr) {
+      while (dirent* entry = readdir(stream)) {
+        std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        names.emplace_back(name);
+      }
+      closedir(stream);
     }
-    closedir(stream);
   }
   index.entries.reserve(names.size());
   index.by_upper.reserve(names.size());
@@ -348,10 +370,16 @@ struct Resolved {
 };
 
 IoStatus Resolve(std::string_view dos_name, Resolved* out) {
+  out->has_last = false;
   std::string_view name = CutFileName(dos_name);
   // A name whose directory part was found before (drives and host paths
   // only: the current directory may move in a test).
-  const size_t last_separator = name.find_last_of("\\/");
+  size_t last_separator = name.size();
+  while (last_separator > 0 && !IsSeparator(name[last_separator - 1])) {
+    --last_separator;
+  }
+  last_separator = last_separator == 0 ? std::string_view::npos
+                                       : last_separator - 1;
   std::string_view last_part;
   bool remember = false;
   if (last_separator != std::string::npos &&
@@ -684,7 +712,7 @@ IoStatus CloseFile(File* file) {
 IoStatus FindFirst(std::string_view dos_pattern, FoundFile* found) {
   Fault fault = EnterOperation(Operation::kFind, dos_pattern);
   if (fault != Fault::kNone) return {FaultError(fault)};
-  Resolved resolved;
+  static Resolved resolved;  // reused, as its strings are: one per line
   IoStatus status = Resolve(dos_pattern, &resolved);
   if (!status.ok()) return status;
   if (!resolved.has_last) return {2};
@@ -693,6 +721,8 @@ IoStatus FindFirst(std::string_view dos_pattern, FoundFile* found) {
   static std::string path;  // reused: a search is asked for every line
   DiscImage* image = OnImage(dir) ? ImageOf(dir) : nullptr;
   const std::string_view dir_on_image = PathOnImage(dir);
+  // A search reads the directory; its entries are asked about through it.
+  const int directory_fd = ReadDirectory(dir).fd;
   auto ordinary = [&](const std::string& name) {
     if (name.empty() || name[0] == '.') return false;
     if (image != nullptr) {
@@ -701,11 +731,16 @@ IoStatus FindFirst(std::string_view dos_pattern, FoundFile* found) {
       size = entry->size;
       return true;
     }
-    path.assign(dir);
-    path += '/';
-    path += name;
     struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (directory_fd >= 0) {
+      if (fstatat(directory_fd, name.c_str(), &st, 0) != 0) return false;
+    } else {
+      path.assign(dir);
+      path += '/';
+      path += name;
+      if (stat(path.c_str(), &st) != 0) return false;
+    }
+    if (!S_ISREG(st.st_mode)) return false;
     size = st.st_size;
     return true;
   };
