@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #define FUZZ_CHECK(condition)                                            \
@@ -16,12 +17,12 @@
     }                                                                    \
   } while (0)
 
-// A new directory under TMPDIR (or /tmp), named for `what`; short enough
-// for a DOS name of 79 characters to reach a file in it.
+// A new directory in the system's temporary directory, named for `what`;
+// short enough for a DOS name of 79 characters to reach a file in it.
 inline std::string ScratchDirectory(const char* what) {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") +
-                        "/fuzz-" + what + "-XXXXXX";
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / ("fuzz-" + std::string(what) +
+                                                 "-XXXXXX")).string();
   if (mkdtemp(pattern.data()) == nullptr) std::abort();
   return pattern;
 }

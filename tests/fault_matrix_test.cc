@@ -126,7 +126,7 @@ Files ListingsInAnyOrder(Files files) {
 // The fixture's inputs and how each tool is run on them.
 enum class ToolKind { kAreajoin, kDiscfeed, kAreadrop };
 
-struct ToolSpec {
+struct ToolSetup {
   ToolKind kind;
   const char* name;
   const char* program;
@@ -211,8 +211,8 @@ void BuildAreadrop(const Sandbox& box) {
   box.Put("work/FBOARDS.DAT", BoardBytes({MakeBoard("Old", "OLD", "C:\\")}));
 }
 
-const ToolSpec& Spec(ToolKind kind) {
-  static const ToolSpec kSpecs[] = {
+const ToolSetup& Setup(ToolKind kind) {
+  static const ToolSetup kSetups[] = {
       {ToolKind::kAreajoin, "areajoin", AREAJOIN_PATH, 1, "work", {"C:\\BBS"},
        BuildAreajoin},
       {ToolKind::kDiscfeed,
@@ -225,21 +225,21 @@ const ToolSpec& Spec(ToolKind kind) {
       {ToolKind::kAreadrop, "areadrop", AREADROP_PATH, 3, "work",
        {"C:\\BBS\\DFILES", "D"}, BuildAreadrop},
   };
-  return kSpecs[static_cast<int>(kind)];
+  return kSetups[static_cast<int>(kind)];
 }
 
-ToolRun RunIn(const ToolSpec& spec, const Sandbox& box,
+ToolRun RunIn(const ToolSetup& tool, const Sandbox& box,
               std::map<std::string, std::string> env = {}) {
   env["DOSDRIVE_C"] = box.Path("c").string();
   env["DOSDRIVE_D"] = box.Path("d").string();
   env["DOSTEST_DATE"] = kDate;
-  return RunTool({spec.program, spec.args, box.Path(spec.cwd), env});
+  return RunTool({tool.program, tool.args, box.Path(tool.cwd), env});
 }
 
 // The fixture file that a DOS name of the trace stands for, each part found
 // without regard to case as the host layer finds it ("areas.cd" is
 // work/AREAS.CD); parts not there are kept as spelled.
-std::string FixturePath(const Sandbox& box, const ToolSpec& spec,
+std::string FixturePath(const Sandbox& box, const ToolSetup& tool,
                         const std::string& dos_name) {
   std::vector<std::string> parts;
   std::string rest = dos_name;
@@ -247,7 +247,7 @@ std::string FixturePath(const Sandbox& box, const ToolSpec& spec,
     parts.push_back(std::string(1, static_cast<char>(std::tolower(rest[0]))));
     rest = rest.substr(2);
   } else {
-    parts.push_back(spec.cwd);
+    parts.push_back(tool.cwd);
   }
   std::stringstream stream(rest);
   std::string part;
@@ -394,12 +394,12 @@ struct Variant {
 
 class Matrix {
  public:
-  explicit Matrix(ToolKind kind) : spec_(Spec(kind)) {
+  explicit Matrix(ToolKind kind) : tool_(Setup(kind)) {
     Sandbox box;
-    spec_.build(box);
+    tool_.build(box);
     before_ = Snapshot(box);
     box.MakeDir("seam");
-    clean_ = RunIn(spec_, box,
+    clean_ = RunIn(tool_, box,
                    {{"DOSTEST_TRACE", box.Path("seam/trace").string()},
                     {"DOSTEST_COUNT", box.Path("seam/count").string()}});
     after_ = Snapshot(box);
@@ -408,10 +408,10 @@ class Matrix {
     std::istringstream counts(box.Get("seam/count"));
     std::string word;
     counts >> word >> counted_;
-    spec_.build(paths_);
+    tool_.build(paths_);
     for (const Op& op : ops_) {
       if (op.kind == "open" && EndsWith(op.name, ".dir")) {
-        listing_names_[FixturePath(paths_, spec_, op.name)] = op.name;
+        listing_names_[FixturePath(paths_, tool_, op.name)] = op.name;
       }
     }
   }
@@ -441,7 +441,7 @@ class Matrix {
       if (problems.empty()) {
         ++survived;
       } else {
-        ADD_FAILURE() << spec_.name << ": " << SeamKind(fault) << " at "
+        ADD_FAILURE() << tool_.name << ": " << SeamKind(fault) << " at "
                       << k + 1 << " (" << ops_[k].kind << " "
                       << ops_[k].name << "):" << problems;
       }
@@ -451,7 +451,7 @@ class Matrix {
     std::printf(
         "fault matrix: %s, %s: %d faults injected at %zu operations "
         "(%s), %d survived, %d runs\n",
-        spec_.name, SeamKind(fault), injected, ops_.size(),
+        tool_.name, SeamKind(fault), injected, ops_.size(),
         kind_list.c_str() + (kind_list.empty() ? 0 : 1), survived, runs);
     std::fflush(stdout);
   }
@@ -512,7 +512,7 @@ class Matrix {
     auto it = variants_.find(key);
     if (it != variants_.end()) return it->second;
     Sandbox box;
-    spec_.build(box);
+    tool_.build(box);
     if (change == Change::kRemove) {
       fs::remove(box.Path(path));
     } else {
@@ -526,7 +526,7 @@ class Matrix {
     }
     Variant variant;
     variant.before = Snapshot(box);
-    variant.run = RunIn(spec_, box);
+    variant.run = RunIn(tool_, box);
     variant.after = Snapshot(box);
     return variants_[key] = std::move(variant);
   }
@@ -593,8 +593,8 @@ class Matrix {
     }
     if (op.kind == "console") return Stop(162, k);
     const int error = FaultError(fault);
-    const std::string path = FixturePath(paths_, spec_, op.name);
-    switch (spec_.kind) {
+    const std::string path = FixturePath(paths_, tool_, op.name);
+    switch (tool_.kind) {
       case ToolKind::kAreajoin:
         if (op.kind == "open" && EndsWith(op.name, "fboards.dat")) {
           return Message(k, "C:\\BBS\\FBOARDS.DAT not found....", before_);
@@ -644,7 +644,7 @@ class Matrix {
           const std::string& list = ops_[line_at].name;
           int line = static_cast<int>(
               Count("readline", LastOpenBefore(list, line_at), line_at));
-          std::string list_path = FixturePath(paths_, spec_, list);
+          std::string list_path = FixturePath(paths_, tool_, list);
           Expected e = Like(Changed(list_path, Change::kDropLine, line),
                             list_path);
           e.any_order_after = true;
@@ -676,7 +676,7 @@ class Matrix {
   std::string CheckStoppedFiles(const Expected& e, const Files& got) const {
     std::string problems;
     Files want = before_;
-    switch (spec_.kind) {
+    switch (tool_.kind) {
       case ToolKind::kAreajoin: {
         // The board holds its old records and the first records of the
         // clean run, as many as were written.
@@ -764,7 +764,7 @@ class Matrix {
   std::string RunOne(size_t k, FaultKind fault, int* runs) {
     Expected e = Decide(k, fault);
     Sandbox box;
-    spec_.build(box);
+    tool_.build(box);
     std::map<std::string, std::string> env;
     if (fault == FaultKind::kSigint) {
       env["DOSTEST_SIGINT_AT"] = std::to_string(k + 1);
@@ -772,7 +772,7 @@ class Matrix {
       env["DOSTEST_FAIL_AT"] = std::to_string(k + 1);
       env["DOSTEST_FAIL_KIND"] = SeamKind(fault);
     }
-    ToolRun run = RunIn(spec_, box, env);
+    ToolRun run = RunIn(tool_, box, env);
     ++*runs;
     std::string problems;
     if (run.status != e.status) {
@@ -783,7 +783,7 @@ class Matrix {
       char want[80];
       std::snprintf(want, sizeof want,
                     "^Runtime error %03d at %04X:[0-9A-F]{4}\\.\r\n$",
-                    e.status, spec_.module);
+                    e.status, tool_.module);
       if (!std::regex_search(run.report, std::regex(want))) {
         problems += " report '" + Printable(run.report) + "';";
       }
@@ -818,8 +818,8 @@ class Matrix {
 
     // A clean run afterwards.
     const std::string board_then =
-        spec_.kind == ToolKind::kAreajoin ? box.Get("c/BBS/FBOARDS.DAT") : "";
-    ToolRun again = RunIn(spec_, box);
+        tool_.kind == ToolKind::kAreajoin ? box.Get("c/BBS/FBOARDS.DAT") : "";
+    ToolRun again = RunIn(tool_, box);
     ++*runs;
     if (again.status != 0 || !again.report.empty()) {
       problems += " the next run ended with " + std::to_string(again.status) +
@@ -827,7 +827,7 @@ class Matrix {
     }
     Files then = Snapshot(box);
     problems += CheckTorn(then);
-    if (spec_.kind == ToolKind::kAreajoin) {
+    if (tool_.kind == ToolKind::kAreajoin) {
       problems += CheckBoardGrowth(then, board_then);
       problems += CheckBoardGrowth(got, before_.at("c/BBS/FBOARDS.DAT"));
       // The next run adds every line of AREAS.CD again, in full.
@@ -857,7 +857,7 @@ class Matrix {
     return problems;
   }
 
-  const ToolSpec& spec_;
+  const ToolSetup& tool_;
   Files before_, after_;
   ToolRun clean_;
   std::vector<Op> ops_;
@@ -895,7 +895,7 @@ TEST_P(FaultMatrixTest, EveryOperation) {
 }
 
 std::string CaseName(const testing::TestParamInfo<MatrixCase>& info) {
-  return std::string(Spec(info.param.tool).name) + "_" +
+  return std::string(Setup(info.param.tool).name) + "_" +
          SeamKind(info.param.fault);
 }
 
