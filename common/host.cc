@@ -126,13 +126,14 @@ struct DirIndex {
   DirIndex(const DirIndex&) = delete;
   DirIndex& operator=(const DirIndex&) = delete;
   ~DirIndex() {
-    if (fd >= 0) close(fd);
+    if (stream != nullptr) closedir(stream);
   }
   std::vector<DirEntry> entries;
   std::unordered_map<std::string, uint32_t> by_upper;
   std::unordered_map<std::string, uint32_t> by_key83;
   // The host directory, kept open while it is in memory, so that asking
   // about its files need not walk the path again; -1 on a disc image.
+  DIR* stream = nullptr;
   int fd = -1;
 };
 
@@ -248,15 +249,14 @@ const DirIndex& ReadDirectory(const std::string& dir) {
     }
   } else {
     // A directory that cannot be read holds nothing as far as the run knows.
-    index.fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* stream = index.fd >= 0 ? fdopendir(dup(index.fd)) : nullptr;
-    if (stream != nullptr) {
-      while (dirent* entry = readdir(stream)) {
+    index.stream = opendir(dir.c_str());
+    if (index.stream != nullptr) {
+      index.fd = dirfd(index.stream);
+      while (dirent* entry = readdir(index.stream)) {
         std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
         names.emplace_back(name);
       }
-      closedir(stream);
     }
   }
   index.entries.reserve(names.size());

@@ -1,6 +1,7 @@
 #include "common/text_file.h"
 
 #include <algorithm>
+#include <array>
 
 #include "common/fault_seam.h"
 #include "common/run.h"
@@ -11,6 +12,13 @@ constexpr size_t kChunk = 32 * 1024;
 constexpr int kCr = 0x0D;
 constexpr int kLf = 0x0A;
 constexpr int kCtrlZ = 0x1A;
+
+// The bytes that end the taking of a line's text: CR, LF and Ctrl-Z.
+constexpr std::array<bool, 256> kEndsTaking = [] {
+  std::array<bool, 256> ends{};
+  ends[kCr] = ends[kLf] = ends[kCtrlZ] = true;
+  return ends;
+}();
 
 }  // namespace
 
@@ -76,10 +84,7 @@ ShortString TextFile::ReadLine(std::source_location where) {
     size_t n = std::min<size_t>(buffer_.size() - next_,
                                 ShortString::kMaxLength - line.length());
     size_t taken = 0;
-    while (taken < n && start[taken] != kCr && start[taken] != kLf &&
-           start[taken] != kCtrlZ) {
-      ++taken;
-    }
+    while (taken < n && !kEndsTaking[start[taken]]) ++taken;
     line.Append(std::string_view(reinterpret_cast<const char*>(start), taken));
     next_ += taken;
     if (taken < n) break;
