@@ -22,14 +22,6 @@ BoardRecord board;
 ShortString board_dir;
 ShortString drop_drive;  // the drive argument in upper case
 
-[[noreturn]] void EndWithMessage(const ShortString& message) {
-  WriteLine(message);
-  WriteLine();
-  WriteLine("Exiting");
-  WriteLine();
-  EndRun(0);
-}
-
 [[noreturn]] void ShowUsage() {
   WriteLine(
       "AREADROP.EXE - Removes All files on a specified drive on your "

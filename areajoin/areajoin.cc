@@ -31,14 +31,6 @@ int area_counter = 1;
 // The listing names of the board's disc areas, upper case, without the mark.
 std::unordered_set<std::string> used_list_names;
 
-[[noreturn]] void EndWithMessage(const ShortString& message) {
-  WriteLine(message);
-  WriteLine();
-  WriteLine("Exiting");
-  WriteLine();
-  EndRun(0);
-}
-
 // The line's directory after its drive, backslashes made blanks.
 ShortString AreaTitle(const ShortString& line) {
   ShortString title = Copy(line, 4, ShortString::kMaxLength);

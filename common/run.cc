@@ -72,6 +72,14 @@ void EndRun(int status) {
   Exit(status);
 }
 
+void EndWithMessage(std::string_view message) {
+  WriteLine(message);
+  WriteLine();
+  WriteLine("Exiting");
+  WriteLine();
+  EndRun(0);
+}
+
 void RuntimeErrorReport(int error, std::source_location where) {
   FlushHeldRecordWritesQuietly();
   FlushConsoleQuietly();

@@ -8,6 +8,7 @@
 #define COMMON_RUN_H_
 
 #include <source_location>
+#include <string_view>
 
 #include "common/host.h"
 
@@ -17,6 +18,10 @@ void StartRun(int argc, char** argv);
 // Writes out held record writes and the console, then exits with `status`.
 // A held write that fails now ends the run with its report instead.
 [[noreturn]] void EndRun(int status);
+
+// A tool's own end after a failed step: the message, an empty line,
+// "Exiting", an empty line, then EndRun(0).
+[[noreturn]] void EndWithMessage(std::string_view message);
 
 // Writes out what can still be written, prints the report for `error` at
 // the call site `where` to standard output, and exits with status `error`.
