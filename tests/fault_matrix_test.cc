@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <regex>
@@ -487,19 +486,6 @@ class Matrix {
     for (size_t i = 0; i < n && i < pieces_.size(); ++i) text += pieces_[i];
     return text;
   }
-  // The screen of the clean run without the writes of operations in
-  // (from, to).
-  std::string ScreenWithout(size_t from, size_t to) const {
-    std::string text;
-    size_t piece = 0;
-    for (size_t i = 0; i < ops_.size(); ++i) {
-      if (ops_[i].kind != "console") continue;
-      if (i <= from || i >= to) text += pieces_[piece];
-      ++piece;
-    }
-    return text;
-  }
-
   // How a variant of the fixture changes one of its input files.
   enum class Change { kRemove, kCut, kDropLine };
   // A clean run of the fixture with one input file removed, cut after its
