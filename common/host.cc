@@ -469,19 +469,14 @@ IoStatus Resolve(std::string_view dos_name, Resolved* out) {
 
 IoStatus FromErrno() { return {ErrorNumber(errno)}; }
 
-IoStatus OpenHost(const std::string& path, int flags, File* file,
-                  std::string_view dos_name) {
-  int fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
+// Creates (or empties) the host file at `path`: it is empty once open.
+IoStatus CreateHost(const std::string& path, int flags, File* file,
+                    std::string_view dos_name) {
+  int fd = open(path.c_str(), flags | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return FromErrno();
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    IoStatus status = FromErrno();
-    close(fd);
-    return status;
-  }
   file->fd = fd;
   file->name = std::string(dos_name);
-  file->size = st.st_size;
+  file->size = 0;
   return {};
 }
 
@@ -648,10 +643,10 @@ IoStatus CreateFile(std::string_view dos_name, File* file) {
     std::string path = Join(resolved.dir, found);
     status = CheckWritable(path);
     if (!status.ok()) return status;
-    return OpenHost(path, O_RDWR | O_TRUNC, file, dos_name);
+    return CreateHost(path, O_RDWR, file, dos_name);
   }
-  status = OpenHost(Join(resolved.dir, resolved.last_spelled),
-                    O_RDWR | O_CREAT | O_TRUNC, file, dos_name);
+  status = CreateHost(Join(resolved.dir, resolved.last_spelled),
+                      O_RDWR | O_CREAT, file, dos_name);
   if (status.ok()) {
     auto cached = directories.find(resolved.dir);
     if (cached != directories.end()) {

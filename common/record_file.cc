@@ -33,6 +33,19 @@ RecordFile::~RecordFile() { TryClose(); }
 
 IoStatus RecordFile::Open(const ShortString& name, int record_size,
                           bool create) {
+  if (is_open() && !create && file_.name == name.view()) {
+    // Opened again under the name it is open by: closing and opening the
+    // host file would give the same file at record 0, so the run keeps its
+    // handle (the held writes go out all the same).
+    Fault fault = EnterOperation(Operation::kOpen, name.view());
+    if (fault != Fault::kNone) return {FaultError(fault)};
+    IoStatus flushed = FlushWrites();
+    if (!flushed.ok()) return flushed;
+    if (record_size != record_size_) read_buffer_.clear();
+    record_size_ = record_size;
+    position_ = 0;
+    return {};
+  }
   if (is_open()) {
     IoStatus closed = TryClose();
     if (!closed.ok()) return closed;
