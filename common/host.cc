@@ -275,7 +275,9 @@ std::string Join(const std::string& dir, std::string_view name) {
 
 bool Exists(const std::string& path) {
   struct stat st;
-  return lstat(path.c_str(), &st) == 0;
+  if (lstat(path.c_str(), &st) != 0) return false;
+  if (S_ISDIR(st.st_mode)) known_directories.insert(path);
+  return true;
 }
 
 bool IsDirectory(const std::string& path) {
