@@ -18,9 +18,6 @@
 // cannot be read or the output cannot be written, 2 for a wrong command
 // line.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -114,26 +111,20 @@ bool ReadDosFile(std::string* reason) {
 
 // Reads the file at the host path; on failure tells why.
 bool ReadHostFile(std::string* reason) {
-  int fd = open(file_name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  struct stat st;
-  if (fd >= 0 && fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
-    close(fd);
-    *reason = S_ISDIR(st.st_mode) ? "is a directory" : "is no ordinary file";
-    return false;
+  int system_error = 0;
+  switch (host::ReadPlainFile(file_name, &file_bytes, &system_error)) {
+    case host::PlainRead::kRead:
+      return true;
+    case host::PlainRead::kDirectory:
+      *reason = "is a directory";
+      return false;
+    case host::PlainRead::kNotOrdinary:
+      *reason = "is no ordinary file";
+      return false;
+    case host::PlainRead::kSystemError:
+      break;
   }
-  char buffer[65536];
-  ssize_t n = 0;
-  while (fd >= 0 && (n = read(fd, buffer, sizeof buffer)) != 0) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    file_bytes.insert(file_bytes.end(), buffer, buffer + n);
-  }
-  if (fd >= 0 && n == 0) {
-    close(fd);
-    return true;
-  }
-  *reason = std::strerror(errno);
-  if (fd >= 0) close(fd);
+  *reason = std::strerror(system_error);
   return false;
 }
 

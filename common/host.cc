@@ -766,6 +766,31 @@ IoStatus FindFirst(std::string_view dos_pattern, FoundFile* found) {
   return {};
 }
 
+PlainRead ReadPlainFile(const std::string& path, std::vector<uint8_t>* bytes,
+                        int* system_error) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat st;
+  if (fd >= 0 && fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+    close(fd);
+    return S_ISDIR(st.st_mode) ? PlainRead::kDirectory
+                               : PlainRead::kNotOrdinary;
+  }
+  char buffer[65536];
+  ssize_t n = 0;
+  while (fd >= 0 && (n = read(fd, buffer, sizeof buffer)) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    bytes->insert(bytes->end(), buffer, buffer + n);
+  }
+  if (fd >= 0 && n == 0) {
+    close(fd);
+    return PlainRead::kRead;
+  }
+  *system_error = errno;
+  if (fd >= 0) close(fd);
+  return PlainRead::kSystemError;
+}
+
 void ForgetDirectories() {
   directories.clear();
   known_directories.clear();

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The outcome of a low-level operation: 0 for success, else the error
 // number that the runtime error report shows.
@@ -77,6 +78,15 @@ IoStatus WriteAt(const File& file, int64_t offset, const void* buffer,
 IoStatus Truncate(const File& file, int64_t size);
 // Closes the file; closing one that is not open is a no-op.
 IoStatus CloseFile(File* file);
+
+// What reading a file at a plain host path gave.
+enum class PlainRead { kRead, kDirectory, kNotOrdinary, kSystemError };
+// Reads the whole file at the host path `path` as it is spelled, with no
+// drive, case or length rules (for a viewer given Unix paths). On
+// kSystemError `*system_error` is the errno; other files than ordinary ones
+// are not read.
+PlainRead ReadPlainFile(const std::string& path, std::vector<uint8_t>* bytes,
+                        int* system_error);
 
 // What a directory search found.
 struct FoundFile {
