@@ -14,6 +14,26 @@
 #include "common/short_string.h"
 #include "common/text_helpers.h"
 
+using dosrt::AddBackslash;
+using dosrt::AreaName;
+using dosrt::AreaOnDrive;
+using dosrt::AreaPath;
+using dosrt::BoardRecord;
+using dosrt::ClearScreen;
+using dosrt::EndRun;
+using dosrt::EndWithMessage;
+using dosrt::ParamCount;
+using dosrt::ParamStr;
+using dosrt::RecordFile;
+using dosrt::ShortString;
+using dosrt::StartRun;
+using dosrt::UpperString;
+using dosrt::Write;
+using dosrt::WriteLine;
+using dosrt::kBoardFileName;
+using dosrt::kBoardRecordSize;
+
+namespace host = dosrt::host;
 namespace {
 
 RecordFile source_file;  // the board file in the data directory

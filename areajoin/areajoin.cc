@@ -16,6 +16,36 @@
 #include "common/text_file.h"
 #include "common/text_helpers.h"
 
+using dosrt::AddBackslash;
+using dosrt::AreaName;
+using dosrt::AreaPath;
+using dosrt::BoardRecord;
+using dosrt::ClearScreen;
+using dosrt::Copy;
+using dosrt::EndRun;
+using dosrt::EndWithMessage;
+using dosrt::IoStatus;
+using dosrt::IsDiscMark;
+using dosrt::ListName;
+using dosrt::NumberToText;
+using dosrt::ParamCount;
+using dosrt::ParamStr;
+using dosrt::RecordFile;
+using dosrt::SetAreaName;
+using dosrt::SetAreaPath;
+using dosrt::SetListName;
+using dosrt::SetSecondPath;
+using dosrt::ShortString;
+using dosrt::StartRun;
+using dosrt::StopOnFailure;
+using dosrt::TextFile;
+using dosrt::UpperString;
+using dosrt::Write;
+using dosrt::WriteLine;
+using dosrt::kBoardFileName;
+using dosrt::kBoardRecordSize;
+
+namespace host = dosrt::host;
 namespace {
 
 // Ctrl-C, the digit 3, "CD", a blank, Ctrl-C, the digit 5: the colour codes
@@ -54,12 +84,17 @@ void NoteListName(const ShortString& list_name) {
 }
 
 // True when a disc area of the board has the name, or its listing file
-// already exists in the data directory. The look-up never ends the run.
+// already exists in the data directory. A look-up that cannot tell (any
+// error but "not found") ends the run: a number is never used unchecked.
 bool ListNameInUse(const ShortString& list_name) {
   ShortString bare = Copy(list_name, 2, 7);
   if (used_list_names.count(UpperString(bare).str()) > 0) return true;
+  const ShortString listing = board_dir + bare + ".dir";
   host::FoundFile found;
-  return host::FindFirst(board_dir + bare + ".dir", &found).ok();
+  IoStatus status = host::FindFirst(listing.view(), &found);
+  if (status.absent()) return false;
+  StopOnFailure(status, listing.view());
+  return true;
 }
 
 ShortString NextListName() {

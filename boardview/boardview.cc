@@ -30,10 +30,50 @@
 #include <vector>
 
 #include "common/board_record.h"
-#include "common/console.h"
+#include "common/screen.h"
 #include "common/host.h"
 #include "common/listing_record.h"
 #include "common/short_string.h"
+
+namespace host = dosrt::host;
+using dosrt::AddedBy;
+using dosrt::AddedDate;
+using dosrt::AddedDay;
+using dosrt::AreaName;
+using dosrt::AreaPath;
+using dosrt::BoardRecord;
+using dosrt::Cp437Glyph;
+using dosrt::Description;
+using dosrt::EntryCount;
+using dosrt::ErrorMeaning;
+using dosrt::FileName;
+using dosrt::IoStatus;
+using dosrt::IsDiscMark;
+using dosrt::ListName;
+using dosrt::ListingFileName;
+using dosrt::ListingRecord;
+using dosrt::SecondPath;
+using dosrt::ShortString;
+using dosrt::SizeBlocks;
+using dosrt::UpCase;
+using dosrt::kAddedByCapacity;
+using dosrt::kAddedByOffset;
+using dosrt::kAddedDateCapacity;
+using dosrt::kAddedDateOffset;
+using dosrt::kAreaNameCapacity;
+using dosrt::kAreaNameOffset;
+using dosrt::kAreaPathCapacity;
+using dosrt::kAreaPathOffset;
+using dosrt::kBoardRecordSize;
+using dosrt::kDescriptionCapacity;
+using dosrt::kDescriptionOffset;
+using dosrt::kFileNameCapacity;
+using dosrt::kFileNameOffset;
+using dosrt::kListNameCapacity;
+using dosrt::kListNameOffset;
+using dosrt::kListingRecordSize;
+using dosrt::kSecondPathCapacity;
+using dosrt::kSecondPathOffset;
 
 namespace {
 
@@ -62,28 +102,6 @@ struct Cell {
 using Row = std::vector<Cell>;
 
 // ---- Reading the file ----
-
-// What a runtime error number means, for the message of a failed read.
-const char* ErrorMeaning(int error) {
-  switch (error) {
-    case 2:
-      return "file not found";
-    case 3:
-      return "path not found";
-    case 4:
-      return "too many open files";
-    case 5:
-      return "access denied";
-    case 150:
-      return "disk is write-protected";
-    case 152:
-      return "drive not ready";
-    case 154:
-      return "data error";
-    default:
-      return "general failure";
-  }
-}
 
 bool IsDosName(std::string_view name) {
   bool drive = name.size() >= 2 && name[1] == ':' &&

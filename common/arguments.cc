@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace dosrt {
+
 namespace {
 
 std::vector<ShortString> arguments;
@@ -37,3 +39,5 @@ ShortString ParamStr(int n) {
   if (n < 1 || n > ParamCount()) return {};
   return arguments[n - 1];
 }
+
+}  // namespace dosrt

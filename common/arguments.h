@@ -7,6 +7,8 @@
 
 #include "common/short_string.h"
 
+namespace dosrt {
+
 // Takes the command tail from argv (argv[0], the program, is not part of it).
 void SetCommandTail(int argc, char** argv);
 // Takes the command tail as one text, as DOS hands it to a program.
@@ -15,5 +17,7 @@ void SetCommandTail(std::string_view tail);
 int ParamCount();
 // Argument `n` (from 1), cut to 255 bytes; empty when there are fewer than n.
 ShortString ParamStr(int n);
+
+}  // namespace dosrt
 
 #endif  // COMMON_ARGUMENTS_H_

@@ -2,6 +2,8 @@
 
 #include "common/record_fields.h"
 
+namespace dosrt {
+
 ShortString AreaName(const BoardRecord& record) {
   return GetStringField(record, kAreaNameOffset, kAreaNameCapacity);
 }
@@ -35,3 +37,5 @@ bool IsDiscMark(const ShortString& list_name) {
 bool AreaOnDrive(const ShortString& area_path, uint8_t letter) {
   return !area_path.empty() && UpCase(area_path.At(1)) == UpCase(letter);
 }
+
+}  // namespace dosrt

@@ -9,6 +9,8 @@
 
 #include "common/short_string.h"
 
+namespace dosrt {
+
 constexpr int kBoardRecordSize = 132;
 using BoardRecord = std::array<uint8_t, kBoardRecordSize>;
 
@@ -38,5 +40,7 @@ bool IsDiscMark(const ShortString& list_name);
 // True when the area's drive (the first character of its AreaPath, in upper
 // case) is `letter` in upper case. An empty AreaPath lies on no drive.
 bool AreaOnDrive(const ShortString& area_path, uint8_t letter);
+
+}  // namespace dosrt
 
 #endif  // COMMON_BOARD_RECORD_H_

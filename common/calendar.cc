@@ -1,8 +1,11 @@
 #include "common/calendar.h"
 
 #include <algorithm>
+#include <ctime>
 
-#include "common/host.h"
+#include "common/fault_seam.h"
+
+namespace dosrt {
 
 namespace {
 
@@ -45,6 +48,23 @@ int16_t AddedDayNumber(int month, int day, int year) {
       std::min(DaysSince1985(month, day, year), kMaxAddedDay));
 }
 
+Date Today() {
+  Date date;
+  if (TestDate(&date.year, &date.month, &date.day)) return date;
+  // A run asks the date for every entry it makes: the calendar is worked
+  // out once a second.
+  static std::time_t last_second = -1;
+  static Date last_date;
+  std::time_t now = std::time(nullptr);
+  if (now != last_second) {
+    std::tm local{};
+    localtime_r(&now, &local);
+    last_date = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+    last_second = now;
+  }
+  return last_date;
+}
+
 ShortString TwoDigits(uint16_t n) {
   ShortString text = NumberToText(n, 2);
   if (text.At(1) == ' ') text.Set(1, '0');
@@ -53,9 +73,9 @@ ShortString TwoDigits(uint16_t n) {
 
 ShortString TodayString() {
   // Asked for every entry a run makes: the text is made once a day.
-  static host::Date last_day;
+  static Date last_day;
   static ShortString last_text;
-  host::Date today = host::Today();
+  Date today = Today();
   if (today.year != last_day.year || today.month != last_day.month ||
       today.day != last_day.day) {
     last_text = TwoDigits(static_cast<uint16_t>(today.month)) + "/" +
@@ -67,7 +87,7 @@ ShortString TodayString() {
 }
 
 int16_t TodayDay() {
-  host::Date today = host::Today();
+  Date today = Today();
   return AddedDayNumber(today.month, today.day, today.year);
 }
 
@@ -80,3 +100,5 @@ int16_t ParseInt(const ShortString& s) {
   if (parsed.status != 0) parsed = TextToNumber(Copy(s, 1, parsed.status - 1));
   return parsed.value;
 }
+
+}  // namespace dosrt

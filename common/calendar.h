@@ -1,12 +1,22 @@
 // The calendar of listing entries: the date an entry was added is kept as
 // MM/DD/YY text and as a day number, the count of days since 1 January 1985.
-// The system date comes from the host layer (host::Today).
 #ifndef COMMON_CALENDAR_H_
 #define COMMON_CALENDAR_H_
 
 #include <cstdint>
 
 #include "common/short_string.h"
+
+namespace dosrt {
+
+// The system date.
+struct Date {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+};
+// Today's date (in a test build, DOSTEST_DATE when it is set).
+Date Today();
 
 // Leap year by the Gregorian rule; a year below 1900 is first read as 1900
 // more (96 is 1996, 0 is 1900).
@@ -34,5 +44,7 @@ ShortString ReslashDate(const ShortString& s);
 // Text to number of `s`, or else of its part before the first character
 // not accepted ('12x' gives 12); 0 when that part is no number either.
 int16_t ParseInt(const ShortString& s);
+
+}  // namespace dosrt
 
 #endif  // COMMON_CALENDAR_H_

@@ -1,34 +1,31 @@
-// The text screen. The tools' messages go to standard error (the terminal in
-// normal use), in the bytes the tools write, lines ending in CR LF; only the
-// runtime error report goes to standard output. On a terminal the screen is
-// cleared at start and every byte but CR and LF is shown as its code page
-// 437 glyph, so no byte of a data file can act on the terminal. Ctrl-C
-// (Ctrl-Break) is noted and ends the run at the next console write.
+// The console: the tools' messages on the text screen (common/screen.h), in
+// the bytes the tools write, lines ending in CR LF. Every write looks at the
+// signals the run has noted: Ctrl-Break (Ctrl-C) ends the run after the
+// write's text with "^C" and status 255, a hang-up or termination with
+// status 128 + the signal's number. A write that fails ends the run with
+// report 162.
 #ifndef COMMON_CONSOLE_H_
 #define COMMON_CONSOLE_H_
 
 #include <source_location>
-#include <string>
 #include <string_view>
 
-// Sets up the console: notes whether standard error is a terminal, ignores
-// SIGPIPE and catches SIGINT as Ctrl-Break.
-void InitConsole();
+namespace dosrt {
+
 // Clears the screen and homes the cursor (on a terminal only).
-void ClearScreen();
-// Puts `text` on the screen. A failed write ends the run with report 162; a
-// noted Ctrl-Break ends it after the text with "^C" and exit status 255.
+void ClearScreen(std::source_location where = std::source_location::current());
+// Puts `text` on the screen.
 void Write(std::string_view text,
            std::source_location where = std::source_location::current());
 // Write, then CR LF. With no text: an empty line.
 void WriteLine(std::string_view text = {},
                std::source_location where = std::source_location::current());
-// Writes out what the console holds; a failure ends the run with 162.
-void FlushConsoleOrStop(
+// A tool's own end after a failed step: the message, an empty line,
+// "Exiting", an empty line, then the end with status 0.
+[[noreturn]] void EndWithMessage(
+    std::string_view message,
     std::source_location where = std::source_location::current());
-// Writes out what the console holds, ignoring any failure.
-void FlushConsoleQuietly();
-// The UTF-8 form of a code page 437 byte as a terminal shows it.
-std::string_view Cp437Glyph(unsigned char c);
+
+}  // namespace dosrt
 
 #endif  // COMMON_CONSOLE_H_

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace dosrt {
+
 namespace {
 
 constexpr int64_t kBlock = ISO_BLOCKSIZE;
@@ -166,3 +168,5 @@ IoStatus DiscImage::Read(uint32_t extent, int64_t size, int64_t offset,
 }
 
 int DiscImage::NewHandle() const { return fcntl(fd_, F_DUPFD_CLOEXEC, 0); }
+
+}  // namespace dosrt

@@ -14,7 +14,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common/host.h"
+#include "common/io_status.h"
+
+namespace dosrt {
 
 // One record of a directory on the disc.
 struct DiscEntry {
@@ -84,5 +86,7 @@ class DiscImage {
   NameMap<Listing> listings_;
   std::vector<char> scratch_;
 };
+
+}  // namespace dosrt
 
 #endif  // COMMON_DISC_IMAGE_H_

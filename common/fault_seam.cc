@@ -1,5 +1,7 @@
 #include "common/fault_seam.h"
 
+#include "common/io_status.h"
+
 #ifdef DOSTOOLS_TEST_SEAM
 
 #include <csignal>
@@ -11,12 +13,13 @@
 #include <utility>
 #include <vector>
 
+namespace dosrt {
 namespace {
 
 constexpr const char* kOperationNames[] = {
-    "open", "create", "read", "write", "position",
-    "size", "close", "readline", "find", "console"};
-constexpr int kOperationKinds = 10;
+    "open", "create", "read", "write", "truncate",
+    "size", "close", "find", "console"};
+constexpr int kOperationKinds = 9;
 
 struct SeamSettings {
   long fail_at = 0;
@@ -31,13 +34,15 @@ struct SeamSettings {
   bool loaded = false;
 };
 
-SeamSettings settings;
+// Never destroyed: the files a program leaves open close through the seam
+// at its very end.
+SeamSettings& settings = *new SeamSettings;
 long total_count = 0;
 long matched_count = 0;
 long hold_count = 0;
 long kind_counts[kOperationKinds] = {};
 // Each operation's kind and file name, in order, when DOSTEST_TRACE is set.
-std::vector<std::pair<int, std::string>> trace;
+auto& trace = *new std::vector<std::pair<int, std::string>>;
 
 long EnvNumber(const char* name) {
   const char* text = std::getenv(name);
@@ -171,22 +176,32 @@ void WriteOperationCounts() {
   }
 }
 
+}  // namespace dosrt
+
 #else  // The installed tools: no seam.
+
+namespace dosrt {
 
 Fault EnterOperation(Operation, std::string_view) { return Fault::kNone; }
 bool TestDate(int*, int*, int*) { return false; }
 void WriteOperationCounts() {}
 
+}  // namespace dosrt
+
 #endif
+
+namespace dosrt {
 
 int FaultError(Fault fault) {
   switch (fault) {
-    case Fault::kNotFound: return 2;
-    case Fault::kAccessDenied: return 5;
-    case Fault::kIoError: return 154;
-    case Fault::kShortRead: return 100;
-    case Fault::kShortWrite: return 101;
+    case Fault::kNotFound: return kFileNotFound;
+    case Fault::kAccessDenied: return kAccessDenied;
+    case Fault::kIoError: return kDataError;
+    case Fault::kShortRead: return kDiskReadError;
+    case Fault::kShortWrite: return kDiskWriteError;
     case Fault::kNone: break;
   }
   return 0;
 }
+
+}  // namespace dosrt

@@ -1,6 +1,7 @@
-// The fault seam of the host layer. Every operation of the runtime's
-// interface (open, create, read, write, position, size, close, read line,
-// directory search, console write) passes through EnterOperation. In the
+// The fault seam of the host layer. Every operation of the host layer's
+// interface (open, create, read, write, truncate, size, close, directory
+// search, console write) passes through EnterOperation, so that an injected
+// failure takes the same way through the runtime as a real one. In the
 // installed tools it does nothing; in a test build (DOSTOOLS_TEST_SEAM) it
 // counts the operations and, as the environment asks, fails the k-th one,
 // raises Ctrl-C at the k-th one, holds the run at the k-th one, and fixes
@@ -9,8 +10,8 @@
 //   DOSTEST_FAIL_KIND=kind      notfound, denied, io (default), shortread,
 //                               shortwrite
 //   DOSTEST_FAIL_OP=op          count only operations of this kind: open,
-//                               create, read, write, position, size, close,
-//                               readline, find, console
+//                               create, read, write, truncate, size, close,
+//                               find, console
 //   DOSTEST_FAIL_NAME=text      count only operations on files whose name,
 //                               as the tool spells it, holds this text
 //                               (without regard to case)
@@ -33,15 +34,16 @@
 
 #include <string_view>
 
+namespace dosrt {
+
 enum class Operation {
   kOpen,
   kCreate,
   kRead,
   kWrite,
-  kPosition,
+  kTruncate,
   kSize,
   kClose,
-  kReadLine,
   kFind,
   kConsole,
 };
@@ -59,5 +61,7 @@ bool TestDate(int* year, int* month, int* day);
 // Writes the operation counts to DOSTEST_COUNT and the operations in order
 // to DOSTEST_TRACE, each when it is set.
 void WriteOperationCounts();
+
+}  // namespace dosrt
 
 #endif  // COMMON_FAULT_SEAM_H_

@@ -3,6 +3,8 @@
 #include "common/record_fields.h"
 #include "common/text_helpers.h"
 
+namespace dosrt {
+
 ShortString FileName(const ListingRecord& record) {
   return GetStringField(record, kFileNameOffset, kFileNameCapacity);
 }
@@ -55,3 +57,5 @@ ShortString ListingFileName(const BoardRecord& board,
   }
   return AddBackslash(AreaPath(board)) + list_name + ".dir";
 }
+
+}  // namespace dosrt

@@ -10,6 +10,8 @@
 #include "common/board_record.h"
 #include "common/short_string.h"
 
+namespace dosrt {
+
 constexpr int kListingRecordSize = 147;
 using ListingRecord = std::array<uint8_t, kListingRecordSize>;
 
@@ -53,5 +55,7 @@ void SetEntryCount(ListingRecord& header, uint16_t value);
 // other area AddBackslash(AreaPath) + ListName + ".dir".
 ShortString ListingFileName(const BoardRecord& board,
                             const ShortString& data_dir);
+
+}  // namespace dosrt
 
 #endif  // COMMON_LISTING_RECORD_H_

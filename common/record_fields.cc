@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+namespace dosrt {
+
 ShortString GetStringField(std::span<const uint8_t> record, int offset,
                            int capacity) {
   int length = std::min<int>(record[offset], capacity);
@@ -34,3 +36,5 @@ int16_t GetInteger(std::span<const uint8_t> record, int offset) {
 void SetInteger(std::span<uint8_t> record, int offset, int16_t value) {
   SetWord(record, offset, static_cast<uint16_t>(value));
 }
+
+}  // namespace dosrt

@@ -9,6 +9,8 @@
 
 #include "common/short_string.h"
 
+namespace dosrt {
+
 // The string field at `offset` of capacity `capacity`. A length byte over
 // the capacity is taken as the capacity: nothing outside the field is read.
 ShortString GetStringField(std::span<const uint8_t> record, int offset,
@@ -20,5 +22,7 @@ uint16_t GetWord(std::span<const uint8_t> record, int offset);
 void SetWord(std::span<uint8_t> record, int offset, uint16_t value);
 int16_t GetInteger(std::span<const uint8_t> record, int offset);
 void SetInteger(std::span<uint8_t> record, int offset, int16_t value);
+
+}  // namespace dosrt
 
 #endif  // COMMON_RECORD_FIELDS_H_

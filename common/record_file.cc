@@ -3,42 +3,25 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/fault_seam.h"
-#include "common/run.h"
-
+namespace dosrt {
 namespace {
 
 constexpr size_t kBufferBytes = 64 * 1024;
-
-std::vector<RecordFile*>& OpenRecordFiles() {
-  static std::vector<RecordFile*> files;
-  return files;
-}
-
-void Register(RecordFile* file) {
-  auto& files = OpenRecordFiles();
-  if (std::find(files.begin(), files.end(), file) == files.end()) {
-    files.push_back(file);
-  }
-}
-
-void Unregister(RecordFile* file) {
-  auto& files = OpenRecordFiles();
-  files.erase(std::remove(files.begin(), files.end(), file), files.end());
-}
 
 }  // namespace
 
 RecordFile::~RecordFile() { TryClose(); }
 
+void RecordFile::Stop(IoStatus status, std::source_location where) {
+  if (!status.ok()) RuntimeErrorReport(status.code, where, file_.name);
+}
+
 IoStatus RecordFile::Open(const ShortString& name, int record_size,
                           bool create) {
   if (is_open() && !create && file_.name == name.view()) {
     // Opened again under the name it is open by: closing and opening the
-    // host file would give the same file at record 0, so the run keeps its
+    // file would give the same file at record 0, so the run keeps its
     // handle (the held writes go out all the same).
-    Fault fault = EnterOperation(Operation::kOpen, name.view());
-    if (fault != Fault::kNone) return {FaultError(fault)};
     IoStatus flushed = FlushWrites();
     if (!flushed.ok()) return flushed;
     if (record_size != record_size_) read_buffer_.clear();
@@ -61,7 +44,6 @@ IoStatus RecordFile::Open(const ShortString& name, int record_size,
   read_buffer_.clear();
   read_start_ = 0;
   held_.clear();
-  Register(this);
   return {};
 }
 
@@ -72,7 +54,7 @@ IoStatus RecordFile::TryOpenExisting(const ShortString& name,
 
 void RecordFile::OpenExisting(const ShortString& name, int record_size,
                               std::source_location where) {
-  StopOnFailure(TryOpenExisting(name, record_size), where);
+  StopOnFailure(TryOpenExisting(name, record_size), name.view(), where);
 }
 
 IoStatus RecordFile::TryCreate(const ShortString& name, int record_size) {
@@ -81,12 +63,13 @@ IoStatus RecordFile::TryCreate(const ShortString& name, int record_size) {
 
 void RecordFile::Create(const ShortString& name, int record_size,
                         std::source_location where) {
-  StopOnFailure(TryCreate(name, record_size), where);
+  StopOnFailure(TryCreate(name, record_size), name.view(), where);
 }
 
 IoStatus RecordFile::WriteFailure(IoStatus status, size_t put) {
   const int64_t start = held_start_;
   held_.clear();
+  UnregisterHeld();
   read_buffer_.clear();
   const int64_t old_size = written_size_;
   const int64_t whole =
@@ -99,7 +82,7 @@ IoStatus RecordFile::WriteFailure(IoStatus status, size_t put) {
     written_size_ = std::max(old_size, start + static_cast<int64_t>(put));
   }
   size_ = written_size_;
-  return status.ok() ? IoStatus{101} : status;
+  return status.ok() ? IoStatus{kDiskWriteError} : status;
 }
 
 IoStatus RecordFile::FlushWrites() {
@@ -111,21 +94,25 @@ IoStatus RecordFile::FlushWrites() {
   written_size_ =
       std::max(written_size_, held_start_ + static_cast<int64_t>(put));
   held_.clear();
+  UnregisterHeld();
   return {};
 }
 
+IoStatus RecordFile::WriteOut(RunEnd, std::source_location* site) {
+  *site = held_site_;
+  return FlushWrites();
+}
+
 void RecordFile::Read(std::span<uint8_t> record, std::source_location where) {
-  Fault fault = EnterOperation(Operation::kRead, file_.name);
-  StopOnFailure(CheckOpen(), where);
-  StopOnFailure(FlushWrites(), held_site_);
-  if (fault != Fault::kNone) RuntimeErrorReport(FaultError(fault), where);
+  Stop(CheckOpen(), where);
+  Stop(FlushWrites(), held_site_);
   const auto r = static_cast<size_t>(record_size_);
   const int64_t buffered_end =
       read_start_ + static_cast<int64_t>(read_buffer_.size());
   if (position_ < read_start_ ||
       position_ + static_cast<int64_t>(r) > buffered_end) {
     const int64_t available = written_size_ - position_;
-    if (available < static_cast<int64_t>(r)) RuntimeErrorReport(100, where);
+    if (available < static_cast<int64_t>(r)) Stop({kDiskReadError}, where);
     size_t want = std::max(r, kBufferBytes / r * r);
     want = static_cast<size_t>(std::min<int64_t>(want, available));
     read_buffer_.resize(want);
@@ -134,8 +121,8 @@ void RecordFile::Read(std::span<uint8_t> record, std::source_location where) {
         host::ReadAt(file_, position_, read_buffer_.data(), want, &got);
     read_buffer_.resize(status.ok() ? got : 0);
     read_start_ = position_;
-    StopOnFailure(status, where);
-    if (got < r) RuntimeErrorReport(100, where);
+    Stop(status, where);
+    if (got < r) Stop({kDiskReadError}, where);
   }
   std::memcpy(record.data(), read_buffer_.data() + (position_ - read_start_),
               std::min(r, record.size()));
@@ -144,25 +131,18 @@ void RecordFile::Read(std::span<uint8_t> record, std::source_location where) {
 
 void RecordFile::Write(std::span<const uint8_t> record,
                        std::source_location where) {
-  Fault fault = EnterOperation(Operation::kWrite, file_.name);
-  StopOnFailure(CheckOpen(), where);
+  Stop(CheckOpen(), where);
   const auto r = static_cast<size_t>(record_size_);
-  if (fault != Fault::kNone ||
-      (!held_.empty() &&
-       (held_start_ + static_cast<int64_t>(held_.size()) != position_ ||
-        held_.size() + r > kBufferBytes))) {
-    StopOnFailure(FlushWrites(), held_site_);
+  if (!held_.empty() &&
+      (held_start_ + static_cast<int64_t>(held_.size()) != position_ ||
+       held_.size() + r > kBufferBytes)) {
+    Stop(FlushWrites(), held_site_);
   }
-  if (fault == Fault::kShortWrite) {
-    // Half the record goes out, as on a disk that fills up mid-write.
-    held_start_ = position_;
-    size_t put = 0;
-    host::WriteAt(file_, position_, record.data(), r / 2, &put);
-    RuntimeErrorReport(WriteFailure({101}, put).code, where);
-  }
-  if (fault != Fault::kNone) RuntimeErrorReport(FaultError(fault), where);
   read_buffer_.clear();
-  if (held_.empty()) held_start_ = position_;
+  if (held_.empty()) {
+    held_start_ = position_;
+    RegisterHeld();
+  }
   held_.insert(held_.end(), record.begin(), record.begin() + r);
   held_site_ = where;
   position_ += record_size_;
@@ -170,51 +150,37 @@ void RecordFile::Write(std::span<const uint8_t> record,
 }
 
 void RecordFile::Seek(int64_t k, std::source_location where) {
-  Fault fault = EnterOperation(Operation::kPosition, file_.name);
-  StopOnFailure(CheckOpen(), where);
-  StopOnFailure(FlushWrites(), held_site_);
-  if (fault != Fault::kNone) RuntimeErrorReport(FaultError(fault), where);
+  Stop(CheckOpen(), where);
+  Stop(FlushWrites(), held_site_);
   position_ = k * record_size_;
 }
 
 int64_t RecordFile::RecordCount(std::source_location where) {
-  Fault fault = EnterOperation(Operation::kSize, file_.name);
-  StopOnFailure(CheckOpen(), where);
-  StopOnFailure(FlushWrites(), held_site_);
-  if (fault != Fault::kNone) RuntimeErrorReport(FaultError(fault), where);
-  // The file is this run's while it is open: its size is known here.
-  return written_size_ / record_size_;
+  Stop(CheckOpen(), where);
+  Stop(FlushWrites(), held_site_);
+  int64_t size = 0;
+  Stop(host::FileSize(file_, &size), where);
+  written_size_ = size_ = size;
+  return size / record_size_;
 }
 
 bool RecordFile::Eof(std::source_location where) {
-  StopOnFailure(CheckOpen(), where);
+  Stop(CheckOpen(), where);
   return position_ >= size_;
 }
 
 IoStatus RecordFile::TryClose() {
-  if (!is_open()) return {103};
+  if (!is_open()) return {kFileNotOpen};
   IoStatus flushed = FlushWrites();
   IoStatus closed = host::CloseFile(&file_);
-  Unregister(this);
   read_buffer_.clear();
   return flushed.ok() ? closed : flushed;
 }
 
 void RecordFile::Close(std::source_location where) {
-  Fault fault = EnterOperation(Operation::kClose, file_.name);
-  StopOnFailure(CheckOpen(), where);
-  StopOnFailure(FlushWrites(), held_site_);
-  if (fault != Fault::kNone) RuntimeErrorReport(FaultError(fault), where);
-  StopOnFailure(TryClose(), where);
+  Stop(CheckOpen(), where);
+  Stop(FlushWrites(), held_site_);
+  Stop(TryClose(), where);
 }
 
-void FlushHeldRecordWritesOrStop() {
-  for (RecordFile* file : OpenRecordFiles()) {
-    IoStatus status = file->FlushWrites();
-    if (!status.ok()) RuntimeErrorReport(status.code, file->held_write_site());
-  }
-}
-
-void FlushHeldRecordWritesQuietly() {
-  for (RecordFile* file : OpenRecordFiles()) file->FlushWrites();
-}
+}  // namespace dosrt

@@ -4,7 +4,8 @@
 // stop-checked and end the run with the report on failure. Record writes are
 // held in a buffer of whole records and written out before the file is
 // read, positioned, measured or closed, and before any end of the run; a
-// write that puts fewer bytes than it should leaves no torn record.
+// write that puts fewer bytes than it should leaves no torn record. A
+// failure that ends the run names the file on the screen.
 #ifndef COMMON_RECORD_FILE_H_
 #define COMMON_RECORD_FILE_H_
 
@@ -15,12 +16,16 @@
 #include <vector>
 
 #include "common/host.h"
+#include "common/io_status.h"
+#include "common/run.h"
 #include "common/short_string.h"
 
-class RecordFile {
+namespace dosrt {
+
+class RecordFile : public HeldWrites {
  public:
   RecordFile() = default;
-  ~RecordFile();
+  ~RecordFile();  // closes the file, writing out what it holds
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
@@ -56,23 +61,28 @@ class RecordFile {
   void Close(std::source_location where = std::source_location::current());
   IoStatus TryClose();
 
-  bool is_open() const { return file_.fd >= 0; }
+  bool is_open() const { return file_.is_open(); }
   // Writes out the held records. On failure the held records are dropped,
-  // the file is cut back, and the status tells the write's error.
+  // the file is cut back to its last whole record, and the status tells the
+  // write's error.
   IoStatus FlushWrites();
-  // The call site of the write whose records are held.
-  std::source_location held_write_site() const { return held_site_; }
+  // At any end of the run the held records go out whole.
+  IoStatus WriteOut(RunEnd end, std::source_location* site) override;
 
  private:
   IoStatus Open(const ShortString& name, int record_size, bool create);
-  IoStatus CheckOpen() const { return is_open() ? IoStatus{} : IoStatus{103}; }
+  IoStatus CheckOpen() const {
+    return is_open() ? IoStatus{} : IoStatus{kFileNotOpen};
+  }
   IoStatus WriteFailure(IoStatus status, size_t put);
+  // A failure of an operation on this file ends the run, naming the file.
+  void Stop(IoStatus status, std::source_location where);
 
   host::File file_;
   int record_size_ = 0;
   int64_t position_ = 0;  // in bytes
   int64_t size_ = 0;      // in bytes, held writes included
-  int64_t written_size_ = 0;  // in bytes, as the host file has it
+  int64_t written_size_ = 0;  // in bytes, as the file on its volume has it
   std::vector<uint8_t> read_buffer_;
   int64_t read_start_ = 0;
   std::vector<uint8_t> held_;
@@ -80,11 +90,6 @@ class RecordFile {
   std::source_location held_site_;
 };
 
-// Writes out the held records of every open record file; on the first
-// failure ends the run with that write's report.
-void FlushHeldRecordWritesOrStop();
-// Writes out the held records of every open record file, ignoring failures
-// (each failed file is still cut back to its last whole record).
-void FlushHeldRecordWritesQuietly();
+}  // namespace dosrt
 
 #endif  // COMMON_RECORD_FILE_H_

@@ -1,49 +1,52 @@
 #include "common/run.h"
 
-#include <unistd.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 #include "common/arguments.h"
-#include "common/console.h"
 #include "common/fault_seam.h"
-#include "common/record_file.h"
+#include "common/host.h"
+#include "common/screen.h"
 
+namespace dosrt {
 namespace {
+
+// The things that hold writes, newest first. A plain pointer: the list
+// outlives every object of the program, whatever order they go in.
+HeldWrites* held_writes = nullptr;
+
+volatile sig_atomic_t noted_signal = 0;
+
+void OnSignal(int signal_number) {
+  if (noted_signal == 0) noted_signal = signal_number;
+}
 
 // Module numbers of the report's location: the tools first, then the
 // runtime's modules.
 int ModuleNumber(std::string_view file) {
   size_t slash = file.find_last_of('/');
   if (slash != std::string_view::npos) file.remove_prefix(slash + 1);
-  static constexpr std::string_view kModules[] = {
-      "",                // 0: unknown
-      "areajoin.cc",     // 1
-      "discfeed.cc",     // 2
-      "areadrop.cc",     // 3
+  static constexpr std::string_view kTools[] = {
+      "areajoin.cc",  // 1
+      "discfeed.cc",  // 2
+      "areadrop.cc",  // 3
   };
   static constexpr std::string_view kRuntime[] = {
-      "arguments.cc", "board_record.cc", "calendar.cc", "console.cc",
-      "run.cc", "host.cc", "listing_record.cc", "record_fields.cc", "record_file.cc",
-      "text_file.cc", "short_string.cc", "text_helpers.cc",
+      "arguments.cc",   "board_record.cc", "calendar.cc",
+      "console.cc",     "run.cc",          "host.cc",
+      "listing_record.cc", "record_fields.cc", "record_file.cc",
+      "text_file.cc",   "short_string.cc", "text_helpers.cc",
   };
-  for (int i = 1; i < 4; ++i) {
-    if (file == kModules[i]) return i;
+  for (int i = 0; i < static_cast<int>(std::size(kTools)); ++i) {
+    if (file == kTools[i]) return 1 + i;
   }
   for (int i = 0; i < static_cast<int>(std::size(kRuntime)); ++i) {
     if (file == kRuntime[i]) return 0x10 + i;
   }
   return 0;
-}
-
-void WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = write(fd, text.data(), text.size());
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<size_t>(n));
-  }
 }
 
 [[noreturn]] void Exit(int status) {
@@ -52,6 +55,40 @@ void WriteAll(int fd, std::string_view text) {
 }
 
 }  // namespace
+
+HeldWrites::~HeldWrites() { UnregisterHeld(); }
+
+void HeldWrites::RegisterHeld() {
+  if (registered_) return;
+  registered_ = true;
+  next_ = held_writes;
+  previous_ = nullptr;
+  if (next_ != nullptr) next_->previous_ = this;
+  held_writes = this;
+}
+
+void HeldWrites::UnregisterHeld() {
+  if (!registered_) return;
+  registered_ = false;
+  if (previous_ != nullptr) previous_->next_ = next_;
+  if (next_ != nullptr) next_->previous_ = previous_;
+  if (held_writes == this) held_writes = next_;
+  previous_ = next_ = nullptr;
+}
+
+// Asks everything that holds writes to write them out for `end`; with
+// `stop_on_failure` the first failure ends the run with its report.
+void WriteOutAll(RunEnd end, bool stop_on_failure) {
+  for (HeldWrites* held = held_writes; held != nullptr;) {
+    HeldWrites* next = held->next_;
+    std::source_location site;
+    IoStatus status = held->WriteOut(end, &site);
+    if (!status.ok() && stop_on_failure) {
+      RuntimeErrorReport(status.code, site);
+    }
+    held = next;
+  }
+}
 
 std::string ReportLine(int error, std::source_location where) {
   char line[64];
@@ -63,26 +100,52 @@ std::string ReportLine(int error, std::source_location where) {
 
 void StartRun(int argc, char** argv) {
   SetCommandTail(argc, argv);
-  InitConsole();
+  InitScreen();
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (int signal_number : {SIGINT, SIGHUP, SIGTERM, SIGQUIT}) {
+    sigaddset(&action.sa_mask, signal_number);
+  }
+  for (int signal_number : {SIGINT, SIGHUP, SIGTERM, SIGQUIT}) {
+    sigaction(signal_number, &action, nullptr);
+  }
 }
 
-void EndRun(int status) {
-  FlushHeldRecordWritesOrStop();
-  FlushConsoleOrStop();
+void EndRun(int status, std::source_location where) {
+  WriteOutAll(RunEnd::kDone, true);
+  IoStatus flushed = FlushScreen();
+  if (!flushed.ok()) RuntimeErrorReport(flushed.code, where);
   Exit(status);
 }
 
-void EndWithMessage(std::string_view message) {
-  WriteLine(message);
-  WriteLine();
-  WriteLine("Exiting");
-  WriteLine();
-  EndRun(0);
-}
-
-void RuntimeErrorReport(int error, std::source_location where) {
-  FlushHeldRecordWritesQuietly();
-  FlushConsoleQuietly();
-  WriteAll(STDOUT_FILENO, ReportLine(error, where));
+void RuntimeErrorReport(int error, std::source_location where,
+                        std::string_view file_name) {
+  WriteOutAll(RunEnd::kReport, false);
+  if (!file_name.empty()) {
+    HoldScreenText(std::string(file_name) + ": " + ErrorMeaning(error) +
+                   "\r\n");
+  }
+  FlushScreen();
+  host::WriteReport(ReportLine(error, where));
   Exit(error);
 }
+
+int NotedSignal() { return noted_signal; }
+
+void EndOnSignal() {
+  const int signal_number = noted_signal;
+  const bool is_break = signal_number == SIGINT;
+  if (is_break) {
+    DiscardTypeAhead();
+    HoldScreenText("^C\r\n");
+  }
+  WriteOutAll(is_break ? RunEnd::kBreak : RunEnd::kSignal, false);
+  FlushScreen();
+  Exit(is_break ? kBreakStatus : 128 + signal_number);
+}
+
+}  // namespace dosrt

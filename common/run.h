@@ -1,31 +1,68 @@
-// The life of a run: StartRun takes the command tail and sets up the
-// console; a run ends by itself with EndRun (exit status 0 for every end a
-// tool reaches on its own), or is stopped by a failed file
-// operation with RuntimeErrorReport, whose line on standard output is
+// The life of a run. StartRun takes the command tail and sets up the screen
+// and the signals; a run ends by itself with EndRun (exit status 0 for every
+// end a tool reaches on its own), is stopped by a failed file operation
+// with RuntimeErrorReport, or by a signal at the next console write. Before
+// any end, everything that holds writes (record files) writes them out, as
+// that end wants. The report's line on standard output is
 // "Runtime error NNN at MMMM:LLLL." with MMMM the module of the failing call
 // and LLLL its source line, both in hexadecimal.
 #ifndef COMMON_RUN_H_
 #define COMMON_RUN_H_
 
 #include <source_location>
+#include <string>
 #include <string_view>
 
-#include "common/host.h"
+#include "common/io_status.h"
 
-// Takes the command tail from argv and sets up the console and Ctrl-Break.
+namespace dosrt {
+
+// How a run ends.
+enum class RunEnd {
+  kDone,    // an end the tool reached by itself
+  kReport,  // the runtime error report
+  kBreak,   // Ctrl-Break (SIGINT)
+  kSignal,  // a hang-up or a termination (SIGHUP, SIGTERM, SIGQUIT)
+};
+
+// Something that holds writes until the run ends: it registers while it
+// holds any, and is asked to write them out (or drop them) before the end.
+class HeldWrites {
+ public:
+  // Writes out or drops what is held, as `end` wants; on a failure gives
+  // its status, with `*site` the call that made the writes.
+  virtual IoStatus WriteOut(RunEnd end, std::source_location* site) = 0;
+
+ protected:
+  ~HeldWrites();
+  // Registering twice, or unregistering what is not registered, is a
+  // no-op.
+  void RegisterHeld();
+  void UnregisterHeld();
+
+ private:
+  friend void WriteOutAll(RunEnd end, bool stop_on_failure);
+  HeldWrites* previous_ = nullptr;
+  HeldWrites* next_ = nullptr;
+  bool registered_ = false;
+};
+
+// Takes the command tail from argv, sets up the screen, catches SIGINT,
+// SIGHUP, SIGTERM and SIGQUIT as notes for the next console write, and
+// ignores SIGPIPE and SIGXFSZ (a file-size limit is then a failed write).
 void StartRun(int argc, char** argv);
 
-// Writes out held record writes and the console, then exits with `status`.
-// A held write that fails now ends the run with its report instead.
-[[noreturn]] void EndRun(int status);
+// Writes out held writes and the screen, then exits with `status`. A held
+// write or a screen write that fails now ends the run with its report.
+[[noreturn]] void EndRun(
+    int status, std::source_location where = std::source_location::current());
 
-// A tool's own end after a failed step: the message, an empty line,
-// "Exiting", an empty line, then EndRun(0).
-[[noreturn]] void EndWithMessage(std::string_view message);
-
-// Writes out what can still be written, prints the report for `error` at
-// the call site `where` to standard output, and exits with status `error`.
-[[noreturn]] void RuntimeErrorReport(int error, std::source_location where);
+// Writes out what can still be written, shows on the screen which file
+// failed and why ("<file_name>: <meaning>", when a file is named), prints
+// the report for `error` at `where` to standard output, and exits with
+// status `error`.
+[[noreturn]] void RuntimeErrorReport(int error, std::source_location where,
+                                     std::string_view file_name = {});
 
 // The stop-checked form of a status: a failure ends the run with its report.
 inline void StopOnFailure(
@@ -33,8 +70,22 @@ inline void StopOnFailure(
     std::source_location where = std::source_location::current()) {
   if (!status.ok()) RuntimeErrorReport(status.code, where);
 }
+// The same, naming the file the failed operation was on.
+inline void StopOnFailure(
+    IoStatus status, std::string_view file_name,
+    std::source_location where = std::source_location::current()) {
+  if (!status.ok()) RuntimeErrorReport(status.code, where, file_name);
+}
+
+// The signal noted since the run started (SIGINT, SIGHUP, ...), or 0.
+int NotedSignal();
+// Ends the run for the noted signal: after SIGINT the screen gets "^C" and
+// the status is 255; after any other, the status is 128 + its number.
+[[noreturn]] void EndOnSignal();
 
 // The report line for `error` at `where`, with its CR LF.
 std::string ReportLine(int error, std::source_location where);
+
+}  // namespace dosrt
 
 #endif  // COMMON_RUN_H_

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace dosrt {
+
 ShortString::ShortString(std::string_view text) {
   length_ = static_cast<uint8_t>(std::min<size_t>(text.size(), kMaxLength));
   if (length_ > 0) std::memcpy(chars_, text.data(), length_);
@@ -141,3 +143,5 @@ ParsedNumber TextToNumber(const ShortString& s) {
   return ParsedNumber{
       static_cast<int16_t>(static_cast<uint16_t>(signed_value & 0xFFFF)), 0};
 }
+
+}  // namespace dosrt

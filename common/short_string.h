@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace dosrt {
+
 class ShortString {
  public:
   static constexpr int kMaxLength = 255;
@@ -105,5 +107,7 @@ struct ParsedNumber {
 // decimal value outside the signed 32-bit range, or a hexadecimal one over
 // 32 bits, is refused at the digit that overflows.
 ParsedNumber TextToNumber(const ShortString& s);
+
+}  // namespace dosrt
 
 #endif  // COMMON_SHORT_STRING_H_

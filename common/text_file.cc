@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 
-#include "common/fault_seam.h"
+#include "common/io_status.h"
 #include "common/run.h"
+
+namespace dosrt {
 
 namespace {
 
@@ -38,7 +40,7 @@ IoStatus TextFile::TryOpen(const ShortString& name) {
 }
 
 void TextFile::Open(const ShortString& name, std::source_location where) {
-  StopOnFailure(TryOpen(name), where);
+  StopOnFailure(TryOpen(name), name.view(), where);
 }
 
 int TextFile::Peek(std::source_location where) {
@@ -54,7 +56,7 @@ int TextFile::Peek(std::source_location where) {
   next_ = 0;
   if (!status.ok()) {
     buffer_.clear();
-    RuntimeErrorReport(status.code, where);
+    RuntimeErrorReport(status.code, where, file_.name);
   }
   if (got < buffer_.size()) size_ = offset + static_cast<int64_t>(got);
   buffer_.resize(got);
@@ -62,21 +64,13 @@ int TextFile::Peek(std::source_location where) {
 }
 
 bool TextFile::Eof(std::source_location where) {
-  if (!is_open()) RuntimeErrorReport(104, where);
+  if (!is_open()) RuntimeErrorReport(kFileNotOpenForInput, where);
   int c = Peek(where);
   return c < 0 || c == kCtrlZ;
 }
 
 ShortString TextFile::ReadLine(std::source_location where) {
-  Fault fault = EnterOperation(Operation::kReadLine, file_.name);
-  if (!is_open()) RuntimeErrorReport(104, where);
-  if (fault == Fault::kShortRead) {
-    // The read came back short: the text ends here.
-    size_ = buffer_start_ + static_cast<int64_t>(next_);
-    buffer_.resize(next_);
-    return {};
-  }
-  if (fault != Fault::kNone) RuntimeErrorReport(FaultError(fault), where);
+  if (!is_open()) RuntimeErrorReport(kFileNotOpenForInput, where);
   ShortString line;
   while (line.length() < ShortString::kMaxLength && Peek(where) >= 0) {
     // Take what the buffer holds up to the first line end or Ctrl-Z.
@@ -103,14 +97,16 @@ ShortString TextFile::ReadLine(std::source_location where) {
 }
 
 IoStatus TextFile::TryClose() {
-  if (!is_open()) return {103};
+  if (!is_open()) return {kFileNotOpen};
   buffer_.clear();
   next_ = 0;
   return host::CloseFile(&file_);
 }
 
 void TextFile::Close(std::source_location where) {
-  Fault fault = EnterOperation(Operation::kClose, file_.name);
-  if (fault != Fault::kNone) RuntimeErrorReport(FaultError(fault), where);
-  StopOnFailure(TryClose(), where);
+  if (!is_open()) RuntimeErrorReport(kFileNotOpen, where);
+  const std::string name = file_.name;
+  StopOnFailure(TryClose(), name, where);
 }
+
+}  // namespace dosrt

@@ -1,7 +1,8 @@
 // Text files read line by line: code page 437 bytes whose lines end with CR
 // (one LF right after it belongs to the line end) or with a lone LF; a
 // Ctrl-Z byte ends the text. The Try form returns a status; the others are
-// stop-checked.
+// stop-checked, a failure naming the file on the screen. A read that comes
+// back short ends the text there.
 #ifndef COMMON_TEXT_FILE_H_
 #define COMMON_TEXT_FILE_H_
 
@@ -11,6 +12,8 @@
 
 #include "common/host.h"
 #include "common/short_string.h"
+
+namespace dosrt {
 
 class TextFile {
  public:
@@ -34,7 +37,7 @@ class TextFile {
   void Close(std::source_location where = std::source_location::current());
   IoStatus TryClose();
 
-  bool is_open() const { return file_.fd >= 0; }
+  bool is_open() const { return file_.is_open(); }
 
  private:
   // The next byte, or -1 at the physical end.
@@ -46,5 +49,7 @@ class TextFile {
   int64_t buffer_start_ = 0;
   int64_t size_ = 0;
 };
+
+}  // namespace dosrt
 
 #endif  // COMMON_TEXT_FILE_H_

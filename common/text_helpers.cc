@@ -1,5 +1,7 @@
 #include "common/text_helpers.h"
 
+namespace dosrt {
+
 ShortString UpperString(const ShortString& s) {
   ShortString result = s;
   for (int i = 1; i <= result.length(); ++i) result.Set(i, UpCase(s.At(i)));
@@ -22,3 +24,5 @@ ShortString RemoveSpaces(const ShortString& s) {
   }
   return result;
 }
+
+}  // namespace dosrt

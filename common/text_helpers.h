@@ -5,6 +5,8 @@
 
 #include "common/short_string.h"
 
+namespace dosrt {
+
 // UpCase applied to every character of `s`.
 ShortString UpperString(const ShortString& s);
 // `s` with one trailing backslash: one backslash already there is removed,
@@ -14,5 +16,7 @@ ShortString UpperString(const ShortString& s);
 ShortString AddBackslash(const ShortString& s);
 // `s` with every blank (0x20) deleted.
 ShortString RemoveSpaces(const ShortString& s);
+
+}  // namespace dosrt
 
 #endif  // COMMON_TEXT_HELPERS_H_

@@ -11,6 +11,8 @@
 #include "common/board_record.h"
 #include "common/calendar.h"
 #include "common/console.h"
+#include "common/dos_names.h"
+#include "common/drives.h"
 #include "common/host.h"
 #include "common/listing_record.h"
 #include "common/record_file.h"
@@ -20,9 +22,53 @@
 #include "common/text_helpers.h"
 #include "discfeed/list_line.h"
 
-namespace {
+using dosrt::AddBackslash;
+using dosrt::AreaOnDrive;
+using dosrt::AreaPath;
+using dosrt::BoardRecord;
+using dosrt::CharToString;
+using dosrt::ClearScreen;
+using dosrt::EndRun;
+using dosrt::FileName;
+using discfeed::DescriptionColumn;
+using discfeed::IsSkippedLine;
+using discfeed::LineDescription;
+using discfeed::LookupName;
+using discfeed::PadFileName;
+using discfeed::SizeInBlocks;
+using dosrt::DriveState;
+using dosrt::IoStatus;
+using dosrt::IsDiscMark;
+using dosrt::ListName;
+using dosrt::ListingFileName;
+using dosrt::ListingRecord;
+using dosrt::ParamCount;
+using dosrt::ParamStr;
+using dosrt::RecordFile;
+using dosrt::RemoveSpaces;
+using dosrt::ReslashDate;
+using dosrt::SetAddedBy;
+using dosrt::SetAddedDate;
+using dosrt::SetAddedDay;
+using dosrt::SetDescription;
+using dosrt::SetEntryCount;
+using dosrt::SetFileName;
+using dosrt::SetSizeBlocks;
+using dosrt::ShortString;
+using dosrt::StartRun;
+using dosrt::StopOnFailure;
+using dosrt::TextFile;
+using dosrt::TodayDay;
+using dosrt::TodayString;
+using dosrt::UpperString;
+using dosrt::WriteLine;
+using dosrt::kBoardFileName;
+using dosrt::kBoardRecordSize;
+using dosrt::kFileNotFound;
+using dosrt::kListingRecordSize;
 
-constexpr int kFileNotFound = 2;
+namespace host = dosrt::host;
+namespace {
 
 // Settings, taken once from the command line and the date.
 ShortString list_file_name;  // the disc's list in each directory
@@ -53,13 +99,13 @@ std::string NameKey(const ShortString& file_name) {
 void OpenListing(const ShortString& listing_name) {
   IoStatus opened =
       listing_file.TryOpenExisting(listing_name, kListingRecordSize);
-  if (opened.code == kFileNotFound) {
+  if (opened.code == dosrt::kFileNotFound) {
     listing_file.Create(listing_name, kListingRecordSize);
     record.fill(0);
     listing_file.Write(record);
     return;
   }
-  StopOnFailure(opened);
+  StopOnFailure(opened, listing_name.view());
 }
 
 // Notes the names of the entries the listing holds and moves after its
@@ -156,11 +202,24 @@ int main(int argc, char** argv) {
   today_day = TodayDay();
 
   WriteLine("Adding FILES to FILES.DIR.");
-  if (disc_letter >= 'A' && disc_letter <= 'Z' &&
-      !host::DriveMapped(static_cast<char>(disc_letter))) {
-    ShortString letter = CharToString(disc_letter);
-    WriteLine("Drive " + letter + ": is not mapped; set DOSDRIVE_" + letter +
-              " to the disc's directory or image.");
+  // A disc drive that is not there is said once, where the run starts; the
+  // walk goes on and finds no lists on it.
+  const char letter = static_cast<char>(disc_letter);
+  switch (dosrt::StateOfDrive(letter)) {
+    case DriveState::kUnmapped:
+      if (dosrt::IsDriveLetter(letter)) {
+        WriteLine("Drive " + CharToString(disc_letter) +
+                  ": is not mapped; set DOSDRIVE_" + CharToString(disc_letter) +
+                  " to the disc's directory or image.");
+      }
+      break;
+    case DriveState::kNotReady:
+      WriteLine("Drive " + CharToString(disc_letter) +
+                ": is not ready; DOSDRIVE_" + CharToString(disc_letter) +
+                " names " + ShortString(dosrt::DriveMapping(letter)) + ".");
+      break;
+    case DriveState::kReady:
+      break;
   }
   board_file.OpenExisting(data_dir + kBoardFileName, kBoardRecordSize);
 

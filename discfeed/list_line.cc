@@ -1,8 +1,17 @@
 #include "discfeed/list_line.h"
 
+#include <algorithm>
 #include <string>
 
 #include "common/text_helpers.h"
+
+namespace discfeed {
+
+using dosrt::Copy;
+using dosrt::Delete;
+using dosrt::Insert;
+using dosrt::Pos;
+using dosrt::RemoveSpaces;
 
 namespace {
 
@@ -10,6 +19,8 @@ constexpr int kNameColumns = 12;
 constexpr int kDescriptionLength = 78;
 // The description starts this many characters after the name's point.
 constexpr int kAfterPoint = 5;
+constexpr int64_t kBlockBytes = 128;
+constexpr int64_t kMostBlocks = 0xFFFF;
 
 }  // namespace
 
@@ -66,5 +77,8 @@ ShortString LineDescription(const ShortString& line, int column) {
 }
 
 uint16_t SizeInBlocks(int64_t size) {
-  return static_cast<uint16_t>(size / 128 + (size > 0 ? 1 : 0));
+  const int64_t blocks = size / kBlockBytes + (size > 0 ? 1 : 0);
+  return static_cast<uint16_t>(std::min(blocks, kMostBlocks));
 }
+
+}  // namespace discfeed

@@ -9,6 +9,10 @@
 
 #include "common/short_string.h"
 
+namespace discfeed {
+
+using dosrt::ShortString;
+
 // True for a line that names no file: one that starts with a blank (0x20;
 // a tab is an ordinary character), holds a '>' anywhere, or is empty.
 bool IsSkippedLine(const ShortString& line);
@@ -29,7 +33,10 @@ int DescriptionColumn(const ShortString& argument);
 // then removed; a description of blanks only is empty.
 ShortString LineDescription(const ShortString& line, int column);
 // `size` bytes in 128-byte blocks as an entry stores them: size div 128,
-// plus 1 for any size above 0 (128 bytes are 2 blocks), low 16 bits.
+// plus 1 for any size above 0 (128 bytes are 2 blocks); a file of 8 MiB or
+// more stores 65535, the most the field holds.
 uint16_t SizeInBlocks(int64_t size);
+
+}  // namespace discfeed
 
 #endif  // DISCFEED_LIST_LINE_H_

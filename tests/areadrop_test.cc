@@ -9,6 +9,8 @@
 
 #include "tests/tool_runner.h"
 
+namespace dosrt {
+
 namespace {
 
 const std::string kDone =
@@ -312,3 +314,5 @@ TEST_F(AreadropTest, AnotherBoardFileInTheCurrentDirectoryIsReplaced) {
 }
 
 }  // namespace
+
+}  // namespace dosrt

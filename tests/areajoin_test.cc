@@ -13,6 +13,8 @@
 
 #include "tests/tool_runner.h"
 
+namespace dosrt {
+
 namespace {
 
 const std::string kPrefix("\x03" "3CD \x03" "5", 7);
@@ -293,3 +295,5 @@ TEST(AreajoinTerminalTest, ClearsTheScreenAndShowsGlyphs) {
 }
 
 }  // namespace
+
+}  // namespace dosrt

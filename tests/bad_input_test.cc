@@ -12,6 +12,8 @@
 
 #include "tests/tool_runner.h"
 
+namespace dosrt {
+
 namespace {
 
 constexpr int kBoardSize = 132;
@@ -567,3 +569,5 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
+
+}  // namespace dosrt

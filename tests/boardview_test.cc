@@ -10,6 +10,8 @@
 #include "common/listing_record.h"
 #include "tests/tool_runner.h"
 
+namespace dosrt {
+
 namespace {
 
 const char kCd[] =
@@ -368,3 +370,5 @@ TEST_F(BoardviewTest, ReadsWhatTheToolsMake) {
 }
 
 }  // namespace
+
+}  // namespace dosrt

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+namespace dosrt {
+
 namespace {
 
 struct Date3 {
@@ -117,3 +119,5 @@ TEST(CalendarTest, TodayFromTheSystemDate) {
 }
 
 }  // namespace
+
+}  // namespace dosrt

@@ -1,7 +1,9 @@
 // The glyphs a terminal shows for the bytes of code page 437.
 #include <gtest/gtest.h>
 
-#include "common/console.h"
+#include "common/screen.h"
+
+namespace dosrt {
 
 namespace {
 
@@ -18,3 +20,5 @@ TEST(ConsoleTest, BytesShowAsTheirCodePageGlyphs) {
 }
 
 }  // namespace
+
+}  // namespace dosrt

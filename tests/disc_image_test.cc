@@ -12,8 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "common/drives.h"
 #include "common/host.h"
 #include "tests/tool_runner.h"
+
+namespace dosrt {
 
 namespace {
 
@@ -83,11 +86,17 @@ class DiscImageTest : public testing::Test {
     if (!status.ok()) return "error " + std::to_string(status.code);
     return found.name + " " + std::to_string(found.size);
   }
-  std::string Where(const std::string& dos_name) {
-    std::string path;
-    IoStatus status = host::ResolveExisting(dos_name, &path);
+  // The bytes of the file `dos_name` opens, or the error as "error N".
+  std::string Read(const std::string& dos_name) {
+    host::File file;
+    IoStatus status = host::OpenFile(dos_name, false, &file);
     if (!status.ok()) return "error " + std::to_string(status.code);
-    return path;
+    std::string bytes(static_cast<size_t>(file.size), '\0');
+    size_t got = 0;
+    status = host::ReadAt(file, 0, bytes.data(), bytes.size(), &got);
+    host::CloseFile(&file);
+    if (!status.ok()) return "error " + std::to_string(status.code);
+    return bytes.substr(0, got);
   }
 
   Sandbox box_;
@@ -125,11 +134,9 @@ TEST_F(DiscImageTest, NamesAreThePrimaryVolumesAsDosShowedThem) {
   };
   for (const Case& c : cases) EXPECT_EQ(Find(c.pattern), c.want) << c.pattern;
 
-  const std::string image = box_.Path("disc.iso").string();
-  EXPECT_EQ(Where("d:\\games\\arcade\\tetris.zip"),
-            image + "/GAMES/ARCADE/TETRIS.ZIP");
-  EXPECT_EQ(Where("D:\\"), image);
-  EXPECT_TRUE(host::DriveMapped('d'));
+  EXPECT_EQ(Read("d:\\games\\arcade\\tetris.zip"), "tetris!");
+  EXPECT_EQ(Read("D:\\"), "error 5");
+  EXPECT_EQ(StateOfDrive('d'), DriveState::kReady);
   EXPECT_TRUE(
       host::SameFile("D:\\GAMES\\BIG.DAT", "d:\\util\\..\\games\\big.dat"));
   EXPECT_FALSE(host::SameFile("D:\\GAMES\\BIG.DAT", "D:\\UTIL\\LONGFILE.TEX"));
@@ -205,7 +212,7 @@ TEST_F(DiscImageTest, TheDiscIsReadOnly) {
     IoStatus status = c.create ? host::CreateFile(c.name, &file)
                                : host::OpenFile(c.name, c.for_writing, &file);
     EXPECT_EQ(status.code, c.want) << c.name;
-    EXPECT_EQ(file.fd, -1) << c.name;
+    EXPECT_FALSE(file.is_open()) << c.name;
   }
 }
 
@@ -273,8 +280,8 @@ TEST_F(DiscImageTest, AnImageThatCannotBeReadIsADriveNotReady) {
   for (const Case& c : cases) {
     host::ForgetDirectories();
     box_.Put("disc.iso", c.bytes);
-    EXPECT_TRUE(host::DriveMapped('D')) << c.what;
-    EXPECT_EQ(Where("D:\\"), "error 152") << c.what;
+    EXPECT_EQ(StateOfDrive('D'), DriveState::kNotReady) << c.what;
+    EXPECT_EQ(Read("D:\\"), "error 152") << c.what;
     EXPECT_EQ(Find("D:\\GAMES\\ARCADE\\PACMAN.ZIP"), "error 152") << c.what;
     EXPECT_EQ(Find("D:\\GAMES\\ARCADE\\PACMAN.ZIP"), "error 152") << c.what;
     host::File file;
@@ -450,3 +457,5 @@ TEST_F(DiscfeedImageTest, AnImageThatCannotBeReadEndsWith152) {
 }
 
 }  // namespace
+
+}  // namespace dosrt

@@ -12,6 +12,8 @@
 
 #include "tests/tool_runner.h"
 
+namespace dosrt {
+
 namespace {
 
 constexpr int kR = 147;
@@ -568,3 +570,5 @@ TEST_F(DiscfeedTest, RealListsGiveOneEntryPerListedFile) {
 }
 
 }  // namespace
+
+}  // namespace dosrt

@@ -26,6 +26,8 @@
 
 #include "tests/tool_runner.h"
 
+namespace dosrt {
+
 namespace {
 
 constexpr int kBoardSize = 132;
@@ -972,3 +974,5 @@ TEST(RealCtrlCTest, StopsALongDiscfeedRun) {
 }
 
 }  // namespace
+
+}  // namespace dosrt

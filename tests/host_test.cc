@@ -8,8 +8,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/dos_names.h"
 #include "common/host.h"
+#include "common/host_volume.h"
 #include "tests/tool_runner.h"
+
+namespace dosrt {
 
 namespace {
 
@@ -22,16 +26,26 @@ class HostTest : public testing::Test {
     unsetenv("DOSDRIVE_E");
   }
   void TearDown() override { SetUp(); }
+  // Maps the drive; a run takes its mappings once, so what was found
+  // under the old one is forgotten.
   void Map(char drive, const fs::path& dir) {
     setenv((std::string("DOSDRIVE_") + drive).c_str(), dir.c_str(), 1);
+    host::ForgetDirectories();
   }
-  // The host path `dos_name` resolves to, relative to the sandbox, or the
-  // error number as "error N".
+  // Puts a file whose bytes are its own path in the sandbox.
+  void PutNamed(const std::string& relative) { box_.Put(relative, relative); }
+  // The file `dos_name` opens, as the path its bytes name, or the error
+  // number as "error N".
   std::string Where(const std::string& dos_name) {
-    std::string path;
-    IoStatus status = host::ResolveExisting(dos_name, &path);
+    host::File file;
+    IoStatus status = host::OpenFile(dos_name, false, &file);
     if (!status.ok()) return "error " + std::to_string(status.code);
-    return fs::relative(fs::weakly_canonical(path), box_.root()).string();
+    std::string bytes(static_cast<size_t>(file.size), '\0');
+    size_t got = 0;
+    status = host::ReadAt(file, 0, bytes.data(), bytes.size(), &got);
+    host::CloseFile(&file);
+    if (!status.ok()) return "error " + std::to_string(status.code);
+    return bytes.substr(0, got);
   }
   std::string Find(const std::string& pattern) {
     host::FoundFile found;
@@ -43,9 +57,9 @@ class HostTest : public testing::Test {
 };
 
 TEST_F(HostTest, DrivesMapToTheirDirectories) {
-  box_.Put("disc/GAMES/SFFILES.BBS", "x");
-  box_.Put("c/BBS/FBOARDS.DAT", "x");
-  box_.Put("a-file", "x");
+  PutNamed("disc/GAMES/SFFILES.BBS");
+  PutNamed("c/BBS/FBOARDS.DAT");
+  PutNamed("a-file");
   EXPECT_EQ(Where("D:\\GAMES\\SFFILES.BBS"), "error 3");  // no mapping
   Map('D', box_.Path("missing"));
   EXPECT_EQ(Where("D:\\GAMES\\SFFILES.BBS"), "error 152");
@@ -56,8 +70,8 @@ TEST_F(HostTest, DrivesMapToTheirDirectories) {
   EXPECT_EQ(Where("D:\\GAMES\\SFFILES.BBS"), "disc/GAMES/SFFILES.BBS");
   EXPECT_EQ(Where("d:/games/sffiles.bbs"), "disc/GAMES/SFFILES.BBS");
   EXPECT_EQ(Where("D:GAMES\\SFFILES.BBS"), "disc/GAMES/SFFILES.BBS");
-  EXPECT_EQ(Where("D:\\"), "disc");
-  EXPECT_EQ(Where("D:"), "disc");
+  EXPECT_EQ(Where("D:\\"), "error 5");  // the root itself: a directory
+  EXPECT_EQ(Where("D:"), "error 5");
   EXPECT_EQ(Where("\\BBS\\fboards.dat"), "c/BBS/FBOARDS.DAT");  // drive C
   EXPECT_EQ(Where("D:\\GAMES\\NONE.BBS"), "error 2");
   EXPECT_EQ(Where("D:\\NONE\\SFFILES.BBS"), "error 3");
@@ -73,8 +87,8 @@ TEST_F(HostTest, DrivesMapToTheirDirectories) {
 }
 
 TEST_F(HostTest, DotDotStaysAtTheRootOfADrive) {
-  box_.Put("secret.txt", "outside");
-  box_.Put("disc/README.TXT", "inside");
+  PutNamed("secret.txt");
+  PutNamed("disc/README.TXT");
   Map('D', box_.Path("disc"));
   EXPECT_EQ(Where("D:\\..\\secret.txt"), "error 2");
   EXPECT_EQ(Where("D:\\..\\..\\README.TXT"), "disc/README.TXT");
@@ -84,12 +98,12 @@ TEST_F(HostTest, DotDotStaysAtTheRootOfADrive) {
 }
 
 TEST_F(HostTest, NamesMatchByCaseThenBy83Rules) {
-  box_.Put("d/longfile.txt", "");
-  box_.Put("d/FOO.ZIP", "");
-  box_.Put("d/Mixed.Doc", "");
-  box_.Put("d/longfilename.zip", "");
-  box_.Put("d/\x84" "BC.TXT", "");
-  box_.Put("d/README", "");
+  PutNamed("d/longfile.txt");
+  PutNamed("d/FOO.ZIP");
+  PutNamed("d/Mixed.Doc");
+  PutNamed("d/longfilename.zip");
+  PutNamed("d/\x84" "BC.TXT");
+  PutNamed("d/README");
   Map('D', box_.Path("d"));
   struct Case {
     const char* name;
@@ -112,11 +126,11 @@ TEST_F(HostTest, NamesMatchByCaseThenBy83Rules) {
 }
 
 TEST_F(HostTest, SeveralMatchesTakeTheFirstInSortedOrder) {
-  box_.Put("d/foo.zip", "");
-  box_.Put("d/Foo.zip", "");
-  box_.Put("d/FOO.ZIP", "");
-  box_.Put("d/longfile.txt", "");
-  box_.Put("d/LONGFILE.TXT", "");
+  PutNamed("d/foo.zip");
+  PutNamed("d/Foo.zip");
+  PutNamed("d/FOO.ZIP");
+  PutNamed("d/longfile.txt");
+  PutNamed("d/LONGFILE.TXT");
   Map('D', box_.Path("d"));
   EXPECT_EQ(Where("D:\\foo.zip"), "d/foo.zip");  // the exact name first
   EXPECT_EQ(Where("D:\\fOo.ZIP"), "d/FOO.ZIP");
@@ -209,12 +223,14 @@ TEST(HostErrorTest, SystemErrorsMapToDosNumbers) {
       {ENOSPC, 101}, {EDQUOT, 101}, {EFBIG, 101},   {EBADF, 162},
       {EPIPE, 162},
   };
-  for (auto [err, want] : cases) EXPECT_EQ(host::ErrorNumber(err), want) << err;
+  for (auto [err, want] : cases) EXPECT_EQ(ErrorNumber(err), want) << err;
 }
 
 TEST(HostErrorTest, FileNamesAreCutAt79AndAtNul) {
-  EXPECT_EQ(host::CutFileName(std::string(100, 'a')), std::string(79, 'a'));
-  EXPECT_EQ(host::CutFileName(std::string("ab\0cd", 5)), "ab");
+  EXPECT_EQ(CutFileName(std::string(100, 'a')), std::string(79, 'a'));
+  EXPECT_EQ(CutFileName(std::string("ab\0cd", 5)), "ab");
 }
 
 }  // namespace
+
+}  // namespace dosrt

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace discfeed {
+
 namespace {
 
 TEST(ListLineTest, SkippedLines) {
@@ -144,3 +146,5 @@ TEST(ListLineTest, SizeInBlocks) {
 }
 
 }  // namespace
+
+}  // namespace discfeed

@@ -11,6 +11,8 @@
 #include "common/record_file.h"
 #include "tests/tool_runner.h"
 
+namespace dosrt {
+
 namespace {
 
 constexpr int kR = 4;
@@ -189,3 +191,5 @@ TEST(BoardRecordTest, DiscMarksAndDrives) {
 }
 
 }  // namespace
+
+}  // namespace dosrt

@@ -7,6 +7,8 @@
 #include "common/short_string.h"
 #include "common/text_helpers.h"
 
+namespace dosrt {
+
 namespace {
 
 TEST(ShortStringTest, KeepsTheFirst255Bytes) {
@@ -170,3 +172,5 @@ TEST(ArgumentsTest, SplitsAtRunsOfSeparatorBytes) {
 }
 
 }  // namespace
+
+}  // namespace dosrt

@@ -16,6 +16,8 @@
 
 #include "tests/tool_runner.h"
 
+namespace dosrt {
+
 namespace {
 
 using std::chrono::milliseconds;
@@ -263,3 +265,5 @@ TEST_F(TerminalTest, CtrlCStopsAHeldDiscfeedWithStatus255) {
 }
 
 }  // namespace
+
+}  // namespace dosrt

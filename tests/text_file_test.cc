@@ -7,6 +7,8 @@
 #include "common/text_file.h"
 #include "tests/tool_runner.h"
 
+namespace dosrt {
+
 namespace {
 
 std::vector<std::string> ReadAllLines(const std::string& bytes) {
@@ -95,3 +97,5 @@ TEST(TextFileDeathTest, ReadingAFileNotOpenIs104) {
 }
 
 }  // namespace
+
+}  // namespace dosrt

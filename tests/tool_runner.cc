@@ -9,6 +9,8 @@
 #include <sstream>
 #include <stdexcept>
 
+namespace dosrt {
+
 Sandbox::Sandbox() {
   std::string pattern =
       (fs::temp_directory_path() / "dostools-test-XXXXXX").string();
@@ -153,3 +155,5 @@ std::vector<BoardRecord> ParseBoard(const std::string& bytes) {
   }
   return records;
 }
+
+}  // namespace dosrt

@@ -14,6 +14,8 @@
 
 #include "common/board_record.h"
 
+namespace dosrt {
+
 namespace fs = std::filesystem;
 
 class Sandbox {
@@ -69,5 +71,7 @@ BoardRecord MakeBoard(const std::string& area_name,
                       const std::string& area_path, bool fill = false);
 std::string BoardBytes(const std::vector<BoardRecord>& records);
 std::vector<BoardRecord> ParseBoard(const std::string& bytes);
+
+}  // namespace dosrt
 
 #endif  // TESTS_TOOL_RUNNER_H_

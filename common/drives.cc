@@ -1,0 +1,99 @@
+#include "common/drives.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+#include "common/dos_names.h"
+#include "common/host_volume.h"
+#include "common/image_volume.h"
+#include "common/short_string.h"
+
+namespace dosrt {
+namespace {
+
+// One drive as the run found it at its first use.
+struct Drive {
+  bool looked = false;
+  std::string mapping;
+  DriveState state = DriveState::kUnmapped;
+  Volume* volume = nullptr;
+};
+
+// The run's volumes are never destroyed: files still open at the end
+// close through them, whatever order the program's objects go in.
+Drive drives[26];
+// Each volume once by the host path it stands on, so that two letters
+// mapped to one image share its volume.
+auto& volumes = *new std::map<std::string, std::unique_ptr<Volume>>;
+
+Volume* VolumeAt(const std::string& path) {
+  auto hit = volumes.find(path);
+  if (hit != volumes.end()) return hit->second.get();
+  std::unique_ptr<Volume> volume;
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    volume = std::make_unique<HostVolume>(path);
+  } else if (!OpenImageVolume(path, &volume).ok()) {
+    volume = nullptr;
+  }
+  return (volumes[path] = std::move(volume)).get();
+}
+
+Drive& DriveOf(char letter) {
+  const auto upper = static_cast<char>(UpCase(static_cast<uint8_t>(letter)));
+  Drive& drive = drives[upper - 'A'];
+  if (drive.looked) return drive;
+  drive.looked = true;
+  const std::string variable = std::string("DOSDRIVE_") + upper;
+  const char* value = std::getenv(variable.c_str());
+  if (value == nullptr || *value == '\0') return drive;
+  drive.mapping = value;
+  drive.volume = VolumeAt(drive.mapping);
+  drive.state =
+      drive.volume != nullptr ? DriveState::kReady : DriveState::kNotReady;
+  return drive;
+}
+
+}  // namespace
+
+DriveState StateOfDrive(char letter) {
+  if (!IsDriveLetter(letter)) return DriveState::kUnmapped;
+  return DriveOf(letter).state;
+}
+
+std::string DriveMapping(char letter) {
+  if (!IsDriveLetter(letter)) return {};
+  return DriveOf(letter).mapping;
+}
+
+IoStatus DriveVolume(char letter, Volume** volume) {
+  if (!IsDriveLetter(letter)) return {kPathNotFound};
+  const Drive& drive = DriveOf(letter);
+  switch (drive.state) {
+    case DriveState::kUnmapped: return {kPathNotFound};
+    case DriveState::kNotReady: return {kDriveNotReady};
+    case DriveState::kReady: break;
+  }
+  *volume = drive.volume;
+  return {};
+}
+
+Volume& HostRootVolume() {
+  static auto* root = new HostVolume("/");
+  return *root;
+}
+
+Volume& CurrentDirectoryVolume() {
+  static auto* current = new HostVolume(".");
+  return *current;
+}
+
+void ForgetDrives() {
+  for (Drive& drive : drives) drive = Drive{};
+  volumes.clear();
+}
+
+}  // namespace dosrt

@@ -1,0 +1,39 @@
+// The drives of a run: drive X is what DOSDRIVE_X names, a host directory
+// or a CD image file, each made a volume once per run; names that start
+// with '/' lie on the host's own tree and relative names on the current
+// directory's.
+#ifndef COMMON_DRIVES_H_
+#define COMMON_DRIVES_H_
+
+#include <string>
+
+#include "common/io_status.h"
+#include "common/volume.h"
+
+namespace dosrt {
+
+enum class DriveState {
+  kUnmapped,  // no DOSDRIVE_ variable names it
+  kReady,
+  kNotReady,  // it names no directory and no image that can be read
+};
+
+// The state of drive `letter` (either case); kUnmapped for a byte that is
+// no drive letter.
+DriveState StateOfDrive(char letter);
+// What DOSDRIVE_<letter> names, as set; empty when unmapped.
+std::string DriveMapping(char letter);
+// The volume of drive `letter`: 3 when it has no mapping, 152 when it is
+// not ready.
+IoStatus DriveVolume(char letter, Volume** volume);
+// The host's own tree, for names that start with '/'.
+Volume& HostRootVolume();
+// The current directory's tree, for relative names.
+Volume& CurrentDirectoryVolume();
+// Forgets every drive's volume (tests that change a mapping or an image
+// between look-ups in one process); no file of a volume may be open then.
+void ForgetDrives();
+
+}  // namespace dosrt
+
+#endif  // COMMON_DRIVES_H_

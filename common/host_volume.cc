@@ -1,0 +1,224 @@
+#include "common/host_volume.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace dosrt {
+namespace {
+
+IoStatus FromErrno() { return {ErrorNumber(errno)}; }
+
+std::string Join(const std::string& dir, std::string_view name) {
+  std::string path = dir;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+NodeKey KeyOf(const struct stat& st) {
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+          0};
+}
+
+VolumeEntry::Kind KindOf(const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return VolumeEntry::Kind::kFile;
+  if (S_ISDIR(st.st_mode)) return VolumeEntry::Kind::kDirectory;
+  return VolumeEntry::Kind::kOther;
+}
+
+IoStatus DirectoryAt(const std::string& path, Directory* dir) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return FromErrno();
+  if (!S_ISDIR(st.st_mode)) return {kPathNotFound};
+  dir->key = KeyOf(st);
+  dir->path = path;
+  dir->locator = 0;
+  dir->size = 0;
+  return {};
+}
+
+}  // namespace
+
+int ErrorNumber(int system_error) {
+  switch (system_error) {
+    case 0: return 0;
+    case ENOENT: return kFileNotFound;
+    case ENOTDIR: return kPathNotFound;
+    case EMFILE:
+    case ENFILE: return kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR: return kAccessDenied;
+    case EROFS: return kWriteProtected;
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM: return kDriveNotReady;
+    case EIO: return kDataError;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return kDiskWriteError;
+    default: return kGeneralFailure;
+  }
+}
+
+HostVolume::HostVolume(std::string root) : root_(std::move(root)) {}
+
+HostVolume::~HostVolume() {
+  if (open_fd_ >= 0) close(open_fd_);
+}
+
+int HostVolume::DirectoryDescriptor(const std::string& path) {
+  if (open_fd_ >= 0 && open_path_ == path) return open_fd_;
+  if (open_fd_ >= 0) close(open_fd_);
+  open_fd_ = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  open_path_ = open_fd_ >= 0 ? path : std::string();
+  return open_fd_;
+}
+
+IoStatus HostVolume::Root(Directory* root) {
+  IoStatus status = DirectoryAt(root_, root);
+  // A drive whose directory is not there is a drive without its disc.
+  return status.ok() ? status : IoStatus{kDriveNotReady};
+}
+
+IoStatus HostVolume::Child(const Directory& parent, const VolumeEntry& entry,
+                           Directory* child) {
+  IoStatus status = DirectoryAt(Join(parent.path, entry.name), child);
+  return status.code == kFileNotFound ? IoStatus{kPathNotFound} : status;
+}
+
+IoStatus HostVolume::List(const Directory& dir,
+                          std::vector<VolumeEntry>* entries) {
+  int fd = open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return FromErrno();
+  DIR* stream = fdopendir(fd);
+  if (stream == nullptr) {
+    IoStatus status = FromErrno();
+    close(fd);
+    return status;
+  }
+  entries->clear();
+  for (;;) {
+    errno = 0;
+    dirent* entry = readdir(stream);
+    if (entry == nullptr) break;
+    std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    entries->push_back(VolumeEntry{std::string(name)});
+  }
+  IoStatus status = FromErrno();
+  closedir(stream);
+  if (!status.ok()) entries->clear();
+  return status;
+}
+
+IoStatus HostVolume::Stat(const Directory& dir, VolumeEntry* entry) {
+  struct stat st;
+  int fd = DirectoryDescriptor(dir.path);
+  int result = fd >= 0 ? fstatat(fd, entry->name.c_str(), &st, 0)
+                       : stat(Join(dir.path, entry->name).c_str(), &st);
+  if (result != 0) return FromErrno();
+  entry->kind = KindOf(st);
+  entry->size = st.st_size;
+  entry->key = KeyOf(st);
+  return {};
+}
+
+IoStatus HostVolume::Open(const Directory& dir, const VolumeEntry& entry,
+                          bool for_writing, VolumeFile* file) {
+  const std::string path = Join(dir.path, entry.name);
+  int fd = open(path.c_str(),
+                (for_writing ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return FromErrno();
+  struct stat st;
+  IoStatus status;
+  if (fstat(fd, &st) != 0) {
+    status = FromErrno();
+  } else if (S_ISDIR(st.st_mode) ||
+             (for_writing && (st.st_mode & 0222) == 0)) {
+    status = {kAccessDenied};
+  }
+  if (!status.ok()) {
+    close(fd);
+    return status;
+  }
+  if (!S_ISREG(st.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  file->handle = fd;
+  file->size = st.st_size;
+  return {};
+}
+
+IoStatus HostVolume::Create(const Directory& dir, std::string_view name,
+                            VolumeFile* file) {
+  const std::string path = Join(dir.path, name);
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 &&
+      (S_ISDIR(st.st_mode) || (st.st_mode & 0222) == 0)) {
+    return {kAccessDenied};
+  }
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return FromErrno();
+  file->handle = fd;
+  file->size = 0;
+  return {};
+}
+
+IoStatus HostVolume::ReadAt(const VolumeFile& file, int64_t offset,
+                            void* buffer, size_t count, size_t* got) {
+  *got = 0;
+  auto* bytes = static_cast<char*>(buffer);
+  while (*got < count) {
+    ssize_t n = pread(static_cast<int>(file.handle), bytes + *got,
+                      count - *got, static_cast<off_t>(offset + *got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return FromErrno();
+    if (n == 0) break;
+    *got += static_cast<size_t>(n);
+  }
+  return {};
+}
+
+IoStatus HostVolume::WriteAt(const VolumeFile& file, int64_t offset,
+                             const void* buffer, size_t count, size_t* put) {
+  *put = 0;
+  const auto* bytes = static_cast<const char*>(buffer);
+  while (*put < count) {
+    ssize_t n = pwrite(static_cast<int>(file.handle), bytes + *put,
+                       count - *put, static_cast<off_t>(offset + *put));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return FromErrno();
+    if (n == 0) return {kDiskWriteError};
+    *put += static_cast<size_t>(n);
+  }
+  return {};
+}
+
+IoStatus HostVolume::Truncate(const VolumeFile& file, int64_t size) {
+  if (ftruncate(static_cast<int>(file.handle), static_cast<off_t>(size)) !=
+      0) {
+    return FromErrno();
+  }
+  return {};
+}
+
+IoStatus HostVolume::Size(const VolumeFile& file, int64_t* size) {
+  struct stat st;
+  if (fstat(static_cast<int>(file.handle), &st) != 0) return FromErrno();
+  *size = st.st_size;
+  return {};
+}
+
+IoStatus HostVolume::Close(VolumeFile* file) {
+  if (!file->is_open()) return {};
+  int fd = static_cast<int>(file->handle);
+  file->handle = -1;
+  if (close(fd) != 0) return FromErrno();
+  return {};
+}
+
+}  // namespace dosrt

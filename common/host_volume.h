@@ -1,0 +1,62 @@
+// A volume that is a directory tree of the host: the root of a drive
+// (DOSDRIVE_C=/srv/bbs/c), the host's own root for names that start with
+// '/', or the current directory for relative names. The only module that
+// makes POSIX file calls on the host's files, and the one place that maps a
+// system error to its error number.
+#ifndef COMMON_HOST_VOLUME_H_
+#define COMMON_HOST_VOLUME_H_
+
+#include <string>
+
+#include "common/volume.h"
+
+namespace dosrt {
+
+// The error number of a system error (errno) on a file operation: 2, 3, 4,
+// 5, 101 (a full disk, a file-size limit), 150, 152, 154; 162 for any other.
+int ErrorNumber(int system_error);
+
+class HostVolume : public Volume {
+ public:
+  // The tree whose root is the host directory `root` (as the host spells
+  // it, relative to the current directory or absolute).
+  explicit HostVolume(std::string root);
+  ~HostVolume() override;
+
+  IoStatus Root(Directory* root) override;
+  // A directory part ".." leads to the parent on the host (the layer keeps
+  // a drive's root from being left).
+  IoStatus Child(const Directory& parent, const VolumeEntry& entry,
+                 Directory* child) override;
+  IoStatus List(const Directory& dir,
+                std::vector<VolumeEntry>* entries) override;
+  IoStatus Stat(const Directory& dir, VolumeEntry* entry) override;
+  // Non-blocking, so that a FIFO in the way cannot hang the run; a file
+  // with no write permission bit at all is read-only for root too, as a
+  // file with the DOS read-only attribute.
+  IoStatus Open(const Directory& dir, const VolumeEntry& entry,
+                bool for_writing, VolumeFile* file) override;
+  IoStatus ReadAt(const VolumeFile& file, int64_t offset, void* buffer,
+                  size_t count, size_t* got) override;
+  IoStatus Size(const VolumeFile& file, int64_t* size) override;
+  IoStatus Close(VolumeFile* file) override;
+  // An existing directory or read-only file in the way gives 5.
+  IoStatus Create(const Directory& dir, std::string_view name,
+                  VolumeFile* file) override;
+  IoStatus WriteAt(const VolumeFile& file, int64_t offset, const void* buffer,
+                   size_t count, size_t* put) override;
+  IoStatus Truncate(const VolumeFile& file, int64_t size) override;
+
+ private:
+  // A descriptor of the directory at the host path `path`, kept open for
+  // the next calls on the same directory; -1 with errno set on failure.
+  int DirectoryDescriptor(const std::string& path);
+
+  std::string root_;
+  std::string open_path_;  // the directory `open_fd_` is open on
+  int open_fd_ = -1;
+};
+
+}  // namespace dosrt
+
+#endif  // COMMON_HOST_VOLUME_H_
