@@ -6,6 +6,7 @@
 // it reads, however that file is reached, since creating it would empty it.
 
 #include "common/arguments.h"
+#include "common/board_lock.h"
 #include "common/board_record.h"
 #include "common/console.h"
 #include "common/host.h"
@@ -22,7 +23,11 @@ using dosrt::BoardRecord;
 using dosrt::ClearScreen;
 using dosrt::EndRun;
 using dosrt::EndWithMessage;
+using dosrt::LockBoard;
+using dosrt::HelpAsked;
 using dosrt::ParamCount;
+using dosrt::ShowVersion;
+using dosrt::VersionAsked;
 using dosrt::ParamStr;
 using dosrt::RecordFile;
 using dosrt::ShortString;
@@ -64,11 +69,13 @@ ShortString drop_drive;  // the drive argument in upper case
 
 int main(int argc, char** argv) {
   StartRun(argc, argv);
+  if (VersionAsked()) ShowVersion("areadrop");
   ClearScreen();
-  if (ParamCount() < 2) ShowUsage();
+  if (ParamCount() < 2 || HelpAsked()) ShowUsage();
   board_dir = AddBackslash(ParamStr(1));
   drop_drive = UpperString(ParamStr(2));
   WriteLine("Updating " + board_dir + "FBOARDS.DAT.");
+  LockBoard(board_dir, false);
 
   const ShortString source_name = board_dir + kBoardFileName;
   if (!source_file.TryOpenExisting(source_name, kBoardRecordSize).ok()) {

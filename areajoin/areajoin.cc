@@ -1,12 +1,16 @@
 // areajoin: appends one disc area per line of AREAS.CD (in the current
 // directory) to the board file in the given data directory. Each area is
 // marked as a disc area whose listing is "@FILES" and a number that no disc
-// area of the board and no listing file in the data directory uses yet.
+// area of the board and no listing file in the data directory uses yet. The
+// board is never torn: the new one is built beside it (FBOARDS.$$$), written
+// out to the disk and renamed over it; a run cut off by a hang-up or a kill
+// leaves the old one.
 
 #include <string>
 #include <unordered_set>
 
 #include "common/arguments.h"
+#include "common/board_lock.h"
 #include "common/board_record.h"
 #include "common/console.h"
 #include "common/host.h"
@@ -24,11 +28,16 @@ using dosrt::ClearScreen;
 using dosrt::Copy;
 using dosrt::EndRun;
 using dosrt::EndWithMessage;
+using dosrt::FixedByte;
 using dosrt::IoStatus;
 using dosrt::IsDiscMark;
 using dosrt::ListName;
+using dosrt::LockBoard;
 using dosrt::NumberToText;
+using dosrt::HelpAsked;
 using dosrt::ParamCount;
+using dosrt::ShowVersion;
+using dosrt::VersionAsked;
 using dosrt::ParamStr;
 using dosrt::RecordFile;
 using dosrt::SetAreaName;
@@ -42,8 +51,11 @@ using dosrt::TextFile;
 using dosrt::UpperString;
 using dosrt::Write;
 using dosrt::WriteLine;
+using dosrt::kAreaFlagsOffset;
 using dosrt::kBoardFileName;
 using dosrt::kBoardRecordSize;
+using dosrt::kDiscAreaFlag;
+using dosrt::kNewAreaBytes;
 
 namespace host = dosrt::host;
 namespace {
@@ -53,7 +65,11 @@ namespace {
 const ShortString kNamePrefix(std::string_view("\x03" "3CD \x03" "5", 7));
 constexpr int kMaxAreaPath = 30;
 
+// The board's new form while it is built, under this name beside it.
+const ShortString kNewBoardFileName = "FBOARDS.$$$";
+
 RecordFile board_file;
+RecordFile new_board_file;
 TextFile areas_file;
 BoardRecord board;
 ShortString board_dir;
@@ -118,20 +134,34 @@ ShortString NextListName() {
 
 int main(int argc, char** argv) {
   StartRun(argc, argv);
+  if (VersionAsked()) ShowVersion("areajoin");
   ClearScreen();
-  if (ParamCount() < 1) ShowUsage();
+  if (ParamCount() < 1 || HelpAsked()) ShowUsage();
   area_counter = 1;
   board_dir = AddBackslash(ParamStr(1));
   WriteLine("Adding AREAS.CD to " + board_dir + "FBOARDS.DAT.");
+  LockBoard(board_dir, true);
 
-  if (!board_file.TryOpenExisting(board_dir + kBoardFileName, kBoardRecordSize)
-           .ok()) {
+  const ShortString board_name = board_dir + kBoardFileName;
+  if (!board_file.TryOpenExisting(board_name, kBoardRecordSize).ok()) {
     EndWithMessage(board_dir + "FBOARDS.DAT not found....");
+  }
+  // The new board is built beside the old one, which it replaces at the
+  // end; where no file can be made there, the records go onto the end of
+  // the old one.
+  RecordFile* target = &new_board_file;
+  if (!new_board_file
+           .TryCreateReplacement(board_name, kNewBoardFileName,
+                                 kBoardRecordSize)
+           .ok()) {
+    target = &board_file;
   }
   while (!board_file.Eof()) {
     board_file.Read(board);
     NoteListName(ListName(board));
+    if (target == &new_board_file) new_board_file.Write(board);
   }
+  new_board_file.BeginNewRecords();
   if (!areas_file.TryOpen("areas.cd").ok()) {
     EndWithMessage(
         "AREAS.CD not found.... please make one if you plan to use this "
@@ -151,13 +181,11 @@ int main(int argc, char** argv) {
     SetListName(board, NextListName());
     SetAreaPath(board, area_path);
     SetSecondPath(board, "D:\\");
-    board[127] |= 0x01;
-    board[111] = 0;
-    board[128] = 30;
-    board[129] = 70;
-    board[130] = 64;
-    board[131] = 0;
-    board_file.Write(board);
+    board[kAreaFlagsOffset] |= kDiscAreaFlag;
+    for (const FixedByte& fixed : kNewAreaBytes) {
+      board[fixed.offset] = fixed.value;
+    }
+    target->Write(board);
     NoteListName(ListName(board));
     Write("Area name: " + AreaName(board));
     WriteLine("Filename : " + ListName(board));
@@ -168,6 +196,7 @@ int main(int argc, char** argv) {
 
   areas_file.Close();
   board_file.Close();
+  if (target == &new_board_file) new_board_file.CommitReplacement();
   WriteLine("Done.");
   WriteLine();
   EndRun(0);

@@ -40,4 +40,10 @@ ShortString ParamStr(int n) {
   return arguments[n - 1];
 }
 
+bool HelpAsked() {
+  return ParamCount() == 1 && (ParamStr(1) == "--help" || ParamStr(1) == "-h");
+}
+
+bool VersionAsked() { return ParamCount() == 1 && ParamStr(1) == "--version"; }
+
 }  // namespace dosrt

@@ -17,6 +17,10 @@ void SetCommandTail(std::string_view tail);
 int ParamCount();
 // Argument `n` (from 1), cut to 255 bytes; empty when there are fewer than n.
 ShortString ParamStr(int n);
+// True when the tail is exactly one argument, "--help" or "-h".
+bool HelpAsked();
+// True when the tail is exactly one argument, "--version".
+bool VersionAsked();
 
 }  // namespace dosrt
 

@@ -24,6 +24,17 @@ constexpr int kListNameOffset = 40, kListNameCapacity = 8;
 constexpr int kAreaPathOffset = 49, kAreaPathCapacity = 30;
 constexpr int kSecondPathOffset = 80, kSecondPathCapacity = 30;
 
+// Bytes 111 to 131 mean something to the board system only. The area adder
+// sets bit 0 of the flags byte and gives the others these values.
+constexpr int kAreaFlagsOffset = 127;
+constexpr uint8_t kDiscAreaFlag = 0x01;
+struct FixedByte {
+  int offset;
+  uint8_t value;
+};
+inline constexpr FixedByte kNewAreaBytes[] = {
+    {111, 0}, {128, 30}, {129, 70}, {130, 64}, {131, 0}};
+
 ShortString AreaName(const BoardRecord& record);
 ShortString ListName(const BoardRecord& record);
 ShortString AreaPath(const BoardRecord& record);

@@ -17,9 +17,9 @@ namespace dosrt {
 namespace {
 
 constexpr const char* kOperationNames[] = {
-    "open", "create", "read", "write", "truncate",
-    "size", "close", "find", "console"};
-constexpr int kOperationKinds = 9;
+    "open", "create", "read", "write", "truncate", "size",
+    "close", "find", "console", "lock", "rename", "remove"};
+constexpr int kOperationKinds = 12;
 
 struct SeamSettings {
   long fail_at = 0;

@@ -250,14 +250,69 @@ IoStatus CreateFile(std::string_view dos_name, File* file) {
   if (status.ok()) {
     status = place.volume->Create(place.dir, existing.name, &file->handle);
   } else if (status.absent()) {
-    status = place.volume->Create(place.dir, resolved.last, &file->handle);
+    const std::string name = UpperName(resolved.last);
+    status = place.volume->Create(place.dir, name, &file->handle);
     if (status.ok()) {
-      cache.Created(place.dir, VolumeEntry{resolved.last,
-                                           VolumeEntry::Kind::kFile, 0});
+      cache.Created(place.dir, VolumeEntry{name, VolumeEntry::Kind::kFile, 0});
     }
   }
   if (status.ok()) Opened(place, dos_name, file);
   return status;
+}
+
+IoStatus CreateReplacement(std::string_view dos_name,
+                           std::string_view temp_name, File* file) {
+  const std::string_view cut = CutFileName(dos_name);
+  size_t directory_end = cut.size();
+  while (directory_end > 0 && !IsSeparator(cut[directory_end - 1])) {
+    --directory_end;
+  }
+  const std::string temp_dos_name =
+      std::string(cut.substr(0, directory_end)) + std::string(temp_name);
+  Fault fault = EnterOperation(Operation::kCreate, temp_dos_name);
+  if (fault != Fault::kNone) return Injected(fault);
+  Resolved resolved;
+  IoStatus status = Resolve(dos_name, &resolved);
+  if (!status.ok()) return status;
+  if (!resolved.has_last) return {kAccessDenied};
+  const Place& place = resolved.place;
+  VolumeEntry existing;
+  status = FindAny(place, resolved.last, &existing);
+  if (!status.ok()) return status;
+  status = place.volume->CreateReplacement(place.dir, existing, temp_name,
+                                           &file->handle);
+  if (status.ok()) Opened(place, temp_dos_name, file);
+  return status;
+}
+
+IoStatus CommitReplacement(const File& file) {
+  Fault fault = EnterOperation(Operation::kRename, file.name);
+  if (fault != Fault::kNone) return Injected(fault);
+  if (!file.is_open()) return {kFileNotOpen};
+  return file.volume->CommitReplacement(file.handle);
+}
+
+IoStatus DiscardReplacement(const File& file) {
+  Fault fault = EnterOperation(Operation::kRemove, file.name);
+  if (fault != Fault::kNone) return Injected(fault);
+  if (!file.is_open()) return {kFileNotOpen};
+  return file.volume->DiscardReplacement(file.handle);
+}
+
+IoStatus TryLockDirectory(std::string_view dos_dir, bool exclusive,
+                          bool* taken) {
+  *taken = false;
+  Fault fault = EnterOperation(Operation::kLock, dos_dir);
+  if (fault != Fault::kNone) return Injected(fault);
+  Resolved resolved;
+  IoStatus status = Resolve(dos_dir, &resolved);
+  if (!status.ok()) return status;
+  Place place = resolved.place;
+  if (resolved.has_last) {
+    status = FindDirectory(resolved.place, resolved.last, &place);
+    if (!status.ok()) return status;
+  }
+  return place.volume->TryLock(place.dir, exclusive, taken);
 }
 
 IoStatus ReadAt(const File& file, int64_t offset, void* buffer, size_t count,
@@ -399,7 +454,7 @@ IoStatus WriteScreen(std::string_view bytes) {
   return {};
 }
 
-void WriteReport(std::string_view bytes) {
+void WriteOutput(std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;

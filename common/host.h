@@ -36,8 +36,9 @@ struct File {
 // directory, or a file without write permission opened for writing, gives
 // 5; a file on a disc image opened for writing gives 150.
 IoStatus OpenFile(std::string_view dos_name, bool for_writing, File* file);
-// Creates a file, or empties the existing one that the name finds, open for
-// reading and writing. A new file takes the name as spelt; on a disc image,
+// Creates a file, or empties the existing one that the name finds in any
+// case, open for reading and writing. A new file is named in upper case, as
+// DOS keeps every name ("files1.dir" makes FILES1.DIR); on a disc image,
 // 150.
 IoStatus CreateFile(std::string_view dos_name, File* file);
 // Reads up to `count` bytes at `offset`; `*got` is how many came.
@@ -53,6 +54,26 @@ IoStatus Truncate(const File& file, int64_t size);
 IoStatus FileSize(const File& file, int64_t* size);
 // Closes the file; closing one that is not open does nothing.
 IoStatus CloseFile(File* file);
+
+// Creates the file `temp_name` beside the existing file `dos_name` (where a
+// symbolic link to it points), empty, with its permission bits and owner,
+// to take its place at CommitReplacement; a file of that name left by an
+// earlier run is emptied. `file` is named by the temporary file's DOS
+// name. 150 on a disc image; any failure means no replacement can be made
+// there.
+IoStatus CreateReplacement(std::string_view dos_name,
+                           std::string_view temp_name, File* file);
+// Writes the replacement out to the disk, renames it over the file it
+// replaces and writes the directory out; `file` stays open.
+IoStatus CommitReplacement(const File& file);
+// Removes the replacement's name; `file` stays open.
+IoStatus DiscardReplacement(const File& file);
+
+// Takes a lock on the directory `dos_dir` for the rest of the run, shared
+// or exclusive, without waiting: `*taken` is false while another run holds
+// one that conflicts. A directory of a disc image needs none.
+IoStatus TryLockDirectory(std::string_view dos_dir, bool exclusive,
+                          bool* taken);
 
 // What a directory search found.
 struct FoundFile {
@@ -73,8 +94,9 @@ bool SameFile(std::string_view dos_name_a, std::string_view dos_name_b);
 
 // Puts bytes on the screen (standard error); a failure is 162.
 IoStatus WriteScreen(std::string_view bytes);
-// Puts the runtime error report on standard output, ignoring failures.
-void WriteReport(std::string_view bytes);
+// Puts bytes on standard output (the runtime error report, a version
+// line), ignoring failures.
+void WriteOutput(std::string_view bytes);
 // True when standard error is a terminal.
 bool ScreenIsTerminal();
 

@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <utility>
 
 namespace dosrt {
@@ -203,6 +205,88 @@ IoStatus HostVolume::Truncate(const VolumeFile& file, int64_t size) {
       0) {
     return FromErrno();
   }
+  return {};
+}
+
+const HostVolume::Replacement* HostVolume::ReplacementOf(
+    const VolumeFile& file) const {
+  for (const Replacement& replacement : replacements_) {
+    if (replacement.handle == file.handle) return &replacement;
+  }
+  return nullptr;
+}
+
+IoStatus HostVolume::CreateReplacement(const Directory& dir,
+                                       const VolumeEntry& entry,
+                                       std::string_view temp_name,
+                                       VolumeFile* file) {
+  char* real = realpath(Join(dir.path, entry.name).c_str(), nullptr);
+  if (real == nullptr) return FromErrno();
+  Replacement replacement;
+  replacement.target_path = real;
+  std::free(real);
+  const size_t slash = replacement.target_path.rfind('/');
+  replacement.directory = slash == 0 ? "/"
+                                     : replacement.target_path.substr(0, slash);
+  replacement.temp_path = Join(replacement.directory, temp_name);
+  struct stat st;
+  if (stat(replacement.target_path.c_str(), &st) != 0) return FromErrno();
+  int fd = open(replacement.temp_path.c_str(),
+                O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return FromErrno();
+  // The new file is the old one's in all but its bytes.
+  if (fchown(fd, st.st_uid, st.st_gid) != 0 ||
+      fchmod(fd, st.st_mode & 07777) != 0) {
+    IoStatus status = FromErrno();
+    close(fd);
+    unlink(replacement.temp_path.c_str());
+    return status;
+  }
+  replacement.handle = fd;
+  for (Replacement& old : replacements_) {
+    if (old.handle == fd) old.handle = -1;  // a descriptor used again
+  }
+  replacements_.push_back(std::move(replacement));
+  file->handle = fd;
+  file->size = 0;
+  return {};
+}
+
+IoStatus HostVolume::CommitReplacement(const VolumeFile& file) {
+  const Replacement* replacement = ReplacementOf(file);
+  if (replacement == nullptr) return {kFileNotOpen};
+  if (fsync(static_cast<int>(file.handle)) != 0 ||
+      rename(replacement->temp_path.c_str(),
+             replacement->target_path.c_str()) != 0) {
+    return FromErrno();
+  }
+  int dir_fd = open(replacement->directory.c_str(),
+                    O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return FromErrno();
+  IoStatus status = fsync(dir_fd) == 0 ? IoStatus{} : FromErrno();
+  close(dir_fd);
+  return status;
+}
+
+IoStatus HostVolume::DiscardReplacement(const VolumeFile& file) {
+  const Replacement* replacement = ReplacementOf(file);
+  if (replacement == nullptr) return {kFileNotOpen};
+  if (unlink(replacement->temp_path.c_str()) != 0) return FromErrno();
+  return {};
+}
+
+IoStatus HostVolume::TryLock(const Directory& dir, bool exclusive,
+                             bool* taken) {
+  *taken = false;
+  int fd = open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return FromErrno();
+  if (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    IoStatus status = errno == EWOULDBLOCK ? IoStatus{} : FromErrno();
+    close(fd);
+    return status;
+  }
+  // The descriptor stays open, and the lock held, until the run ends.
+  *taken = true;
   return {};
 }
 

@@ -7,6 +7,7 @@
 #define COMMON_HOST_VOLUME_H_
 
 #include <string>
+#include <vector>
 
 #include "common/volume.h"
 
@@ -46,8 +47,26 @@ class HostVolume : public Volume {
   IoStatus WriteAt(const VolumeFile& file, int64_t offset, const void* buffer,
                    size_t count, size_t* put) override;
   IoStatus Truncate(const VolumeFile& file, int64_t size) override;
+  // The replacement cannot be made (2, 5, ...) where the old file's owner
+  // cannot be given to it.
+  IoStatus CreateReplacement(const Directory& dir, const VolumeEntry& entry,
+                             std::string_view temp_name,
+                             VolumeFile* file) override;
+  IoStatus CommitReplacement(const VolumeFile& file) override;
+  IoStatus DiscardReplacement(const VolumeFile& file) override;
+  // A lock with flock on the directory, held until the run ends.
+  IoStatus TryLock(const Directory& dir, bool exclusive, bool* taken) override;
 
  private:
+  // A replacement being built: where it is, and the file it replaces.
+  struct Replacement {
+    int64_t handle = -1;
+    std::string temp_path;
+    std::string target_path;
+    std::string directory;
+  };
+  const Replacement* ReplacementOf(const VolumeFile& file) const;
+
   // A descriptor of the directory at the host path `path`, kept open for
   // the next calls on the same directory; -1 with errno set on failure.
   int DirectoryDescriptor(const std::string& path);
@@ -55,6 +74,7 @@ class HostVolume : public Volume {
   std::string root_;
   std::string open_path_;  // the directory `open_fd_` is open on
   int open_fd_ = -1;
+  std::vector<Replacement> replacements_;
 };
 
 }  // namespace dosrt

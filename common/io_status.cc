@@ -4,6 +4,12 @@
 
 namespace dosrt {
 
+std::string ErrorNumberText(int code) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%03d", code & 0xFF);
+  return text;
+}
+
 std::string ErrorMeaning(int code) {
   switch (code) {
     case kFileNotFound: return "file not found";
@@ -20,9 +26,7 @@ std::string ErrorMeaning(int code) {
     case kGeneralFailure: return "general failure";
     default: break;
   }
-  char text[16];
-  std::snprintf(text, sizeof text, "error %03d", code);
-  return text;
+  return "error " + ErrorNumberText(code);
 }
 
 }  // namespace dosrt

@@ -37,6 +37,9 @@ struct IoStatus {
   }
 };
 
+// An error number as the screen and the report show it: three digits
+// (2 is "002"), the low 8 bits.
+std::string ErrorNumberText(int code);
 // What an error number means, as the screen says it ("file not found");
 // "error NNN" for a number without a meaning of its own.
 std::string ErrorMeaning(int code);

@@ -16,6 +16,14 @@ void RecordFile::Stop(IoStatus status, std::source_location where) {
   if (!status.ok()) RuntimeErrorReport(status.code, where, file_.name);
 }
 
+void RecordFile::UpdateRegistration() {
+  if (!held_.empty() || replacing_) {
+    RegisterHeld();
+  } else {
+    UnregisterHeld();
+  }
+}
+
 IoStatus RecordFile::Open(const ShortString& name, int record_size,
                           bool create) {
   if (is_open() && !create && file_.name == name.view()) {
@@ -66,10 +74,44 @@ void RecordFile::Create(const ShortString& name, int record_size,
   StopOnFailure(TryCreate(name, record_size), name.view(), where);
 }
 
+IoStatus RecordFile::TryCreateReplacement(const ShortString& name,
+                                          const ShortString& temp_name,
+                                          int record_size) {
+  if (is_open()) {
+    IoStatus closed = TryClose();
+    if (!closed.ok()) return closed;
+  }
+  host::File file;
+  IoStatus status =
+      host::CreateReplacement(name.view(), temp_name.view(), &file);
+  if (!status.ok()) return status;
+  file_ = std::move(file);
+  record_size_ = record_size;
+  position_ = size_ = written_size_ = 0;
+  read_buffer_.clear();
+  read_start_ = 0;
+  held_.clear();
+  replacing_ = true;
+  replaced_bytes_ = -1;
+  UpdateRegistration();
+  return {};
+}
+
+void RecordFile::CommitReplacement(std::source_location where) {
+  Stop(CheckOpen(), where);
+  Stop(FlushWrites(), held_site_);
+  if (replacing_) {
+    Stop(host::CommitReplacement(file_), where);
+    replacing_ = false;
+    UpdateRegistration();
+  }
+  Stop(TryClose(), where);
+}
+
 IoStatus RecordFile::WriteFailure(IoStatus status, size_t put) {
   const int64_t start = held_start_;
   held_.clear();
-  UnregisterHeld();
+  UpdateRegistration();
   read_buffer_.clear();
   const int64_t old_size = written_size_;
   const int64_t whole =
@@ -94,13 +136,24 @@ IoStatus RecordFile::FlushWrites() {
   written_size_ =
       std::max(written_size_, held_start_ + static_cast<int64_t>(put));
   held_.clear();
-  UnregisterHeld();
+  UpdateRegistration();
   return {};
 }
 
-IoStatus RecordFile::WriteOut(RunEnd, std::source_location* site) {
+IoStatus RecordFile::WriteOut(RunEnd end, std::source_location* site) {
   *site = held_site_;
-  return FlushWrites();
+  IoStatus flushed = FlushWrites();
+  if (!replacing_) return flushed;
+  replacing_ = false;
+  UpdateRegistration();
+  // Records beyond the old file's make it worth putting in place; a run cut
+  // off from outside leaves the old file as it was.
+  const bool put_in_place =
+      (end == RunEnd::kReport || end == RunEnd::kBreak) &&
+      replaced_bytes_ >= 0 && written_size_ > replaced_bytes_;
+  IoStatus status = put_in_place ? host::CommitReplacement(file_)
+                                 : host::DiscardReplacement(file_);
+  return flushed.ok() ? status : flushed;
 }
 
 void RecordFile::Read(std::span<uint8_t> record, std::source_location where) {
@@ -141,9 +194,10 @@ void RecordFile::Write(std::span<const uint8_t> record,
   read_buffer_.clear();
   if (held_.empty()) {
     held_start_ = position_;
-    RegisterHeld();
+    held_.reserve(kBufferBytes);
   }
   held_.insert(held_.end(), record.begin(), record.begin() + r);
+  UpdateRegistration();
   held_site_ = where;
   position_ += record_size_;
   size_ = std::max(size_, position_);
@@ -172,6 +226,12 @@ bool RecordFile::Eof(std::source_location where) {
 IoStatus RecordFile::TryClose() {
   if (!is_open()) return {kFileNotOpen};
   IoStatus flushed = FlushWrites();
+  if (replacing_) {
+    // Closed without being put in place: the old file stays.
+    host::DiscardReplacement(file_);
+    replacing_ = false;
+    UpdateRegistration();
+  }
   IoStatus closed = host::CloseFile(&file_);
   read_buffer_.clear();
   return flushed.ok() ? closed : flushed;

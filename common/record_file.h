@@ -39,6 +39,24 @@ class RecordFile : public HeldWrites {
   void Create(const ShortString& name, int record_size,
               std::source_location where = std::source_location::current());
 
+  // Creates `temp_name`, in the directory of the existing file `name`, as
+  // the file that is to take its place: empty, at record 0; `name` stays
+  // as it is until CommitReplacement. Should the run end before that, the
+  // replacement takes the old file's place only at Ctrl-Break or a report,
+  // and only once it holds a record written after BeginNewRecords; at any
+  // other end (a hang-up, a termination, the tool's own end) it is removed.
+  // Any failure means no replacement can be made there.
+  IoStatus TryCreateReplacement(const ShortString& name,
+                                const ShortString& temp_name,
+                                int record_size);
+  // Marks where the replacement's new records begin: what it holds so far
+  // is the old file's.
+  void BeginNewRecords() { replaced_bytes_ = size_; }
+  // Writes the replacement out to the disk, puts it in place of the file it
+  // replaces, and closes it.
+  void CommitReplacement(
+      std::source_location where = std::source_location::current());
+
   // Reads one record at the current position and moves on; fewer than R
   // bytes there is failure 100; a file that is not open, 103.
   void Read(std::span<uint8_t> record,
@@ -66,7 +84,8 @@ class RecordFile : public HeldWrites {
   // the file is cut back to its last whole record, and the status tells the
   // write's error.
   IoStatus FlushWrites();
-  // At any end of the run the held records go out whole.
+  // At any end of the run the held records go out whole; a replacement is
+  // then put in place or removed, as TryCreateReplacement says.
   IoStatus WriteOut(RunEnd end, std::source_location* site) override;
 
  private:
@@ -77,6 +96,8 @@ class RecordFile : public HeldWrites {
   IoStatus WriteFailure(IoStatus status, size_t put);
   // A failure of an operation on this file ends the run, naming the file.
   void Stop(IoStatus status, std::source_location where);
+  // Registered with the run while it holds writes or a replacement.
+  void UpdateRegistration();
 
   host::File file_;
   int record_size_ = 0;
@@ -88,6 +109,9 @@ class RecordFile : public HeldWrites {
   std::vector<uint8_t> held_;
   int64_t held_start_ = 0;
   std::source_location held_site_;
+  bool replacing_ = false;
+  // The bytes of a replacement that are the old file's; -1 until marked.
+  int64_t replaced_bytes_ = -1;
 };
 
 }  // namespace dosrt

@@ -10,6 +10,7 @@
 #include "common/fault_seam.h"
 #include "common/host.h"
 #include "common/screen.h"
+#include "common/version.h"
 
 namespace dosrt {
 namespace {
@@ -91,11 +92,12 @@ void WriteOutAll(RunEnd end, bool stop_on_failure) {
 }
 
 std::string ReportLine(int error, std::source_location where) {
-  char line[64];
-  std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.\r\n",
-                error & 0xFF, ModuleNumber(where.file_name()) & 0xFFFF,
+  char location[16];
+  std::snprintf(location, sizeof location, "%04X:%04X",
+                ModuleNumber(where.file_name()) & 0xFFFF,
                 static_cast<unsigned>(where.line()) & 0xFFFF);
-  return line;
+  return "Runtime error " + ErrorNumberText(error) + " at " + location +
+         ".\r\n";
 }
 
 void StartRun(int argc, char** argv) {
@@ -130,8 +132,13 @@ void RuntimeErrorReport(int error, std::source_location where,
                    "\r\n");
   }
   FlushScreen();
-  host::WriteReport(ReportLine(error, where));
+  host::WriteOutput(ReportLine(error, where));
   Exit(error);
+}
+
+void ShowVersion(std::string_view tool) {
+  host::WriteOutput(std::string(tool) + " " + ToolsVersion() + "\n");
+  Exit(0);
 }
 
 int NotedSignal() { return noted_signal; }

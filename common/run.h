@@ -77,6 +77,9 @@ inline void StopOnFailure(
   if (!status.ok()) RuntimeErrorReport(status.code, where, file_name);
 }
 
+// Writes "<tool> <version>" to standard output and ends with status 0.
+[[noreturn]] void ShowVersion(std::string_view tool);
+
 // The signal noted since the run started (SIGINT, SIGHUP, ...), or 0.
 int NotedSignal();
 // Ends the run for the noted signal: after SIGINT the screen gets "^C" and

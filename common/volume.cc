@@ -19,4 +19,22 @@ IoStatus Volume::Truncate(const VolumeFile&, int64_t) {
   return {kWriteProtected};
 }
 
+IoStatus Volume::CreateReplacement(const Directory&, const VolumeEntry&,
+                                   std::string_view, VolumeFile*) {
+  return {kWriteProtected};
+}
+
+IoStatus Volume::CommitReplacement(const VolumeFile&) {
+  return {kWriteProtected};
+}
+
+IoStatus Volume::DiscardReplacement(const VolumeFile&) {
+  return {kWriteProtected};
+}
+
+IoStatus Volume::TryLock(const Directory&, bool, bool* taken) {
+  *taken = true;
+  return {};
+}
+
 }  // namespace dosrt

@@ -97,6 +97,24 @@ class Volume {
                            const void* buffer, size_t count, size_t* put);
   // Cuts the file to `size` bytes.
   virtual IoStatus Truncate(const VolumeFile& file, int64_t size);
+
+  // Makes the empty file `temp_name` beside the existing file `entry` of
+  // `dir` (beside the file a symbolic link leads to), with that file's
+  // permission bits and owner, to take its place later; a file of that name
+  // left there before is emptied.
+  virtual IoStatus CreateReplacement(const Directory& dir,
+                                     const VolumeEntry& entry,
+                                     std::string_view temp_name,
+                                     VolumeFile* file);
+  // Writes the replacement out to the disk, renames it over the file it
+  // replaces and writes the directory out; the file stays open.
+  virtual IoStatus CommitReplacement(const VolumeFile& file);
+  // Removes the replacement's name; the file stays open.
+  virtual IoStatus DiscardReplacement(const VolumeFile& file);
+  // Takes a lock on `dir` for the rest of the run, shared or exclusive,
+  // without waiting: `*taken` is false while another run holds a lock that
+  // conflicts. A volume that cannot be written needs none: taken.
+  virtual IoStatus TryLock(const Directory& dir, bool exclusive, bool* taken);
 };
 
 }  // namespace dosrt

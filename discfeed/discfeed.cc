@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "common/arguments.h"
+#include "common/board_lock.h"
 #include "common/board_record.h"
 #include "common/calendar.h"
 #include "common/console.h"
@@ -22,27 +23,34 @@
 #include "common/text_helpers.h"
 #include "discfeed/list_line.h"
 
-using dosrt::AddBackslash;
-using dosrt::AreaOnDrive;
-using dosrt::AreaPath;
-using dosrt::BoardRecord;
-using dosrt::CharToString;
-using dosrt::ClearScreen;
-using dosrt::EndRun;
-using dosrt::FileName;
 using discfeed::DescriptionColumn;
 using discfeed::IsSkippedLine;
 using discfeed::LineDescription;
 using discfeed::LookupName;
 using discfeed::PadFileName;
 using discfeed::SizeInBlocks;
+using dosrt::AddBackslash;
+using dosrt::AreaOnDrive;
+using dosrt::AreaPath;
+using dosrt::BoardRecord;
+using dosrt::CharToString;
+using dosrt::ClearScreen;
 using dosrt::DriveState;
+using dosrt::ErrorMeaning;
+using dosrt::ErrorNumberText;
+using dosrt::EndRun;
+using dosrt::FileName;
 using dosrt::IoStatus;
 using dosrt::IsDiscMark;
 using dosrt::ListName;
 using dosrt::ListingFileName;
 using dosrt::ListingRecord;
+using dosrt::NumberToText;
+using dosrt::LockBoard;
+using dosrt::HelpAsked;
 using dosrt::ParamCount;
+using dosrt::ShowVersion;
+using dosrt::VersionAsked;
 using dosrt::ParamStr;
 using dosrt::RecordFile;
 using dosrt::RemoveSpaces;
@@ -87,6 +95,9 @@ TextFile list_file;
 BoardRecord board;
 // The working record: each new entry, each entry read back, the header.
 ListingRecord record;
+// The areas on the disc drive, and how many of their lists were there.
+int disc_areas = 0;
+int lists_found = 0;
 // The FileNames (upper case) in the current area's listing.
 std::unordered_set<std::string> listed_names;
 
@@ -121,11 +132,23 @@ void GoPastListedEntries() {
 }
 
 // Adds an entry for each file of the area's disc list found in its
-// directory whose padded name the listing does not hold yet.
+// directory whose padded name the listing does not hold yet. A list that is
+// there but cannot be read is said so; a missing one is silent.
 void ImportList() {
   ShortString dir = AddBackslash(AreaPath(board));
-  WriteLine("Opening " + dir + list_file_name);
-  if (!list_file.TryOpen(dir + list_file_name).ok()) return;
+  const ShortString list_name = dir + list_file_name;
+  WriteLine("Opening " + list_name);
+  ++disc_areas;
+  IoStatus opened = list_file.TryOpen(list_name);
+  if (!opened.absent()) ++lists_found;
+  if (!opened.ok()) {
+    if (!opened.absent()) {
+      WriteLine("Cannot read " + list_name + ": " +
+                ShortString(ErrorMeaning(opened.code)) + " (error " +
+                ShortString(ErrorNumberText(opened.code)) + ").");
+    }
+    return;
+  }
   GoPastListedEntries();
   while (!list_file.Eof()) {
     ShortString line = list_file.ReadLine();
@@ -189,8 +212,9 @@ void StoreEntryCount(const ShortString& listing_name) {
 
 int main(int argc, char** argv) {
   StartRun(argc, argv);
+  if (VersionAsked()) ShowVersion("discfeed");
   ClearScreen();
-  if (ParamCount() < 6) ShowUsage();
+  if (ParamCount() < 6 || HelpAsked()) ShowUsage();
   list_file_name = ParamStr(1);
   sysop_first_name = ParamStr(2);
   sysop_last_name = ParamStr(3);
@@ -221,6 +245,7 @@ int main(int argc, char** argv) {
     case DriveState::kReady:
       break;
   }
+  LockBoard(data_dir, true);
   board_file.OpenExisting(data_dir + kBoardFileName, kBoardRecordSize);
 
   while (!board_file.Eof()) {
@@ -236,6 +261,11 @@ int main(int argc, char** argv) {
   }
 
   board_file.Close();
+  if (disc_areas > 0 && lists_found == 0) {
+    WriteLine("No " + UpperString(list_file_name) + " was found in any of the " +
+              NumberToText(disc_areas) + " areas on drive " +
+              CharToString(disc_letter) + ":.");
+  }
   WriteLine();
   WriteLine("Done.");
   WriteLine();
