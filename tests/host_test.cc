@@ -1,11 +1,14 @@
 // The host layer on scratch directories: drive mapping, name matching by
 // case and by 8.3 rules, wildcards, '..' at a drive's root, and the error
 // numbers.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "common/dos_names.h"
@@ -16,6 +19,15 @@
 namespace dosrt {
 
 namespace {
+
+// The names in a host directory.
+std::set<std::string> Names(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
 
 class HostTest : public testing::Test {
  protected:
@@ -202,17 +214,101 @@ TEST_F(HostTest, OpenAndCreateFollowDosRules) {
   ASSERT_TRUE(host::OpenFile("D:\\RO.DAT", false, &file).ok());
   host::CloseFile(&file);
 
-  // A new file takes the name as spelled; an existing one in another case is
-  // the one emptied.
+  // A new file is named in upper case, the code page 437 letters too; an
+  // existing one in another case is the one emptied, and keeps its name.
   ASSERT_TRUE(host::CreateFile("D:\\FILES2.dir", &file).ok());
+  EXPECT_EQ(file.name, "D:\\FILES2.dir");  // as the tool spelt it
   host::CloseFile(&file);
-  EXPECT_TRUE(box_.Exists("d/FILES2.dir"));
+  EXPECT_TRUE(box_.Exists("d/FILES2.DIR"));
+  EXPECT_FALSE(box_.Exists("d/FILES2.dir"));
+  ASSERT_TRUE(host::CreateFile("D:\\\x84rger.dat", &file).ok());
+  host::CloseFile(&file);
+  EXPECT_TRUE(box_.Exists("d/\x8eRGER.DAT"));
   ASSERT_TRUE(host::CreateFile("D:\\FILES1.dir", &file).ok());
   host::CloseFile(&file);
   EXPECT_FALSE(box_.Exists("d/FILES1.dir"));
+  EXPECT_FALSE(box_.Exists("d/FILES1.DIR"));
   EXPECT_EQ(box_.Get("d/files1.DIR"), "");
   // A file the run created is found by later searches in any case.
-  EXPECT_EQ(Find("D:\\files2.DIR"), "FILES2.dir 0");
+  EXPECT_EQ(Find("D:\\files2.DIR"), "FILES2.DIR 0");
+  EXPECT_EQ(Find("D:\\\x84RGER.DAT"), "\x8eRGER.DAT 0");
+}
+
+// One directory through two drive mappings and two spellings: a file the
+// run creates through one is found through the other, and creating it
+// through the other empties it instead of making a second file.
+TEST_F(HostTest, ADirectoryIsOneThroughEveryMappingAndSpelling) {
+  box_.MakeDir("c/BBS");
+  Map('C', box_.Path("c"));
+  setenv("DOSDRIVE_E", box_.Path("c/BBS").c_str(), 1);
+  host::ForgetDirectories();
+  // Both names read the directory before the file is there.
+  EXPECT_EQ(Find("E:\\FILES1.DIR"), "error 2");
+  EXPECT_EQ(Find("c:\\bbs\\files1.dir"), "error 2");
+
+  host::File file;
+  ASSERT_TRUE(host::CreateFile("C:\\BBS\\FILES1.dir", &file).ok());
+  host::CloseFile(&file);
+  EXPECT_EQ(Find("E:\\files1.dir"), "FILES1.DIR 0");
+  ASSERT_TRUE(host::OpenFile("E:\\files1.dir", true, &file).ok());
+  size_t put = 0;
+  ASSERT_TRUE(host::WriteAt(file, 0, "abc", 3, &put).ok());
+  host::CloseFile(&file);
+  EXPECT_EQ(Where("E:\\Files1.Dir"), "abc");
+  EXPECT_EQ(Where("c:\\Bbs\\Files1.Dir"), "abc");
+  EXPECT_TRUE(host::SameFile("C:\\BBS\\files1.dir", "E:\\FILES1.DIR"));
+
+  for (const char* name : {"E:\\FILES1.DIR", "e:\\files1.dir"}) {
+    box_.Put("c/BBS/FILES1.DIR", "abc");
+    ASSERT_TRUE(host::CreateFile(name, &file).ok()) << name;
+    host::CloseFile(&file);
+    EXPECT_EQ(box_.Get("c/BBS/FILES1.DIR"), "") << name;
+    EXPECT_EQ(Names(box_.Path("c/BBS")), std::set<std::string>{"FILES1.DIR"})
+        << name;
+  }
+}
+
+// Sets the limit of open descriptors so that the next open fails with
+// EMFILE, and puts the old limit back when it goes.
+class NoMoreDescriptors {
+ public:
+  NoMoreDescriptors() {
+    getrlimit(RLIMIT_NOFILE, &old_);
+    // The lowest free descriptor: with the limit there, none is free.
+    const int lowest = open("/dev/null", O_RDONLY);
+    close(lowest);
+    rlimit tight = old_;
+    tight.rlim_cur = static_cast<rlim_t>(lowest);
+    setrlimit(RLIMIT_NOFILE, &tight);
+  }
+  ~NoMoreDescriptors() { setrlimit(RLIMIT_NOFILE, &old_); }
+
+ private:
+  rlimit old_{};
+};
+
+// A directory that cannot be read is an error of its own, never "not
+// found"; and nothing is kept of it, so a look-up once it can be read
+// finds its files.
+TEST_F(HostTest, ADirectoryThatCannotBeReadGivesItsOwnError) {
+  box_.Put("d/GAMES/PACMAN.ZIP", "pp");
+  box_.Put("d/UTIL/TOOLS.ZIP", "t");
+  Map('D', box_.Path("d"));
+  {
+    NoMoreDescriptors limit;
+    ASSERT_EQ(open("/dev/null", O_RDONLY), -1);
+    ASSERT_EQ(errno, EMFILE);
+    EXPECT_EQ(Find("D:\\GAMES\\PACMAN.ZIP"), "error 4");
+    EXPECT_EQ(Find("D:\\GAMES\\*.ZIP"), "error 4");
+    // A name in another case needs the directory's names; so does a
+    // directory part in another case.
+    EXPECT_EQ(Where("D:\\GAMES\\pacman.zip"), "error 4");
+    EXPECT_EQ(Where("D:\\util\\TOOLS.ZIP"), "error 4");
+  }
+  EXPECT_EQ(Find("D:\\GAMES\\PACMAN.ZIP"), "PACMAN.ZIP 2");
+  EXPECT_EQ(Find("D:\\GAMES\\*.ZIP"), "PACMAN.ZIP 2");
+  EXPECT_EQ(Where("D:\\GAMES\\pacman.zip"), "pp");
+  EXPECT_EQ(Where("D:\\util\\TOOLS.ZIP"), "t");
 }
 
 TEST(HostErrorTest, SystemErrorsMapToDosNumbers) {

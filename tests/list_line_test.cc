@@ -140,7 +140,13 @@ TEST(ListLineTest, SizeInBlocks) {
                {255, 2},
                {256, 3},
                {65534LL * 128, 65535},
-               {65535LL * 128, 0}};  // 65536 blocks: the low 16 bits
+               // 8 MiB and more would take 65536 blocks or more: the most
+               // the field holds, never a count that wrapped round to 0.
+               {65535LL * 128, 65535},
+               {65535LL * 128 + 1, 65535},
+               {8LL << 20, 65535},
+               {5LL << 30, 65535},
+               {(65536LL << 16) * 128, 65535}};
   for (const Case& c : cases)
     EXPECT_EQ(SizeInBlocks(c.size), c.blocks) << c.size;
 }

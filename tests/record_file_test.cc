@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/board_record.h"
+#include "common/host.h"
 #include "common/record_fields.h"
 #include "common/record_file.h"
 #include "tests/tool_runner.h"
@@ -19,12 +20,20 @@ constexpr int kR = 4;
 
 std::array<uint8_t, kR> Rec(char c) { return {uint8_t(c), uint8_t(c), uint8_t(c), uint8_t(c)}; }
 
+// A scratch directory of its own. A run keeps the directories it has read
+// by their identity, and a new scratch directory may reuse the identity of
+// one an earlier test in this process removed: what was read is forgotten.
+class FreshBox : public Sandbox {
+ public:
+  FreshBox() { host::ForgetDirectories(); }
+};
+
 ShortString Name(const Sandbox& box, const std::string& file) {
   return ShortString(box.Path(file).string());
 }
 
 TEST(RecordFileTest, CreateWriteReadSeekCount) {
-  Sandbox box;
+  FreshBox box;
   RecordFile file;
   ASSERT_TRUE(file.TryCreate(Name(box, "r.dat"), kR).ok());
   EXPECT_TRUE(file.Eof());
@@ -39,7 +48,9 @@ TEST(RecordFileTest, CreateWriteReadSeekCount) {
   file.Seek(5);          // past the end: the gap reads as zero bytes
   file.Write(Rec('f'));
   file.Close();
-  EXPECT_EQ(box.Get("r.dat"), std::string("zzzzbbbbcccc") +
+  // A new file is named in upper case; the name as spelt still finds it.
+  EXPECT_FALSE(box.Exists("r.dat"));
+  EXPECT_EQ(box.Get("R.DAT"), std::string("zzzzbbbbcccc") +
                                   std::string(8, '\0') + "ffff");
 
   ASSERT_TRUE(file.TryOpenExisting(Name(box, "r.dat"), kR).ok());
@@ -56,7 +67,7 @@ TEST(RecordFileTest, CreateWriteReadSeekCount) {
 }
 
 TEST(RecordFileTest, ManyRecordsThroughTheBuffers) {
-  Sandbox box;
+  FreshBox box;
   RecordFile file;
   file.Create(Name(box, "big.dat"), 132);
   std::array<uint8_t, 132> rec{};
@@ -78,7 +89,7 @@ TEST(RecordFileTest, ManyRecordsThroughTheBuffers) {
 }
 
 TEST(RecordFileTest, OpenFailuresAreStatuses) {
-  Sandbox box;
+  FreshBox box;
   box.Put("ro.dat", "abcd");
   fs::permissions(box.Path("ro.dat"), fs::perms::owner_read |
                                           fs::perms::group_read |
@@ -96,7 +107,7 @@ TEST(RecordFileTest, OpenFailuresAreStatuses) {
 }
 
 TEST(RecordFileDeathTest, ATrailingPieceIsNotTheEndAndReadsAs100) {
-  Sandbox box;
+  FreshBox box;
   box.Put("piece.dat", "aaaabb");
   RecordFile file;
   file.OpenExisting(Name(box, "piece.dat"), kR);
@@ -140,7 +151,7 @@ void WriteUntilTheLimit(const ShortString& name, int64_t limit,
 }
 
 TEST(RecordFileDeathTest, AShortWriteLeavesNoTornRecord) {
-  Sandbox box;
+  FreshBox box;
   box.Put("full.dat", std::string(20, 'o'));
   ShortString name = Name(box, "full.dat");
   EXPECT_EXIT(WriteUntilTheLimit(name, 75, false),
@@ -150,7 +161,7 @@ TEST(RecordFileDeathTest, AShortWriteLeavesNoTornRecord) {
 }
 
 TEST(RecordFileDeathTest, AFailedRewriteInPlaceIsNotCut) {
-  Sandbox box;
+  FreshBox box;
   box.Put("hdr.dat", std::string(30, 'o'));
   // A limit below the file's size: even the header's rewrite is refused.
   EXPECT_EXIT(WriteUntilTheLimit(Name(box, "hdr.dat"), 5, true),
