@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -168,11 +169,12 @@ TEST_F(DiscfeedTest, UsageScreenWithFewerThanSixArguments) {
     std::string op;
     long count = 0;
     while (lines >> op >> count) counts[op] = count;
-    for (const char* kind :
-         {"open", "create", "read", "write", "size", "find", "readline"}) {
+    for (const char* kind : {"open", "create", "read", "write", "truncate",
+                             "size", "close", "find", "lock", "rename",
+                             "remove"}) {
       EXPECT_EQ(counts[kind], 0) << kind;
     }
-    EXPECT_FALSE(box_.Exists("c/BBS/DFILES/FILES1.dir"));
+    EXPECT_FALSE(box_.Exists("c/BBS/DFILES/FILES1.DIR"));
   }
 }
 
@@ -190,13 +192,13 @@ TEST_F(DiscfeedTest, WalksEveryArea) {
   DiscFile("UTIL/ARC.EXE", 1);
   box_.MakeDir("d/NOLIST");
   box_.MakeDir("c/BBS/UP");
-  const std::vector<std::string> listings = {"c/BBS/DFILES/FILES3.dir",
-                                             "c/BBS/UP/UPLOADS.dir",
-                                             "c/BBS/DFILES/FILES4.dir",
-                                             "d/UTIL/ARCHIVE.dir",
-                                             "c/BBS/DFILES/FILES5.dir",
-                                             "c/BBS/UP/.dir",
-                                             "c/ROOT.dir"};
+  const std::vector<std::string> listings = {"c/BBS/DFILES/FILES3.DIR",
+                                             "c/BBS/UP/UPLOADS.DIR",
+                                             "c/BBS/DFILES/FILES4.DIR",
+                                             "d/UTIL/ARCHIVE.DIR",
+                                             "c/BBS/DFILES/FILES5.DIR",
+                                             "c/BBS/UP/.DIR",
+                                             "c/ROOT.DIR"};
 
   for (const char* drive : {"D", "d", "d:"}) {
     for (const std::string& listing : listings) fs::remove(box_.Path(listing));
@@ -246,12 +248,34 @@ TEST_F(DiscfeedTest, EmptyAndMissingBoard) {
   EXPECT_EQ(run.report, "");
   EXPECT_EQ(run.console, "Adding FILES to FILES.DIR.\r\n\r\nDone.\r\n\r\n");
 
+  // A board that cannot be opened ends the run with the report; the screen
+  // first names the file as the tool spelt it, and what went wrong.
   fs::remove(box_.Path("c/BBS/DFILES/FBOARDS.DAT"));
-  run = Run();
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.console, "Adding FILES to FILES.DIR.\r\n");
-  EXPECT_EQ(run.report.rfind("Runtime error 002 at 0002:", 0), 0u)
-      << run.report;
+  struct Case {
+    const char* data_dir;
+    int error;
+    const char* line;
+  } cases[] = {
+      {"C:\\BBS\\DFILES", 2, "C:\\BBS\\DFILES\\fboards.dat: file not found"},
+      {"C:\\BBS\\NOWHERE", 3, "C:\\BBS\\NOWHERE\\fboards.dat: path not found"},
+      {"c:\\bbs\\dfiles\\none\\", 3,
+       "c:\\bbs\\dfiles\\none\\fboards.dat: path not found"},
+      {"Q:\\BBS", 3, "Q:\\BBS\\fboards.dat: path not found"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = kArgs;
+    args[4] = c.data_dir;
+    run = Run(args);
+    EXPECT_EQ(run.status, c.error) << c.data_dir;
+    EXPECT_EQ(run.console,
+              "Adding FILES to FILES.DIR.\r\n" + std::string(c.line) + "\r\n")
+        << c.data_dir;
+    EXPECT_TRUE(std::regex_match(
+        run.report, std::regex("Runtime error 00" + std::to_string(c.error) +
+                               " at 0002:[0-9A-F]{4}\\.\r\n")))
+        << run.report;
+    EXPECT_TRUE(fs::is_empty(box_.Path("c/BBS/DFILES"))) << c.data_dir;
+  }
 }
 
 // A listing that exists but cannot be opened is never emptied, and one that
@@ -263,23 +287,27 @@ TEST_F(DiscfeedTest, ListingThatCannotBeOpenedStopsTheRun) {
     bool listing_exists;
     std::map<std::string, std::string> fault;
     int error;
+    const char* meaning;  // as the line that names the listing says it
   } cases[] = {
       {"read-only disc",
        "D:\\UTIL\\",
        false,
        {{"DOSTEST_FAIL_OP", "create"}, {"DOSTEST_FAIL_KIND", "denied"}},
-       5},
+       5,
+       "access denied"},
       {"I/O error",
        "D:\\UTIL\\",
        true,
        {{"DOSTEST_FAIL_OP", "open"}, {"DOSTEST_FAIL_KIND", "io"}},
-       154},
+       154,
+       "data error"},
       {"read-only listing",
        "D:\\UTIL\\",
        true,
        {{"DOSTEST_FAIL_OP", "open"}, {"DOSTEST_FAIL_KIND", "denied"}},
-       5},
-      {"missing directory", "D:\\GONE\\", false, {}, 3},
+       5,
+       "access denied"},
+      {"missing directory", "D:\\GONE\\", false, {}, 3, "path not found"},
   };
   const std::string kept = Header(1) + Entry("OLD     .TXT", "Kept", 1);
   box_.MakeDir("c/BBS/UP");
@@ -290,7 +318,8 @@ TEST_F(DiscfeedTest, ListingThatCannotBeOpenedStopsTheRun) {
     box_.Put("d/UTIL/SFFILES.BBS", "OLD.TXT  x\r\n");
     DiscFile("UTIL/OLD.TXT", 1);
     fs::remove(box_.Path("d/UTIL/ARCHIVE.dir"));
-    fs::remove(box_.Path("c/BBS/UP/UPLOADS.dir"));
+    fs::remove(box_.Path("d/UTIL/ARCHIVE.DIR"));
+    fs::remove(box_.Path("c/BBS/UP/UPLOADS.DIR"));
     if (c.listing_exists) box_.Put("d/UTIL/ARCHIVE.dir", kept);
     if (!c.fault.empty()) {
       c.fault["DOSTEST_FAIL_NAME"] = "ARCHIVE.dir";
@@ -308,15 +337,17 @@ TEST_F(DiscfeedTest, ListingThatCannotBeOpenedStopsTheRun) {
               "HD Dir C:\\BBS\\UP\\UPLOADS.dir   \r\n"
               "ARCHIVE.dir     \r\n"
               "HD Dir " +
-                  std::string(c.area_path) + "ARCHIVE.dir   \r\n")
+                  std::string(c.area_path) + "ARCHIVE.dir   \r\n" +
+                  c.area_path + "ARCHIVE.dir: " + c.meaning + "\r\n")
         << c.what;
-    EXPECT_EQ(box_.Get("c/BBS/UP/UPLOADS.dir"), Header(0)) << c.what;
+    EXPECT_EQ(box_.Get("c/BBS/UP/UPLOADS.DIR"), Header(0)) << c.what;
     if (c.listing_exists) {
       EXPECT_EQ(box_.Get("d/UTIL/ARCHIVE.dir"), kept) << c.what;
     } else {
       EXPECT_FALSE(box_.Exists("d/UTIL/ARCHIVE.dir")) << c.what;
+      EXPECT_FALSE(box_.Exists("d/UTIL/ARCHIVE.DIR")) << c.what;
     }
-    EXPECT_FALSE(box_.Exists("c/BBS/DFILES/FILES9.dir")) << c.what;
+    EXPECT_FALSE(box_.Exists("c/BBS/DFILES/FILES9.DIR")) << c.what;
   }
 }
 
@@ -325,13 +356,13 @@ TEST_F(DiscfeedTest, ASecondRunAddsOnlyNewFiles) {
   Board({MakeBoard("Games", "@FILES1", "D:\\GAMES\\")});
   GamesDisc();
   ASSERT_EQ(Run().status, 0);
-  const std::string first = Dfiles("FILES1.dir");
+  const std::string first = Dfiles("FILES1.DIR");
   ASSERT_EQ(first, Header(6) + kGamesEntries);
 
   ToolRun run = Run();
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(AddedLines(run.console), 0) << run.console;
-  EXPECT_EQ(Dfiles("FILES1.dir"), first);
+  EXPECT_EQ(Dfiles("FILES1.DIR"), first);
 
   box_.Put("d/GAMES/SFFILES.BBS",
            kGamesList + "NEW.ZIP      New on the disc\r\n");
@@ -341,7 +372,7 @@ TEST_F(DiscfeedTest, ASecondRunAddsOnlyNewFiles) {
   EXPECT_EQ(AddedLines(run.console), 1);
   EXPECT_NE(run.console.find("\r\n    Added NEW.ZIP\r\n"), std::string::npos);
   EXPECT_EQ(
-      Dfiles("FILES1.dir"),
+      Dfiles("FILES1.DIR"),
       Header(7) + kGamesEntries + Entry("NEW     .ZIP", "New on the disc", 2));
 }
 
@@ -410,12 +441,12 @@ TEST_F(DiscfeedTest, ArgumentSixSetsTheDescriptionColumn) {
   box_.Put("d/GAMES/SFFILES.BBS", "PKZ204G.EXE   PKZIP version 2.04g\r\n");
   DiscFile("GAMES/PKZ204G.EXE", 300);
   for (const Case& c : cases) {
-    fs::remove(box_.Path("c/BBS/DFILES/FILES1.dir"));
+    fs::remove(box_.Path("c/BBS/DFILES/FILES1.DIR"));
     std::vector<std::string> args = kArgs;
     args[5] = c.argument;
     ToolRun run = Run(args);
     EXPECT_EQ(run.status, 0) << c.argument;
-    EXPECT_EQ(Dfiles("FILES1.dir"),
+    EXPECT_EQ(Dfiles("FILES1.DIR"),
               Header(1) + Entry("PKZ204G .EXE", c.description, 3))
         << c.argument;
   }
@@ -434,20 +465,17 @@ TEST_F(DiscfeedTest, UnmappedDiscDriveIsNamedAfterTheStartLine) {
             "@FILES1.dir     \r\n"
             "CDROM Dir C:\\BBS\\DFILES\\FILES1.dir   \r\n"
             "Opening E:\\GAMES\\SFFILES.BBS\r\n"
+            "No SFFILES.BBS was found in any of the 1 areas on drive E:.\r\n"
             "\r\n"
             "Done.\r\n"
             "\r\n");
-  EXPECT_EQ(Dfiles("FILES1.dir"), Header(0));
+  EXPECT_EQ(Dfiles("FILES1.DIR"), Header(0));
 
-  // A mapping whose directory is missing is still a mapping; a drive that
-  // is no letter has none to ask for.
+  // A drive that is no letter has no mapping to ask for.
   Board({});
-  for (const char* drive : {"E", "1"}) {
-    args[3] = drive;
-    run = Run(args, {{"DOSDRIVE_E", box_.Path("nowhere").string()}});
-    EXPECT_EQ(run.console, "Adding FILES to FILES.DIR.\r\n\r\nDone.\r\n\r\n")
-        << drive;
-  }
+  args[3] = "1";
+  run = Run(args);
+  EXPECT_EQ(run.console, "Adding FILES to FILES.DIR.\r\n\r\nDone.\r\n\r\n");
 
   fs::remove(box_.Path("c/BBS/DFILES/FBOARDS.DAT"));
   args[3] = "E";
@@ -456,7 +484,8 @@ TEST_F(DiscfeedTest, UnmappedDiscDriveIsNamedAfterTheStartLine) {
   EXPECT_EQ(run.console,
             "Adding FILES to FILES.DIR.\r\n"
             "Drive E: is not mapped; set DOSDRIVE_E to the disc's directory "
-            "or image.\r\n");
+            "or image.\r\n"
+            "C:\\BBS\\DFILES\\fboards.dat: file not found\r\n");
 }
 
 // Each entry takes the date when it is made; AddedDay is the run's, taken
@@ -471,16 +500,302 @@ TEST_F(DiscfeedTest, EntryDates) {
   ToolRun run =
       Run(kArgs, {{"DOSTEST_DATE", "2024-12-31"}, {"DOSTEST_DATE_STEP", "2"}});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(Dfiles("FILES1.dir"),
+  EXPECT_EQ(Dfiles("FILES1.DIR"),
             Header(2) + Entry("A       .ZIP", "First", 1, "12/31/24", 14609) +
                 Entry("B       .ZIP", "Second", 1, "01/01/25", 14609));
 
-  fs::remove(box_.Path("c/BBS/DFILES/FILES1.dir"));
+  fs::remove(box_.Path("c/BBS/DFILES/FILES1.DIR"));
   run = Run(kArgs, {{"DOSTEST_DATE", "2075-01-01"}});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(Dfiles("FILES1.dir"),
+  EXPECT_EQ(Dfiles("FILES1.DIR"),
             Header(2) + Entry("A       .ZIP", "First", 1, "01/01/75", 32767) +
                 Entry("B       .ZIP", "Second", 1, "01/01/75", 32767));
+}
+
+// A disc drive whose mapping names no directory and no image that can be
+// read: the line after the start line says what it names, and the run goes
+// on, each list on the drive one that cannot be read.
+TEST_F(DiscfeedTest, DiscDriveThatIsNotReadyIsNamedAndTheRunGoesOn) {
+  Board({MakeBoard("Games", "@FILES1", "D:\\GAMES\\"),
+         MakeBoard("Uploads", "UPLOADS", "C:\\BBS\\UP\\"),
+         MakeBoard("Util", "@FILES2", "d:\\UTIL\\")});
+  box_.MakeDir("c/BBS/UP");
+  box_.Put("notadisc.iso", std::string(40000, 'x'));
+  box_.Put("empty.iso", "");
+  for (const char* mapping : {"nowhere", "notadisc.iso", "empty.iso"}) {
+    for (const char* listing : {"FILES1.DIR", "FILES2.DIR"}) {
+      fs::remove(box_.Path(std::string("c/BBS/DFILES/") + listing));
+    }
+    fs::remove(box_.Path("c/BBS/UP/UPLOADS.DIR"));
+    const std::string value = box_.Path(mapping).string();
+    ToolRun run = Run(kArgs, {{"DOSDRIVE_D", value}});
+    EXPECT_EQ(run.status, 0) << mapping;
+    EXPECT_EQ(run.report, "") << mapping;
+    EXPECT_EQ(run.console,
+              "Adding FILES to FILES.DIR.\r\n"
+              "Drive D: is not ready; DOSDRIVE_D names " + value + ".\r\n"
+              "@FILES1.dir     \r\n"
+              "CDROM Dir C:\\BBS\\DFILES\\FILES1.dir   \r\n"
+              "Opening D:\\GAMES\\SFFILES.BBS\r\n"
+              "Cannot read D:\\GAMES\\SFFILES.BBS: drive not ready "
+              "(error 152).\r\n"
+              "UPLOADS.dir     \r\n"
+              "HD Dir C:\\BBS\\UP\\UPLOADS.dir   \r\n"
+              "@FILES2.dir     \r\n"
+              "CDROM Dir C:\\BBS\\DFILES\\FILES2.dir   \r\n"
+              "Opening d:\\UTIL\\SFFILES.BBS\r\n"
+              "Cannot read d:\\UTIL\\SFFILES.BBS: drive not ready "
+              "(error 152).\r\n"
+              "\r\n"
+              "Done.\r\n"
+              "\r\n")
+        << mapping;
+    EXPECT_EQ(Dfiles("FILES1.DIR"), Header(0)) << mapping;
+    EXPECT_EQ(Dfiles("FILES2.DIR"), Header(0)) << mapping;
+    EXPECT_EQ(box_.Get("c/BBS/UP/UPLOADS.DIR"), Header(0)) << mapping;
+  }
+  EXPECT_EQ(box_.Get("notadisc.iso"), std::string(40000, 'x'));
+}
+
+// A list that is there but cannot be opened is said so, with the error, and
+// its area goes on as one without a list; a missing list stays silent.
+TEST_F(DiscfeedTest, AListThatCannotBeOpenedIsSaidSo) {
+  Board({MakeBoard("Games", "@FILES1", "D:\\GAMES\\"),
+         MakeBoard("No list", "@FILES2", "D:\\NOLIST\\"),
+         MakeBoard("Util", "ARCHIVE", "d:\\UTIL\\")});
+  GamesDisc();
+  box_.MakeDir("d/NOLIST");
+  box_.Put("d/UTIL/SFFILES.BBS", "ARC.EXE      Archiver\r\n");
+  DiscFile("UTIL/ARC.EXE", 1);
+  const std::string games_opening = "Opening D:\\GAMES\\SFFILES.BBS\r\n";
+  const std::string util_opening = "Opening d:\\UTIL\\SFFILES.BBS\r\n";
+  const std::string util_entries =
+      Header(1) + Entry("ARC     .EXE", "Archiver", 1);
+  struct Case {
+    const char* kind;
+    const char* at;  // which open of a list fails
+    std::string games;  // the lines after the area's Opening line
+    std::string util;
+    std::string games_listing;
+    std::string util_listing;
+  } cases[] = {
+      {"io", "1",
+       "Cannot read D:\\GAMES\\SFFILES.BBS: data error (error 154).\r\n",
+       "    Added ARC.EXE\r\n", Header(0), util_entries},
+      {"denied", "1",
+       "Cannot read D:\\GAMES\\SFFILES.BBS: access denied (error 005).\r\n",
+       "    Added ARC.EXE\r\n", Header(0), util_entries},
+      {"io", "3", kGamesAdded.substr(games_opening.size()),
+       "Cannot read d:\\UTIL\\SFFILES.BBS: data error (error 154).\r\n",
+       Header(6) + kGamesEntries, Header(0)},
+      // "Not found" is a missing list: nothing said.
+      {"notfound", "1", "", "    Added ARC.EXE\r\n", Header(0), util_entries},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.kind) + " at " + c.at;
+    fs::remove(box_.Path("c/BBS/DFILES/FILES1.DIR"));
+    fs::remove(box_.Path("c/BBS/DFILES/FILES2.DIR"));
+    fs::remove(box_.Path("d/UTIL/ARCHIVE.DIR"));
+    ToolRun run = Run(kArgs, {{"DOSTEST_FAIL_OP", "open"},
+                              {"DOSTEST_FAIL_NAME", "SFFILES.BBS"},
+                              {"DOSTEST_FAIL_KIND", c.kind},
+                              {"DOSTEST_FAIL_AT", c.at}});
+    EXPECT_EQ(run.status, 0) << what;
+    EXPECT_EQ(run.report, "") << what;
+    EXPECT_EQ(run.console,
+              "Adding FILES to FILES.DIR.\r\n"
+              "@FILES1.dir     \r\n"
+              "CDROM Dir C:\\BBS\\DFILES\\FILES1.dir   \r\n" +
+                  games_opening + c.games +
+                  "@FILES2.dir     \r\n"
+                  "CDROM Dir C:\\BBS\\DFILES\\FILES2.dir   \r\n"
+                  "Opening D:\\NOLIST\\SFFILES.BBS\r\n"
+                  "ARCHIVE.dir     \r\n"
+                  "HD Dir d:\\UTIL\\ARCHIVE.dir   \r\n" +
+                  util_opening + c.util + "\r\nDone.\r\n\r\n")
+        << what;
+    EXPECT_EQ(Dfiles("FILES1.DIR"), c.games_listing) << what;
+    EXPECT_EQ(Dfiles("FILES2.DIR"), Header(0)) << what;
+    EXPECT_EQ(box_.Get("d/UTIL/ARCHIVE.DIR"), c.util_listing) << what;
+  }
+
+  // A list that is a directory cannot be read either (5); being there, it
+  // is no missing list.
+  Board({MakeBoard("Games", "@FILES1", "D:\\GAMES\\"),
+         MakeBoard("No list", "@FILES2", "D:\\NOLIST\\")});
+  fs::remove(box_.Path("d/GAMES/SFFILES.BBS"));
+  box_.MakeDir("d/GAMES/SFFILES.BBS");
+  fs::remove(box_.Path("c/BBS/DFILES/FILES1.DIR"));
+  fs::remove(box_.Path("c/BBS/DFILES/FILES2.DIR"));
+  ToolRun run = Run();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console,
+            "Adding FILES to FILES.DIR.\r\n"
+            "@FILES1.dir     \r\n"
+            "CDROM Dir C:\\BBS\\DFILES\\FILES1.dir   \r\n" +
+                games_opening +
+                "Cannot read D:\\GAMES\\SFFILES.BBS: access denied "
+                "(error 005).\r\n"
+                "@FILES2.dir     \r\n"
+                "CDROM Dir C:\\BBS\\DFILES\\FILES2.dir   \r\n"
+                "Opening D:\\NOLIST\\SFFILES.BBS\r\n"
+                "\r\nDone.\r\n\r\n");
+  EXPECT_EQ(Dfiles("FILES1.DIR"), Header(0));
+}
+
+// When the board has areas on the disc drive and not one of their lists is
+// there, the end says so, with the list's name upper-cased and the number
+// of areas on the drive (areas on other drives, disc-marked or not, do not
+// count; nor does a drive argument's colon).
+TEST_F(DiscfeedTest, NoListOnTheWholeDiscIsSaidAtTheEnd) {
+  Board({MakeBoard("Games", "@FILES1", "D:\\GAMES\\"),
+         MakeBoard("Uploads", "UPLOADS", "C:\\BBS\\UP\\"),
+         MakeBoard("Copy", "`FILES4", "C:\\CDCOPY\\"),
+         MakeBoard("Util", "@FILES2", "d:\\UTIL\\"),
+         MakeBoard("Gone", "@FILES3", "D:\\GONE\\")});
+  box_.MakeDir("d/GAMES");
+  box_.MakeDir("d/UTIL");
+  box_.Put("d/UTIL/OTHER.BBS", "ARC.EXE      Another list's name\r\n");
+  box_.MakeDir("c/BBS/UP");
+  box_.MakeDir("c/CDCOPY");
+  std::vector<std::string> args = kArgs;
+  args[0] = "sffiles.bbs";
+  args[3] = "d:";
+  ToolRun run = Run(args);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.report, "");
+  EXPECT_EQ(run.console,
+            "Adding FILES to FILES.DIR.\r\n"
+            "@FILES1.dir     \r\n"
+            "CDROM Dir C:\\BBS\\DFILES\\FILES1.dir   \r\n"
+            "Opening D:\\GAMES\\sffiles.bbs\r\n"
+            "UPLOADS.dir     \r\n"
+            "HD Dir C:\\BBS\\UP\\UPLOADS.dir   \r\n"
+            "`FILES4.dir     \r\n"
+            "CDROM Dir C:\\BBS\\DFILES\\FILES4.dir   \r\n"
+            "@FILES2.dir     \r\n"
+            "CDROM Dir C:\\BBS\\DFILES\\FILES2.dir   \r\n"
+            "Opening d:\\UTIL\\sffiles.bbs\r\n"
+            "@FILES3.dir     \r\n"
+            "CDROM Dir C:\\BBS\\DFILES\\FILES3.dir   \r\n"
+            "Opening D:\\GONE\\sffiles.bbs\r\n"
+            "No SFFILES.BBS was found in any of the 3 areas on drive D:.\r\n"
+            "\r\n"
+            "Done.\r\n"
+            "\r\n");
+  for (const char* listing : {"FILES1.DIR", "FILES2.DIR", "FILES3.DIR",
+                              "FILES4.DIR"}) {
+    EXPECT_EQ(Dfiles(listing), Header(0)) << listing;
+  }
+
+  // One list there, even one that adds nothing, and the end is as always.
+  box_.Put("d/UTIL/SFFILES.BBS", "");
+  run = Run(args);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console.find("No SFFILES.BBS"), std::string::npos)
+      << run.console;
+  const std::string end = "Opening D:\\GONE\\sffiles.bbs\r\n\r\nDone.\r\n\r\n";
+  ASSERT_GE(run.console.size(), end.size());
+  EXPECT_EQ(run.console.substr(run.console.size() - end.size()), end);
+}
+
+// A listing that is a directory cannot be opened or created: the report's
+// screen line names it.
+TEST_F(DiscfeedTest, AListingThatIsADirectoryIsNamedByTheReport) {
+  Board({MakeBoard("Games", "@FILES1", "D:\\GAMES\\"),
+         MakeBoard("Later", "@FILES2", "D:\\GAMES\\")});
+  GamesDisc();
+  box_.MakeDir("c/BBS/DFILES/files1.dir");
+  ToolRun run = Run();
+  EXPECT_EQ(run.status, 5);
+  EXPECT_TRUE(std::regex_match(
+      run.report, std::regex("Runtime error 005 at 0002:[0-9A-F]{4}\\.\r\n")))
+      << run.report;
+  EXPECT_EQ(run.console,
+            "Adding FILES to FILES.DIR.\r\n"
+            "@FILES1.dir     \r\n"
+            "CDROM Dir C:\\BBS\\DFILES\\FILES1.dir   \r\n"
+            "C:\\BBS\\DFILES\\FILES1.dir: access denied\r\n");
+  EXPECT_TRUE(fs::is_directory(box_.Path("c/BBS/DFILES/files1.dir")));
+  EXPECT_FALSE(box_.Exists("c/BBS/DFILES/FILES1.DIR"));
+  EXPECT_FALSE(box_.Exists("c/BBS/DFILES/FILES2.DIR"));
+}
+
+// The names in a host directory.
+std::set<std::string> Names(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& item : fs::directory_iterator(dir)) {
+    names.insert(item.path().filename().string());
+  }
+  return names;
+}
+
+// A listing the run creates is named in upper case, the code page 437
+// letters too; one that is there in another case keeps its name.
+TEST_F(DiscfeedTest, NewListingsAreNamedInUpperCase) {
+  box_.MakeDir("c/BBS/UP");
+  box_.Put("d/GAMES/SFFILES.BBS", "FOO.ZIP Some text\r\n");
+  DiscFile("GAMES/FOO.ZIP", 128);
+  Board({MakeBoard("Games", "@files1", "D:\\GAMES\\"),
+         MakeBoard("Uploads", "uploads", "c:\\bbs\\up"),
+         MakeBoard("Umlaut", "\x84rger", "C:\\BBS\\UP\\")});
+  struct Case {
+    const char* what;
+    const char* existing;  // in the data directory, before the run
+    const char* listing;   // the disc area's listing after it
+  } cases[] = {
+      {"none there", nullptr, "FILES1.DIR"},
+      {"small letters", "files1.dir", "files1.dir"},
+      {"mixed case", "Files1.Dir", "Files1.Dir"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& name : Names(box_.Path("c/BBS/DFILES"))) {
+      if (name != "FBOARDS.DAT") fs::remove(box_.Path("c/BBS/DFILES/" + name));
+    }
+    for (const std::string& name : Names(box_.Path("c/BBS/UP"))) {
+      fs::remove(box_.Path("c/BBS/UP/" + name));
+    }
+    if (c.existing != nullptr) {
+      box_.Put(std::string("c/BBS/DFILES/") + c.existing, "");
+    }
+    ToolRun run = Run();
+    EXPECT_EQ(run.status, 0) << c.what;
+    EXPECT_NE(run.console.find("CDROM Dir C:\\BBS\\DFILES\\files1.dir   \r\n"),
+              std::string::npos)
+        << c.what;
+    EXPECT_EQ(Names(box_.Path("c/BBS/DFILES")),
+              (std::set<std::string>{"FBOARDS.DAT", c.listing}))
+        << c.what;
+    EXPECT_EQ(Dfiles(c.listing), Header(1) + Entry("FOO     .ZIP",
+                                                   "Some text", 2))
+        << c.what;
+    EXPECT_EQ(Names(box_.Path("c/BBS/UP")),
+              (std::set<std::string>{"UPLOADS.DIR", "\x8eRGER.DIR"}))
+        << c.what;
+  }
+}
+
+// A file of 8 MiB or more stores the most blocks the entry holds, 65535,
+// never a count that wrapped round.
+TEST_F(DiscfeedTest, FilesOf8MiBAndMoreStore65535Blocks) {
+  Board({MakeBoard("Big", "@FILES1", "D:\\BIG\\")});
+  box_.Put("d/BIG/SFFILES.BBS", Crlf("HUGE.ISO     Nine megabytes\n"
+                                     "EDGE.ISO     65535 blocks and one\n"
+                                     "BELOW.ISO    The last that fits\n"));
+  // Sparse files: their sizes cost no disk.
+  for (auto [name, size] : {std::pair<const char*, uintmax_t>{"HUGE.ISO",
+                                                              9u << 20},
+                            {"EDGE.ISO", 65535u * 128},
+                            {"BELOW.ISO", 65534u * 128 - 1}}) {
+    box_.Put(std::string("d/BIG/") + name, "");
+    fs::resize_file(box_.Path(std::string("d/BIG/") + name), size);
+  }
+  ToolRun run = Run();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(Dfiles("FILES1.DIR"),
+            Header(3) + Entry("HUGE    .ISO", "Nine megabytes", 65535) +
+                Entry("EDGE    .ISO", "65535 blocks and one", 65535) +
+                Entry("BELOW   .ISO", "The last that fits", 65534));
 }
 
 // The name DOS would see when looking up `name`: the part before the first
@@ -559,7 +874,7 @@ TEST_F(DiscfeedTest, RealListsGiveOneEntryPerListedFile) {
   EXPECT_EQ(run.report, "");
   int total = 0;
   for (size_t i = 0; i < files.size(); ++i) {
-    std::string listing = Dfiles("FILES" + std::to_string(i + 1) + ".dir");
+    std::string listing = Dfiles("FILES" + std::to_string(i + 1) + ".DIR");
     EXPECT_GT(expected[i], 0) << files[i];
     EXPECT_EQ(CountOf(listing), expected[i]) << files[i];
     EXPECT_EQ(listing.size(), static_cast<size_t>(kR * (expected[i] + 1)))
