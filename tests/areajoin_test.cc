@@ -1,16 +1,14 @@
 // areajoin as a process: the screen's bytes, the board file's bytes, the
 // report and the exit status.
 #include <gtest/gtest.h>
-
-#include <pty.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <regex>
+#include <set>
 #include <string>
 
+#include "common/io_status.h"
 #include "tests/tool_runner.h"
 
 namespace dosrt {
@@ -39,6 +37,37 @@ std::string AddedRecord(const std::string& title, const std::string& list,
   return r;
 }
 
+// The listing name of the n-th new disc area of a board without any.
+std::string ListNameOf(int n) {
+  const std::string digits = std::to_string(n);
+  return "@" + std::string("FILES").substr(0, 7 - digits.size()) + digits;
+}
+
+// AREAS.CD lines D:\A1 to D:\A<n>, and the records they add, from the
+// first to the count-th.
+std::string ManyAreas(int n) {
+  std::string lines;
+  for (int i = 1; i <= n; ++i) lines += "D:\\A" + std::to_string(i) + "\r\n";
+  return lines;
+}
+std::string ManyAdded(int count) {
+  std::string records;
+  for (int i = 1; i <= count; ++i) {
+    const std::string name = "A" + std::to_string(i);
+    records += AddedRecord(name, ListNameOf(i), "D:\\" + name + "\\");
+  }
+  return records;
+}
+
+// The names in a host directory.
+std::set<std::string> Names(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
 std::string AreaLines(const std::string& title, const std::string& list,
                       const std::string& path) {
   return "Area name: " + (kPrefix + title).substr(0, 39) +
@@ -54,9 +83,10 @@ class AreajoinTest : public testing::Test {
     box_.MakeDir("work");
   }
   ToolRun Run(std::vector<std::string> args = {"C:\\BBS"},
-              std::map<std::string, std::string> env = {}) {
+              std::map<std::string, std::string> env = {},
+              std::vector<std::pair<int, uint64_t>> limits = {}) {
     env["DOSDRIVE_C"] = box_.Path("c").string();
-    return RunTool({AREAJOIN_PATH, args, box_.Path("work"), env});
+    return RunTool({AREAJOIN_PATH, args, box_.Path("work"), env, limits});
   }
   std::string Board() { return box_.Get("c/BBS/FBOARDS.DAT"); }
   std::string Added() { return Board().substr(old_board_.size()); }
@@ -121,6 +151,8 @@ TEST_F(AreajoinTest, NotFoundEnds) {
             "AREAS.CD not found.... please make one if you plan to use this "
             "program.\r\n\r\nExiting\r\n\r\n");
   EXPECT_EQ(Board(), old_board_);
+  // The new board begun beside the old one is taken away again.
+  EXPECT_EQ(Names(box_.Path("c/BBS")), std::set<std::string>{"FBOARDS.DAT"});
 
   box_.Put("work/AREAS.CD", "D:\\X\r\n");
   run = Run({"C:\\NOWHERE"});
@@ -201,46 +233,160 @@ TEST_F(AreajoinTest, APathLongerThan30IsNotAdded) {
                          AddedRecord("B", "@FILES2", "D:\\B\\"));
 }
 
+// The report's screen line names the board as the tool spelt it; the board
+// stays byte for byte as it was, and nothing is left beside it.
 TEST_F(AreajoinTest, ABoardEndingInAPieceStopsWith100BeforeAdding) {
   box_.Put("c/BBS/FBOARDS.DAT", old_board_ + std::string(50, 'p'));
   box_.Put("work/AREAS.CD", Crlf("D:\\A\n"));
-  ToolRun run = Run();
-  EXPECT_EQ(run.status, 100);
-  EXPECT_TRUE(std::regex_match(
-      run.report, std::regex("Runtime error 100 at 0001:[0-9A-F]{4}\\.\r\n")))
-      << run.report;
-  EXPECT_EQ(run.console, "Adding AREAS.CD to C:\\BBS\\FBOARDS.DAT.\r\n");
-  EXPECT_EQ(Board(), old_board_ + std::string(50, 'p'));
+  for (const char* dir : {"C:\\BBS", "c:\\bbs\\"}) {
+    ToolRun run = Run({dir});
+    const std::string shown = std::string(dir) == "C:\\BBS" ? "C:\\BBS\\"
+                                                          : "c:\\bbs\\";
+    EXPECT_EQ(run.status, 100) << dir;
+    EXPECT_TRUE(std::regex_match(
+        run.report,
+        std::regex("Runtime error 100 at 0001:[0-9A-F]{4}\\.\r\n")))
+        << run.report;
+    EXPECT_EQ(run.console, "Adding AREAS.CD to " + shown +
+                               "FBOARDS.DAT.\r\n" + shown +
+                               "fboards.dat: disk read error\r\n")
+        << dir;
+    EXPECT_EQ(Board(), old_board_ + std::string(50, 'p')) << dir;
+    EXPECT_EQ(Names(box_.Path("c/BBS")), std::set<std::string>{"FBOARDS.DAT"})
+        << dir;
+  }
 }
 
+// The new board (the old records, then the new) goes out 496 records, one
+// 64 KiB piece, at a time. A write that fails part way ends the run with
+// its report and puts the new board in place holding the whole records
+// written before it: the old ones as they were, never a torn one.
 TEST_F(AreajoinTest, AFailedWriteLeavesOnlyWholeRecords) {
-  box_.Put("work/AREAS.CD", Crlf("D:\\A\nD:\\B\nD:\\C\nD:\\D\n"));
-  const std::pair<const char*, int> kinds[] = {
-      {"shortwrite", 101}, {"io", 154}, {"denied", 5}};
-  for (auto [kind, error] : kinds) {
+  struct Case {
+    const char* what;
+    int lines;         // of AREAS.CD
+    const char* kind;  // of the failure of the second write
+    int error;
+    int added;         // new records in the board after the run
+    int shown;         // areas shown on the screen before the end
+  } cases[] = {
+      // The second piece fails: none of it, or the half of it that went
+      // out (248 whole records), stays.
+      {"io", 1200, "io", 154, 494, 990},
+      {"denied", 1200, "denied", 5, 494, 990},
+      {"short", 1200, "shortwrite", 101, 494 + 248, 990},
+      // The last piece, 3 records, at the end: half of it is a record and
+      // a half, cut back to the whole one.
+      {"short last", 497, "shortwrite", 101, 494 + 1, 497},
+  };
+  for (const Case& c : cases) {
     box_.Put("c/BBS/FBOARDS.DAT", old_board_);
+    box_.Put("work/AREAS.CD", ManyAreas(c.lines));
     ToolRun run = Run({"C:\\BBS"}, {{"DOSTEST_FAIL_OP", "write"},
-                                    {"DOSTEST_FAIL_AT", "3"},
-                                    {"DOSTEST_FAIL_KIND", kind}});
-    EXPECT_EQ(run.status, error) << kind;
+                                    {"DOSTEST_FAIL_AT", "2"},
+                                    {"DOSTEST_FAIL_KIND", c.kind}});
+    EXPECT_EQ(run.status, c.error) << c.what;
     char number[8];
-    std::snprintf(number, sizeof number, "%03d", error);
+    std::snprintf(number, sizeof number, "%03d", c.error);
     EXPECT_TRUE(std::regex_match(
         run.report, std::regex(std::string("Runtime error ") + number +
                                " at 0001:[0-9A-F]{4}\\.\r\n")))
-        << run.report;
-    // The two records written before the failing one stay, whole.
-    EXPECT_EQ(Added(), AddedRecord("A", "@FILES1", "D:\\A\\") +
-                           AddedRecord("B", "@FILES2", "D:\\B\\"))
-        << kind;
-    EXPECT_EQ(run.console.find("@FILES3"), std::string::npos) << kind;
+        << c.what << ": " << run.report;
+    EXPECT_EQ(Board().substr(0, old_board_.size()), old_board_) << c.what;
+    EXPECT_EQ(Added(), ManyAdded(c.added)) << c.what;
+    EXPECT_EQ(Names(box_.Path("c/BBS")), std::set<std::string>{"FBOARDS.DAT"})
+        << c.what;
+    // The screen shows the areas up to the one whose record could not be
+    // held, then names the file that failed.
+    const std::string last = "Filename : " + ListNameOf(c.shown) + "\r\n";
+    const std::string next = "Filename : " + ListNameOf(c.shown + 1) + "\r\n";
+    EXPECT_NE(run.console.find(last), std::string::npos) << c.what;
+    EXPECT_EQ(run.console.find(next), std::string::npos) << c.what;
+    const std::string end = " Path     : D:\\A" + std::to_string(c.shown) +
+                            "\\\r\n\r\nC:\\BBS\\FBOARDS.$$$: " +
+                            ErrorMeaning(c.error) + "\r\n";
+    ASSERT_GE(run.console.size(), end.size()) << c.what;
+    EXPECT_EQ(run.console.substr(run.console.size() - end.size()), end)
+        << c.what;
   }
+}
+
+// A real limit on the file size: the host refuses the write part way into
+// a record (EFBIG), as a full disk does; the new board is cut back to its
+// last whole record and put in place, and the run ends with 101.
+TEST_F(AreajoinTest, AFileSizeLimitCutsTheBoardBackToWholeRecords) {
+  box_.Put("work/AREAS.CD", ManyAreas(1200));
+  // The second piece gets 34,528 of its bytes: 261 records and a piece.
+  constexpr uint64_t kLimit = 100000;
+  ToolRun run = Run({"C:\\BBS"}, {}, {{RLIMIT_FSIZE, kLimit}});
+  EXPECT_EQ(run.status, 101);
+  EXPECT_TRUE(std::regex_match(
+      run.report, std::regex("Runtime error 101 at 0001:[0-9A-F]{4}\\.\r\n")))
+      << run.report;
+  EXPECT_EQ(Board().size(), (496u + 261u) * 132u);
+  EXPECT_EQ(Board().substr(0, old_board_.size()), old_board_);
+  EXPECT_EQ(Added(), ManyAdded(494 + 261));
+  EXPECT_EQ(Names(box_.Path("c/BBS")), std::set<std::string>{"FBOARDS.DAT"});
+  const std::string end = "C:\\BBS\\FBOARDS.$$$: disk write error\r\n";
+  ASSERT_GE(run.console.size(), end.size());
+  EXPECT_EQ(run.console.substr(run.console.size() - end.size()), end);
+}
+
+// The look-up of a listing name that cannot tell whether the listing is
+// there ends the run with its report before anything is added: a number
+// is never used unchecked. "Not found" is the listing's absence.
+TEST_F(AreajoinTest, ALookUpThatFailsEndsTheRun) {
+  box_.Put("work/AREAS.CD", Crlf("D:\\A\nD:\\B\n"));
+  struct Case {
+    const char* kind;
+    int error;
+  } cases[] = {{"io", 154}, {"denied", 5}, {"notfound", 0}};
+  for (const Case& c : cases) {
+    box_.Put("c/BBS/FBOARDS.DAT", old_board_);
+    ToolRun run = Run({"C:\\BBS"}, {{"DOSTEST_FAIL_OP", "find"},
+                                    {"DOSTEST_FAIL_AT", "1"},
+                                    {"DOSTEST_FAIL_KIND", c.kind}});
+    EXPECT_EQ(run.status, c.error) << c.kind;
+    EXPECT_EQ(Names(box_.Path("c/BBS")), std::set<std::string>{"FBOARDS.DAT"})
+        << c.kind;
+    if (c.error == 0) {
+      EXPECT_EQ(run.report, "") << c.kind;
+      EXPECT_EQ(Added(), AddedRecord("A", "@FILES1", "D:\\A\\") +
+                             AddedRecord("B", "@FILES2", "D:\\B\\"))
+          << c.kind;
+      continue;
+    }
+    char number[8];
+    std::snprintf(number, sizeof number, "%03d", c.error);
+    EXPECT_TRUE(std::regex_match(
+        run.report, std::regex(std::string("Runtime error ") + number +
+                               " at 0001:[0-9A-F]{4}\\.\r\n")))
+        << c.kind << ": " << run.report;
+    EXPECT_EQ(run.console, "Adding AREAS.CD to C:\\BBS\\FBOARDS.DAT.\r\n"
+                           "C:\\BBS\\FILES1.dir: " +
+                               ErrorMeaning(c.error) + "\r\n")
+        << c.kind;
+    EXPECT_EQ(Board(), old_board_) << c.kind;
+  }
+}
+
+// A board file that is there in another case is the one replaced, and
+// keeps its name.
+TEST_F(AreajoinTest, ABoardInAnotherCaseKeepsItsName) {
+  fs::rename(box_.Path("c/BBS/FBOARDS.DAT"), box_.Path("c/BBS/fboards.dat"));
+  box_.Put("work/AREAS.CD", Crlf("D:\\A\n"));
+  ToolRun run = Run();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(Names(box_.Path("c/BBS")), std::set<std::string>{"fboards.dat"});
+  EXPECT_EQ(box_.Get("c/BBS/fboards.dat"),
+            old_board_ + AddedRecord("A", "@FILES1", "D:\\A\\"));
 }
 
 TEST_F(AreajoinTest, CtrlCEndsAtTheNextScreenLine) {
   box_.Put("work/AREAS.CD", Crlf("D:\\A\nD:\\B\n"));
-  // The 1st console write is the start line; Ctrl-C comes with the open of
-  // the board file, so the next line on the screen is the last.
+  // The 1st operation is the lock of the data directory; Ctrl-C comes with
+  // the 2nd, the open of the board file, so the next line on the screen is
+  // the last. The new board holds the record of that line.
   ToolRun run = Run({"C:\\BBS"}, {{"DOSTEST_SIGINT_AT", "2"}});
   EXPECT_EQ(run.status, 255);
   EXPECT_EQ(run.report, "");
@@ -254,39 +400,16 @@ TEST_F(AreajoinTest, CtrlCEndsAtTheNextScreenLine) {
 
 namespace {
 
-// Runs areajoin with a terminal as its screen and returns what the terminal
-// got.
-std::string RunOnTerminal(const Sandbox& box) {
-  int master = -1;
-  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  if (pid == 0) {
-    termios raw;
-    tcgetattr(STDIN_FILENO, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    if (chdir(box.Path("work").c_str()) != 0) _exit(126);
-    setenv("DOSDRIVE_C", box.Path("c").c_str(), 1);
-    execl(AREAJOIN_PATH, AREAJOIN_PATH, "C:\\BBS", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  std::string screen;
-  char buffer[4096];
-  for (;;) {
-    ssize_t n = read(master, buffer, sizeof buffer);
-    if (n <= 0) break;
-    screen.append(buffer, static_cast<size_t>(n));
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  close(master);
-  return screen;
-}
-
 TEST(AreajoinTerminalTest, ClearsTheScreenAndShowsGlyphs) {
   Sandbox box;
   box.Put("c/BBS/FBOARDS.DAT", "");
   box.Put("work/AREAS.CD", "D:\\A\x1B[2J\r\n");
-  std::string screen = RunOnTerminal(box);
+  std::string screen =
+      RunOnTerminal({AREAJOIN_PATH,
+                     {"C:\\BBS"},
+                     box.Path("work"),
+                     {{"DOSDRIVE_C", box.Path("c").string()}}})
+          .console;
   EXPECT_EQ(screen,
             "\x1b[H\x1b[2J"
             "Adding AREAS.CD to C:\\BBS\\FBOARDS.DAT.\r\n"

@@ -1,7 +1,10 @@
 #include "tests/tool_runner.h"
 
 #include <fcntl.h>
+#include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -91,6 +94,10 @@ RunningTool StartTool(const ToolCall& call) {
     dup2(out, 1);
     dup2(err, 2);
     if (!call.cwd.empty() && chdir(call.cwd.c_str()) != 0) _exit(126);
+    for (const auto& [resource, limit] : call.limits) {
+      const rlimit both{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+      if (setrlimit(resource, &both) != 0) _exit(125);
+    }
     execve(call.program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
@@ -110,6 +117,50 @@ ToolRun FinishTool(const RunningTool& running) {
 }
 
 ToolRun RunTool(const ToolCall& call) { return FinishTool(StartTool(call)); }
+
+ToolRun RunOnTerminal(const ToolCall& call) {
+  std::vector<std::string> env_strings;
+  if (const char* path = std::getenv("PATH")) {
+    env_strings.push_back(std::string("PATH=") + path);
+  }
+  env_strings.push_back("HOME=/nonexistent");
+  for (const auto& [key, value] : call.env) {
+    env_strings.push_back(key + "=" + value);
+  }
+  std::vector<char*> envp;
+  for (auto& e : env_strings) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argv_strings = {call.program};
+  argv_strings.insert(argv_strings.end(), call.args.begin(), call.args.end());
+  std::vector<char*> argv;
+  for (auto& a : argv_strings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    termios raw;
+    tcgetattr(STDIN_FILENO, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    if (!call.cwd.empty() && chdir(call.cwd.c_str()) != 0) _exit(126);
+    execve(call.program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  ToolRun run;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;  // EIO once the tool's side is closed
+    run.console.append(buffer, static_cast<size_t>(n));
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  close(master);
+  run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus)
+                                  : 128 + WTERMSIG(wstatus);
+  return run;
+}
 
 std::string Crlf(const std::string& text) {
   std::string result;

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/board_record.h"
@@ -45,6 +46,9 @@ struct ToolCall {
   std::vector<std::string> args;
   fs::path cwd;
   std::map<std::string, std::string> env;  // on top of PATH and HOME only
+  // Resource limits (RLIMIT_FSIZE, ...) set in the tool's process, soft and
+  // hard, before it starts.
+  std::vector<std::pair<int, uint64_t>> limits = {};
 };
 
 ToolRun RunTool(const ToolCall& call);
@@ -60,6 +64,11 @@ struct RunningTool {
 RunningTool StartTool(const ToolCall& call);
 // Waits for the tool to end and gives what RunTool gives.
 ToolRun FinishTool(const RunningTool& running);
+
+// Runs the tool as RunTool does, but with a terminal in raw mode as its
+// standard input, output and error: `console` is every byte the terminal
+// got, `report` stays empty.
+ToolRun RunOnTerminal(const ToolCall& call);
 
 // The bytes of a text given with "\n" line ends, as CR LF lines.
 std::string Crlf(const std::string& text);
