@@ -1,12 +1,14 @@
 // areadrop as a process: the screen's bytes, the new board file's bytes, the
 // source board file left as it was, the report and the exit status.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "common/io_status.h"
 #include "tests/tool_runner.h"
 
 namespace dosrt {
@@ -50,12 +52,14 @@ class AreadropTest : public testing::Test {
     box_.Put("c/BBS/DFILES/FBOARDS.DAT", source_);
   }
   ToolRun Run(std::vector<std::string> args, const std::string& cwd = "work",
-              std::map<std::string, std::string> env = {}) {
+              std::map<std::string, std::string> env = {},
+              std::vector<std::pair<int, uint64_t>> limits = {}) {
     env["DOSDRIVE_C"] = box_.Path("c").string();
-    return RunTool({AREADROP_PATH, args, box_.Path(cwd), env});
+    return RunTool({AREADROP_PATH, args, box_.Path(cwd), env, limits});
   }
   std::string Source() { return box_.Get("c/BBS/DFILES/FBOARDS.DAT"); }
-  std::string NewBoard() { return box_.Get("work/fboards.dat"); }
+  // The new board file, named in upper case as every file the tools make.
+  std::string NewBoard() { return box_.Get("work/FBOARDS.DAT"); }
 
   Sandbox box_;
   std::string source_;
@@ -109,6 +113,8 @@ TEST_F(AreadropTest, DropsTheDrivesAreasWhateverTheDriveIsSpelled) {
                                "Uploads in C:\\BBS\\UP\\\r\n" + kDone)
         << c.arg;
     EXPECT_EQ(NewBoard(), BoardBytes({uploads_})) << c.arg;
+    EXPECT_EQ(Names(box_.Path("work")), std::set<std::string>{"FBOARDS.DAT"})
+        << c.arg;
     EXPECT_EQ(Source(), source_) << c.arg;
   }
 }
@@ -157,27 +163,98 @@ TEST_F(AreadropTest, ATrailingPieceStopsWith100KeepingWhatWasWritten) {
   std::smatch m;
   ASSERT_TRUE(std::regex_match(run.report, m, kReport)) << run.report;
   EXPECT_EQ(m[1], "100");
+  // The report's screen line names the board as the tool spelt it.
   EXPECT_EQ(run.console, kUpdating + Checking(uploads_, "D", false) +
                              Checking(games_, "D", true) +
-                             Checking(spool, "D", false));
+                             Checking(spool, "D", false) +
+                             "C:\\BBS\\DFILES\\fboards.dat: disk read error\r\n");
   EXPECT_EQ(NewBoard(), BoardBytes({uploads_, spool}));
   EXPECT_EQ(Source(), source_);
 }
 
+// A board of `records` areas, every third of them (from the second) on
+// drive D; the kept ones in order.
+std::vector<BoardRecord> BigBoard(int records, std::vector<BoardRecord>* kept) {
+  std::vector<BoardRecord> board;
+  for (int i = 0; i < records; ++i) {
+    const bool on_d = i % 3 == 1;
+    const std::string n = std::to_string(i);
+    board.push_back(MakeBoard("Area " + n, "L" + n,
+                              (on_d ? "D:\\R" : "C:\\K") + n + "\\", true));
+    if (!on_d) kept->push_back(board.back());
+  }
+  return board;
+}
+
+// The new file's records go out 496, one 64 KiB piece, at a time. A write
+// that fails part way ends the run with its report, the new file holding
+// only the whole records written before the failure.
 TEST_F(AreadropTest, AShortWriteOfTheNewFileStopsWith101AndNoTornRecord) {
-  const BoardRecord spool = MakeBoard("Spool", "SPOOL", "C:\\SPOOL\\", true);
-  PutSource({uploads_, spool, games_});
-  ToolRun run = Run({"C:\\BBS\\DFILES", "D"}, "work",
-                    {{"DOSTEST_FAIL_OP", "write"},
-                     {"DOSTEST_FAIL_AT", "2"},
-                     {"DOSTEST_FAIL_KIND", "shortwrite"}});
+  struct Case {
+    const char* what;
+    int records;       // in the source board
+    const char* kind;  // of the failure of the second write
+    int error;
+    size_t kept;       // whole records in the new file after the run
+    size_t checked;    // Checking lines before the end
+  } cases[] = {
+      // The second piece fails at the 993rd kept record: none of it, or
+      // the half that went out (248 whole records), stays.
+      {"io", 1500, "io", 154, 496, 1489},
+      {"short", 1500, "shortwrite", 101, 496 + 248, 1489},
+      // The last piece, 3 records, when the file is closed: half of it is
+      // a record and a half, cut back to the whole one.
+      {"short last", 748, "shortwrite", 101, 496 + 1, 748},
+  };
+  for (const Case& c : cases) {
+    std::vector<BoardRecord> kept;
+    const std::vector<BoardRecord> board = BigBoard(c.records, &kept);
+    PutSource(board);
+    fs::remove(box_.Path("work/FBOARDS.DAT"));
+    ToolRun run = Run({"C:\\BBS\\DFILES", "D"}, "work",
+                      {{"DOSTEST_FAIL_OP", "write"},
+                       {"DOSTEST_FAIL_AT", "2"},
+                       {"DOSTEST_FAIL_KIND", c.kind}});
+    EXPECT_EQ(run.status, c.error) << c.what;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(run.report, m, kReport))
+        << c.what << ": " << run.report;
+    EXPECT_EQ(std::stoi(m[1]), c.error) << c.what;
+    std::string checks;
+    for (size_t i = 0; i < c.checked; ++i) {
+      checks += Checking(board[i], "D", i % 3 == 1);
+    }
+    // Mid-run, the record of the last Checking line was never held: the
+    // line stops before its end, and the report's line follows.
+    if (c.checked < board.size()) checks.resize(checks.size() - 2);
+    EXPECT_EQ(run.console,
+              kUpdating + checks + "fboards.dat: " + ErrorMeaning(c.error) +
+                  "\r\n")
+        << c.what;
+    EXPECT_EQ(NewBoard(),
+              BoardBytes({kept.begin(), kept.begin() + c.kept}))
+        << c.what;
+    EXPECT_EQ(Source(), source_) << c.what;
+  }
+}
+
+// A real limit on the file size: the host refuses the second piece part way
+// into a record (EFBIG), as on a full disk; the new file is cut back to its
+// last whole record and the run ends with 101.
+TEST_F(AreadropTest, AFileSizeLimitLeavesOnlyWholeRecords) {
+  std::vector<BoardRecord> kept;
+  PutSource(BigBoard(1500, &kept));
+  // 100,000 bytes: 496 records, then 34,528 bytes, 261 records and a piece.
+  ToolRun run = Run({"C:\\BBS\\DFILES", "D"}, "work", {},
+                    {{RLIMIT_FSIZE, 100000}});
   EXPECT_EQ(run.status, 101);
   std::smatch m;
   ASSERT_TRUE(std::regex_match(run.report, m, kReport)) << run.report;
   EXPECT_EQ(m[1], "101");
-  EXPECT_EQ(run.console, kUpdating + Checking(uploads_, "D", false) +
-                             "Checking C:\\SPOOL\\ for drive D:");
-  EXPECT_EQ(NewBoard(), BoardBytes({uploads_}));
+  EXPECT_EQ(NewBoard(), BoardBytes({kept.begin(), kept.begin() + 496 + 261}));
+  const std::string end = "for drive D:fboards.dat: disk write error\r\n";
+  ASSERT_GE(run.console.size(), end.size());
+  EXPECT_EQ(run.console.substr(run.console.size() - end.size()), end);
   EXPECT_EQ(Source(), source_);
 }
 
@@ -220,8 +297,8 @@ TEST_F(AreadropTest, NotFoundEnds) {
     EXPECT_EQ(run.report, "") << c.name;
     EXPECT_EQ(run.console, c.console) << c.name;
     EXPECT_EQ(Source(), source_) << c.name;
-    EXPECT_EQ(box_.Exists("work/fboards.dat"), c.made) << c.name;
-    fs::remove(box_.Path("work/fboards.dat"));
+    EXPECT_EQ(box_.Exists("work/FBOARDS.DAT"), c.made) << c.name;
+    fs::remove(box_.Path("work/FBOARDS.DAT"));
   }
   EXPECT_FALSE(box_.Exists("c/NOWHERE"));
 
@@ -302,15 +379,23 @@ TEST_F(AreadropTest, RefusesToOverwriteTheBoardFileItReads) {
   }
 }
 
-// A board file of the same name and bytes that is another file is replaced.
+// A board file of the same name and bytes that is another file is replaced;
+// found in another case, it keeps its name.
 TEST_F(AreadropTest, AnotherBoardFileInTheCurrentDirectoryIsReplaced) {
-  box_.Put("work/FBOARDS.DAT", source_);
-  ToolRun run = Run({"C:\\BBS\\DFILES", "D"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.console.substr(run.console.size() - kDone.size()), kDone);
-  EXPECT_EQ(box_.Get("work/FBOARDS.DAT"), BoardBytes({uploads_}));
-  EXPECT_EQ(Names(box_.Path("work")), std::set<std::string>{"FBOARDS.DAT"});
-  EXPECT_EQ(Source(), source_);
+  for (const char* name : {"FBOARDS.DAT", "fboards.dat", "FBoards.Dat"}) {
+    for (const std::string& old : Names(box_.Path("work"))) {
+      fs::remove(box_.Path("work/" + old));
+    }
+    box_.Put(std::string("work/") + name, source_);
+    ToolRun run = Run({"C:\\BBS\\DFILES", "D"});
+    EXPECT_EQ(run.status, 0) << name;
+    EXPECT_EQ(run.console.substr(run.console.size() - kDone.size()), kDone)
+        << name;
+    EXPECT_EQ(box_.Get(std::string("work/") + name), BoardBytes({uploads_}))
+        << name;
+    EXPECT_EQ(Names(box_.Path("work")), std::set<std::string>{name}) << name;
+    EXPECT_EQ(Source(), source_) << name;
+  }
 }
 
 }  // namespace
