@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "common/dos_names.h"
+#include "common/listing_record.h"
 #include "tests/tool_runner.h"
 
 namespace dosrt {
@@ -120,7 +122,7 @@ struct BadInput {
   int report;                 // the report's error number; 0: no report
   std::string console_end;    // the screen ends so
   std::vector<std::string> may_change;  // files the run may make or change
-  std::function<void(const Outcome&)> check;  // more checks, or none
+  std::function<void(const Outcome&)> check = nullptr;  // more, or none
   std::vector<std::string> args = {};          // none: the tool's defaults
   std::map<std::string, std::string> env = {};  // on top of the drives
 };
@@ -166,6 +168,19 @@ std::string GarbageBoard(int records, uint32_t seed) {
   return board;
 }
 
+// The lines of the n-th area of a garbage board that end the run: its
+// listing's line, and the report's naming the listing.
+std::string GarbageListingLines(const std::string& board, size_t n) {
+  const ShortString listing =
+      ListingFileName(ParseBoard(board).at(n), "C:\\BBS\\DFILES\\");
+  return listing.str() + "   \r\n" + listing.str() + ": path not found\r\n";
+}
+
+// The list of an area on a disc drive that is not ready.
+const std::string kNotReadyList =
+    "Opening D:\\GAMES\\SFFILES.BBS\r\n"
+    "Cannot read D:\\GAMES\\SFFILES.BBS: drive not ready (error 152).\r\n";
+
 const std::string kLongLine(64 * 1024, 'A');
 const std::string kLongPath = "C:\\" + std::string(297, 'P');
 
@@ -188,7 +203,10 @@ std::vector<BadInput> Cases() {
        [](const Sandbox& box) {
          box.Put("c/BBS/FBOARDS.DAT", Garbage(7 * kBoardSize + 76, 2));
        },
-       100, 100, "Adding AREAS.CD to C:\\BBS\\FBOARDS.DAT.\r\n", {}},
+       100, 100,
+       "Adding AREAS.CD to C:\\BBS\\FBOARDS.DAT.\r\n"
+       "C:\\BBS\\fboards.dat: disk read error\r\n",
+       {}},
       {"AreajoinGarbageBoardOfWholeRecords", Tool::kAreajoin,
        [](const Sandbox& box) {
          box.Put("c/BBS/FBOARDS.DAT", Garbage(7 * kBoardSize, 3));
@@ -287,9 +305,9 @@ std::vector<BadInput> Cases() {
        [](const Sandbox& box) {
          box.Put("d/GAMES/SFFILES.BBS", Garbage(4096, 5));
        },
-       0, 0, kDone, {"c/BBS/DFILES/FILES1.dir"},
+       0, 0, kDone, {"c/BBS/DFILES/FILES1.DIR"},
        [](const Outcome& o) {
-         ExpectCountRight(o.after.at("c/BBS/DFILES/FILES1.dir"));
+         ExpectCountRight(o.after.at("c/BBS/DFILES/FILES1.DIR"));
        }},
       // The first area's listing name holds a NUL, where it is cut: a
       // hard-disk listing in the current directory, created empty. The
@@ -298,9 +316,9 @@ std::vector<BadInput> Cases() {
        [](const Sandbox& box) {
          box.Put("c/BBS/DFILES/FBOARDS.DAT", GarbageBoard(6, 6));
        },
-       3, 3, ".dir   \r\n",
-       {"work/M\x94\x1A\x81H\xC7" "9\xAA-\xAB\xFD\x8C\x9F" "8\xA3\x19\xEC\x03X\xB2"
-        "\n\x92\x9AQSbMz"},
+       3, 3, GarbageListingLines(GarbageBoard(6, 6), 1),
+       {"work/" + UpperName("M\x94\x1A\x81H\xC7" "9\xAA-\xAB\xFD\x8C\x9F" "8\xA3"
+                            "\x19\xEC\x03X\xB2\n\x92\x9AQSbMz")},
        [](const Outcome& o) {
          EXPECT_EQ(o.after.size(), o.before.size() + 1);
          for (const auto& [path, bytes] : o.after) {
@@ -313,19 +331,22 @@ std::vector<BadInput> Cases() {
        [](const Sandbox& box) {
          box.Put("c/BBS/DFILES/FBOARDS.DAT", Garbage(76, 7));
        },
-       100, 100, "Adding FILES to FILES.DIR.\r\n", {}},
+       100, 100,
+       "Adding FILES to FILES.DIR.\r\n"
+       "C:\\BBS\\DFILES\\fboards.dat: disk read error\r\n",
+       {}},
       {"DiscfeedLineOf64KiB", Tool::kDiscfeed,
        [](const Sandbox& box) {
          box.Put("d/GAMES/SFFILES.BBS",
                  kLongLine + "\r\nFOO.ZIP      Foo\r\n" + kLongLine);
          box.Put("d/GAMES/AAAAAAAA", "a");
        },
-       0, 0, kDone, {"c/BBS/DFILES/FILES1.dir"},
+       0, 0, kDone, {"c/BBS/DFILES/FILES1.DIR"},
        [](const Outcome& o) {
          // The long line names AAAAAAAAAAAA, which finds AAAAAAAA by 8.3
          // rules; the line after it is read from its start, and the same
          // long line at the end adds nothing more.
-         const std::string& listing = o.after.at("c/BBS/DFILES/FILES1.dir");
+         const std::string& listing = o.after.at("c/BBS/DFILES/FILES1.DIR");
          ExpectCountRight(listing);
          EXPECT_EQ(EntryNames(listing),
                    (std::vector<std::string>{"AAAAAAAAAAAA", "FOO     .ZIP"}));
@@ -337,10 +358,10 @@ std::vector<BadInput> Cases() {
                              "BAR.ZIP      De\0scribed\r\n", 54));
          box.Put("d/GAMES/BAR.ZIP", "b");
        },
-       0, 0, kDone, {"c/BBS/DFILES/FILES1.dir"},
+       0, 0, kDone, {"c/BBS/DFILES/FILES1.DIR"},
        [](const Outcome& o) {
          // A name is cut at a NUL when it is looked up: FOO finds nothing.
-         const std::string& listing = o.after.at("c/BBS/DFILES/FILES1.dir");
+         const std::string& listing = o.after.at("c/BBS/DFILES/FILES1.DIR");
          ExpectCountRight(listing);
          ASSERT_EQ(EntryNames(listing),
                    (std::vector<std::string>{"BAR     .ZIP"}));
@@ -352,48 +373,61 @@ std::vector<BadInput> Cases() {
          box.Put("d/GAMES/SFFILES.BBS", "\x1A" "FOO.ZIP      Foo\r\n");
        },
        0, 0, "Opening D:\\GAMES\\SFFILES.BBS\r\n" + kDone,
-       {"c/BBS/DFILES/FILES1.dir"},
+       {"c/BBS/DFILES/FILES1.DIR"},
        [](const Outcome& o) {
-         EXPECT_EQ(o.after.at("c/BBS/DFILES/FILES1.dir"),
+         EXPECT_EQ(o.after.at("c/BBS/DFILES/FILES1.DIR"),
                    std::string(kListingSize, '\0'));
        }},
       {"DiscfeedEmptyList", Tool::kDiscfeed,
        [](const Sandbox& box) { box.Put("d/GAMES/SFFILES.BBS", ""); }, 0, 0,
        "Opening D:\\GAMES\\SFFILES.BBS\r\n" + kDone,
-       {"c/BBS/DFILES/FILES1.dir"}},
+       {"c/BBS/DFILES/FILES1.DIR"}},
       {"DiscfeedEmptyBoard", Tool::kDiscfeed,
        [](const Sandbox& box) { box.Put("c/BBS/DFILES/FBOARDS.DAT", ""); }, 0,
        0, "Adding FILES to FILES.DIR.\r\n" + kDone, {}},
       {"DiscfeedEmptyListing", Tool::kDiscfeed,
-       [](const Sandbox& box) { box.Put("c/BBS/DFILES/FILES1.dir", ""); }, 0,
-       0, "    Added FOO.ZIP\r\n" + kDone, {"c/BBS/DFILES/FILES1.dir"},
+       [](const Sandbox& box) { box.Put("c/BBS/DFILES/FILES1.DIR", ""); }, 0,
+       0, "    Added FOO.ZIP\r\n" + kDone, {"c/BBS/DFILES/FILES1.DIR"},
        [](const Outcome& o) {
-         const std::string& listing = o.after.at("c/BBS/DFILES/FILES1.dir");
+         const std::string& listing = o.after.at("c/BBS/DFILES/FILES1.DIR");
          ExpectCountRight(listing);
          EXPECT_EQ(EntryNames(listing),
                    (std::vector<std::string>{"FOO     .ZIP"}));
        }},
+      // The board's name is the data directory and "fboards.dat", cut at 255
+      // characters: the directory's first 255 alone.
       {"DiscfeedPathOf300Characters", Tool::kDiscfeed, nullptr, 2, 2,
-       "Adding FILES to FILES.DIR.\r\n", {}, nullptr,
+       "Adding FILES to FILES.DIR.\r\n" + kLongPath.substr(0, 255) +
+           ": file not found\r\n",
+       {}, nullptr,
        {"SFFILES.BBS", "Sam", "Sysop", "D", kLongPath, "0"}},
       {"DiscfeedListIsADirectory", Tool::kDiscfeed,
        [](const Sandbox& box) {
          fs::remove(box.Path("d/GAMES/SFFILES.BBS"));
          box.MakeDir("d/GAMES/SFFILES.BBS");
        },
-       0, 0, "Opening D:\\GAMES\\SFFILES.BBS\r\n" + kDone,
-       {"c/BBS/DFILES/FILES1.dir"}},
+       0, 0,
+       "Opening D:\\GAMES\\SFFILES.BBS\r\n"
+       "Cannot read D:\\GAMES\\SFFILES.BBS: access denied (error 005).\r\n" +
+           kDone,
+       {"c/BBS/DFILES/FILES1.DIR"}},
       {"DiscfeedBoardIsADirectory", Tool::kDiscfeed,
        [](const Sandbox& box) {
          fs::remove(box.Path("c/BBS/DFILES/FBOARDS.DAT"));
          box.MakeDir("c/BBS/DFILES/FBOARDS.DAT");
        },
-       5, 5, "Adding FILES to FILES.DIR.\r\n", {}},
+       5, 5,
+       "Adding FILES to FILES.DIR.\r\n"
+       "C:\\BBS\\DFILES\\fboards.dat: access denied\r\n",
+       {}},
       {"DiscfeedListingIsADirectory", Tool::kDiscfeed,
-       [](const Sandbox& box) { box.MakeDir("c/BBS/DFILES/FILES1.dir"); }, 5,
-       5, "CDROM Dir C:\\BBS\\DFILES\\FILES1.dir   \r\n", {},
+       [](const Sandbox& box) { box.MakeDir("c/BBS/DFILES/files1.dir"); }, 5,
+       5,
+       "CDROM Dir C:\\BBS\\DFILES\\FILES1.dir   \r\n"
+       "C:\\BBS\\DFILES\\FILES1.dir: access denied\r\n",
+       {},
        [](const Outcome& o) {
-         EXPECT_TRUE(fs::is_directory(o.box.Path("c/BBS/DFILES/FILES1.dir")));
+         EXPECT_TRUE(fs::is_directory(o.box.Path("c/BBS/DFILES/files1.dir")));
        }},
       {"DiscfeedDotDotInAreaPaths", Tool::kDiscfeed,
        [](const Sandbox& box) {
@@ -403,23 +437,35 @@ std::vector<BadInput> Cases() {
                              MakeBoard("Up", "UP", "C:\\..\\BBS\\..\\..\\UP")}));
          box.MakeDir("c/UP");
        },
-       0, 0, kDone, {"c/BBS/DFILES/FILES1.dir", "c/UP/UP.dir"},
+       0, 0, kDone, {"c/BBS/DFILES/FILES1.DIR", "c/UP/UP.DIR"},
        [](const Outcome& o) {
          // ".." at a drive's root stays there: the list is D:\GAMES's and
          // the second listing is C:\UP\UP.dir.
-         EXPECT_EQ(EntryNames(o.after.at("c/BBS/DFILES/FILES1.dir")),
+         EXPECT_EQ(EntryNames(o.after.at("c/BBS/DFILES/FILES1.DIR")),
                    (std::vector<std::string>{"FOO     .ZIP"}));
-         EXPECT_EQ(o.after.at("c/UP/UP.dir"), std::string(kListingSize, '\0'));
+         EXPECT_EQ(o.after.at("c/UP/UP.DIR"), std::string(kListingSize, '\0'));
        }},
+      // The drive's line names the mapping, cut with the line at 255
+      // characters.
       {"DiscfeedDiscDriveNamesAMissingDirectory", Tool::kDiscfeed, nullptr, 0,
-       0, "Opening D:\\GAMES\\SFFILES.BBS\r\n" + kDone,
-       {"c/BBS/DFILES/FILES1.dir"}, nullptr, {},
-       {{"DOSDRIVE_D", "/nonexistent/" + std::string(290, 'd')}}},
+       0, kNotReadyList + kDone, {"c/BBS/DFILES/FILES1.DIR"},
+       [](const Outcome& o) {
+         const std::string line = std::string(
+             "\r\nDrive D: is not ready; DOSDRIVE_D names /nonexistent/" +
+             std::string(290, 'd')).substr(0, 257) + "\r\n@FILES1.dir";
+         EXPECT_NE(o.run.console.find(line), std::string::npos);
+       },
+       {}, {{"DOSDRIVE_D", "/nonexistent/" + std::string(290, 'd')}}},
       {"DiscfeedDiscDriveNamesAFileThatIsNoDiscImage", Tool::kDiscfeed,
        [](const Sandbox& box) { box.Put("notadisc.img", Garbage(40000, 8)); },
-       0, 0, "Opening D:\\GAMES\\SFFILES.BBS\r\n" + kDone,
-       {"c/BBS/DFILES/FILES1.dir"}, nullptr, {},
-       {{"DOSDRIVE_D", "@notadisc.img"}}},
+       0, 0, kNotReadyList + kDone, {"c/BBS/DFILES/FILES1.DIR"},
+       [](const Outcome& o) {
+         const std::string line = "\r\nDrive D: is not ready; DOSDRIVE_D names " +
+                                  o.box.Path("notadisc.img").string() +
+                                  ".\r\n@FILES1.dir";
+         EXPECT_NE(o.run.console.find(line), std::string::npos);
+       },
+       {}, {{"DOSDRIVE_D", "@notadisc.img"}}},
       {"DiscfeedControlBytesAndCp437LettersInNames", Tool::kDiscfeed,
        [](const Sandbox& box) {
          box.Put("d/GAMES/SFFILES.BBS",
@@ -429,9 +475,9 @@ std::vector<BadInput> Cases() {
          box.Put("d/GAMES/\x8ERGER.ZIP", "u");
          box.Put("d/GAMES/\x01\x02.ZIP", "c");
        },
-       0, 0, kDone, {"c/BBS/DFILES/FILES1.dir"},
+       0, 0, kDone, {"c/BBS/DFILES/FILES1.DIR"},
        [](const Outcome& o) {
-         const std::string& listing = o.after.at("c/BBS/DFILES/FILES1.dir");
+         const std::string& listing = o.after.at("c/BBS/DFILES/FILES1.DIR");
          ExpectCountRight(listing);
          EXPECT_EQ(EntryNames(listing),
                    (std::vector<std::string>{"\x84RGER   .ZIP",
@@ -444,7 +490,7 @@ std::vector<BadInput> Cases() {
          box.Put("c/BBS/DFILES/FBOARDS.DAT", GarbageBoard(9, 9));
        },
        0, 0, "\r\nDone. Now you must copy FBOARDS.DAT to C:\\BBS\\DFILES\\\r\n\r\n",
-       {"work/fboards.dat"},
+       {"work/FBOARDS.DAT"},
        [](const Outcome& o) {
          // Every record is kept byte for byte, unless its path is on D:.
          std::string want;
@@ -454,16 +500,16 @@ std::vector<BadInput> Cases() {
              want.append(reinterpret_cast<const char*>(r.data()), r.size());
            }
          }
-         EXPECT_EQ(o.after.at("work/fboards.dat"), want);
+         EXPECT_EQ(o.after.at("work/FBOARDS.DAT"), want);
        }},
       {"AreadropGarbageBoardEndingInAPiece", Tool::kAreadrop,
        [](const Sandbox& box) {
          box.Put("c/BBS/DFILES/FBOARDS.DAT",
                  GarbageBoard(3, 10) + Garbage(50, 11));
        },
-       100, 100, "", {"work/fboards.dat"},
+       100, 100, "", {"work/FBOARDS.DAT"},
        [](const Outcome& o) {
-         EXPECT_EQ(o.after.at("work/fboards.dat").size() % kBoardSize, 0u);
+         EXPECT_EQ(o.after.at("work/FBOARDS.DAT").size() % kBoardSize, 0u);
          EXPECT_EQ(o.run.console.find("New FBOARDS.DAT"), std::string::npos);
        }},
       {"AreadropEmptyBoard", Tool::kAreadrop,
@@ -471,8 +517,8 @@ std::vector<BadInput> Cases() {
        0,
        "New FBOARDS.DAT contains : \r\n\r\nDone. Now you must copy "
        "FBOARDS.DAT to C:\\BBS\\DFILES\\\r\n\r\n",
-       {"work/fboards.dat"},
-       [](const Outcome& o) { EXPECT_EQ(o.after.at("work/fboards.dat"), ""); }},
+       {"work/FBOARDS.DAT"},
+       [](const Outcome& o) { EXPECT_EQ(o.after.at("work/FBOARDS.DAT"), ""); }},
       {"AreadropPathOf300Characters", Tool::kAreadrop, nullptr, 0, 0,
        "\r\n" + kLongPath.substr(0, 255) + kExiting, {}, nullptr,
        {kLongPath, "D"}},
@@ -484,15 +530,17 @@ std::vector<BadInput> Cases() {
        0, 0, "C:\\BBS\\DFILES\\FBOARDS.DAT not found...." + kExiting, {}},
       {"AreadropNewBoardIsADirectory", Tool::kAreadrop,
        [](const Sandbox& box) { box.MakeDir("work/FBOARDS.DAT"); }, 5, 5,
-       "Updating C:\\BBS\\DFILES\\FBOARDS.DAT.\r\n", {},
+       "Updating C:\\BBS\\DFILES\\FBOARDS.DAT.\r\n"
+       "fboards.dat: access denied\r\n",
+       {},
        [](const Outcome& o) {
          EXPECT_TRUE(fs::is_directory(o.box.Path("work/FBOARDS.DAT")));
        }},
       {"AreadropDotDotInTheDataDirectory", Tool::kAreadrop, nullptr, 0, 0,
        "Done. Now you must copy FBOARDS.DAT to C:\\..\\..\\BBS\\DFILES\\\r\n\r\n",
-       {"work/fboards.dat"},
+       {"work/FBOARDS.DAT"},
        [](const Outcome& o) {
-         EXPECT_EQ(o.after.at("work/fboards.dat"),
+         EXPECT_EQ(o.after.at("work/FBOARDS.DAT"),
                    Records(o.before.at("c/BBS/DFILES/FBOARDS.DAT"), 1,
                            kBoardSize));
        },
@@ -547,11 +595,10 @@ TEST_P(BadInputTest, HasOneClearEnd) {
       EXPECT_TRUE(old != before.end() && old->second == bytes)
           << Printable(path) << " changed";
     }
-    int size = path.size() > 4 && (path.ends_with(".dir"))
-                   ? kListingSize
-                   : (path.ends_with(".dat") || path.ends_with(".DAT"))
-                         ? kBoardSize
-                         : 0;
+    const std::string upper = UpperName(path);
+    int size = upper.ends_with(".DIR")   ? kListingSize
+               : upper.ends_with(".DAT") ? kBoardSize
+                                         : 0;
     if (size != 0 && (may || old == before.end())) {
       EXPECT_EQ(bytes.size() % size, 0u) << path << " is torn";
     }
