@@ -326,8 +326,8 @@ class DiscfeedImageTest : public DiscImageTest {
   std::string TakeListings() {
     std::string all;
     for (const char* name :
-         {"c/BBS/DFILES/FILES1.dir", "c/BBS/DFILES/FILES2.dir",
-          "c/BBS/DFILES/FILES3.dir", "c/UP/UPLOADS.dir"}) {
+         {"c/BBS/DFILES/FILES1.DIR", "c/BBS/DFILES/FILES2.DIR",
+          "c/BBS/DFILES/FILES3.DIR", "c/UP/UPLOADS.DIR"}) {
       all += std::string(name) + ": " + box_.Get(name) + "\n";
       fs::remove(box_.Path(name));
     }
@@ -398,7 +398,7 @@ TEST_F(DiscfeedImageTest, AListingOnTheDiscStopsTheRunWith150) {
   for (bool listing_on_disc : {false, true}) {
     SCOPED_TRACE(listing_on_disc ? "listing on the disc" : "no listing");
     fs::remove_all(box_.Path("disc"));
-    fs::remove(box_.Path("c/BBS/DFILES/FILES1.dir"));
+    fs::remove(box_.Path("c/BBS/DFILES/FILES1.DIR"));
     box_.Put("disc/GAMES/SFFILES.BBS", Crlf("PACMAN.ZIP   Eat the dots\n"));
     box_.Put("disc/GAMES/PACMAN.ZIP", "p");
     if (listing_on_disc) box_.Put("disc/GAMES/UPLOADS.DIR", "");
@@ -418,14 +418,16 @@ TEST_F(DiscfeedImageTest, AListingOnTheDiscStopsTheRunWith150) {
               "Opening D:\\GAMES\\SFFILES.BBS\r\n"
               "    Added PACMAN.ZIP\r\n"
               "UPLOADS.dir     \r\n"
-              "HD Dir D:\\GAMES\\UPLOADS.dir   \r\n");
-    EXPECT_EQ(box_.Get("c/BBS/DFILES/FILES1.dir").size(), 2u * 147);
-    EXPECT_FALSE(box_.Exists("c/BBS/DFILES/FILES2.dir"));
+              "HD Dir D:\\GAMES\\UPLOADS.dir   \r\n"
+              "D:\\GAMES\\UPLOADS.dir: disk is write-protected\r\n");
+    EXPECT_EQ(box_.Get("c/BBS/DFILES/FILES1.DIR").size(), 2u * 147);
+    EXPECT_FALSE(box_.Exists("c/BBS/DFILES/FILES2.DIR"));
   }
 }
 
 // An image that cannot be read ends the run as a drive that is not ready
-// does: its lists are not found, and a listing there stops the run with 152.
+// does: the drive is said to be not ready, its lists cannot be read, and a
+// listing there stops the run with 152.
 TEST_F(DiscfeedImageTest, AnImageThatCannotBeReadEndsWith152) {
   box_.Put("disc/GAMES/SFFILES.BBS", Crlf("PACMAN.ZIP   Eat the dots\n"));
   box_.Put("disc/GAMES/PACMAN.ZIP", "p");
@@ -439,11 +441,16 @@ TEST_F(DiscfeedImageTest, AnImageThatCannotBeReadEndsWith152) {
          MakeBoard("Games on the disc", "UPLOADS", "D:\\GAMES\\")});
   const std::string console =
       "Adding FILES to FILES.DIR.\r\n"
+      "Drive D: is not ready; DOSDRIVE_D names " +
+      box_.Path("disc.iso").string() +
+      ".\r\n"
       "@FILES1.dir     \r\n"
       "CDROM Dir C:\\BBS\\DFILES\\FILES1.dir   \r\n"
       "Opening D:\\GAMES\\SFFILES.BBS\r\n"
+      "Cannot read D:\\GAMES\\SFFILES.BBS: drive not ready (error 152).\r\n"
       "UPLOADS.dir     \r\n"
-      "HD Dir D:\\GAMES\\UPLOADS.dir   \r\n";
+      "HD Dir D:\\GAMES\\UPLOADS.dir   \r\n"
+      "D:\\GAMES\\UPLOADS.dir: drive not ready\r\n";
   for (const std::string& bytes : {good.substr(0, good.size() / 2), noise}) {
     box_.Put("disc.iso", bytes);
     ToolRun run = Run(box_.Path("disc.iso"));
@@ -451,8 +458,8 @@ TEST_F(DiscfeedImageTest, AnImageThatCannotBeReadEndsWith152) {
     EXPECT_EQ(run.report.rfind("Runtime error 152 at 0002:", 0), 0u)
         << run.report;
     EXPECT_EQ(run.console, console);
-    EXPECT_EQ(box_.Get("c/BBS/DFILES/FILES1.dir"), std::string(147, '\0'));
-    fs::remove(box_.Path("c/BBS/DFILES/FILES1.dir"));
+    EXPECT_EQ(box_.Get("c/BBS/DFILES/FILES1.DIR"), std::string(147, '\0'));
+    fs::remove(box_.Path("c/BBS/DFILES/FILES1.DIR"));
   }
 }
 

@@ -235,9 +235,11 @@ TEST_F(TerminalTest, AreadropShowsItsWholeAccountWithGlyphs) {
 TEST_F(TerminalTest, CtrlCStopsAHeldDiscfeedWithStatus255) {
   JoinAreas();
   Pane pane(tmux_, box_);
-  // The 7th screen line, the first "Added", waits for the key.
+  // On a terminal each line goes out as it ends, one console write each;
+  // the 1st clears the screen. The 8th, the first "Added", waits for the
+  // key.
   env_["DOSTEST_HOLD_OP"] = "console";
-  env_["DOSTEST_HOLD_AT"] = "7";
+  env_["DOSTEST_HOLD_AT"] = "8";
   env_["DOSTEST_HOLD_SECONDS"] = "30";
   pane.Run(DISCFEED_PATH, discfeed_args_, "work", env_);
   std::vector<std::string> held =
@@ -246,7 +248,8 @@ TEST_F(TerminalTest, CtrlCStopsAHeldDiscfeedWithStatus255) {
   ASSERT_EQ(held.back(), "Opening D:\\GAMES\\ARCADE\\SFFILES.BBS");
   std::this_thread::sleep_for(milliseconds(200));
   pane.SendKeys("C-c");
-  // The held line goes out, then "^C", and nothing after it.
+  // The held line goes out; the run ends at the next line, after its text,
+  // with "^C", and nothing after it.
   EXPECT_EQ(pane.WaitFor("[exit "),
             (std::vector<std::string>{
                 "Adding FILES to FILES.DIR.",
@@ -256,12 +259,17 @@ TEST_F(TerminalTest, CtrlCStopsAHeldDiscfeedWithStatus255) {
                 "CDROM Dir C:\\BBS\\DFILES\\FILES1.dir",
                 "Opening D:\\GAMES\\ARCADE\\SFFILES.BBS",
                 "    Added PACMAN.ZIP",
+                "    Added TETRIS.ZIP",
                 "^C",
                 "[exit 255]",
             }));
-  // The entry written before the key stays whole; the area's count was not
-  // reached.
-  EXPECT_EQ(box_.Get("c/BBS/DFILES/FILES1.dir").size(), 2u * 147);
+  // The entries of both lines are written out whole; the area's count was
+  // not reached.
+  const std::string listing = box_.Get("c/BBS/DFILES/FILES1.DIR");
+  ASSERT_EQ(listing.size(), 3u * 147);
+  EXPECT_EQ(listing.substr(0, 147), std::string(147, '\0'));
+  EXPECT_EQ(listing.substr(147, 13), "\x0cPACMAN  .ZIP");
+  EXPECT_EQ(listing.substr(2 * 147, 13), "\x0cTETRIS  .ZIP");
 }
 
 }  // namespace
