@@ -293,7 +293,13 @@ class NoMoreDescriptors {
 TEST_F(HostTest, ADirectoryThatCannotBeReadGivesItsOwnError) {
   box_.Put("d/GAMES/PACMAN.ZIP", "pp");
   box_.Put("d/UTIL/TOOLS.ZIP", "t");
+  box_.Put("d/FIRST/A.ZIP", "a");
   Map('D', box_.Path("d"));
+  // The drive is first used before the limit, so that only the reads of
+  // the directories meet it (in a sanitizer build the sanitizers' own
+  // first checks of the volume's type need descriptors too).
+  EXPECT_EQ(Find("D:\\FIRST\\a.zip"), "A.ZIP 1");
+  EXPECT_EQ(Where("D:\\first\\A.ZIP"), "a");
   {
     NoMoreDescriptors limit;
     ASSERT_EQ(open("/dev/null", O_RDONLY), -1);
