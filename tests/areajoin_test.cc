@@ -382,6 +382,33 @@ TEST_F(AreajoinTest, ABoardInAnotherCaseKeepsItsName) {
             old_board_ + AddedRecord("A", "@FILES1", "D:\\A\\"));
 }
 
+// The new board takes the old one's place where the old one is: a board
+// reached through a symbolic link is replaced beside the file the link
+// leads to, the link stays, and the new file has the old one's permission
+// bits; a hard link to the old board keeps the old bytes.
+TEST_F(AreajoinTest, TheBoardIsReplacedWhereItIs) {
+  box_.Put("data/FBOARDS.DAT", old_board_);
+  fs::permissions(box_.Path("data/FBOARDS.DAT"),
+                  fs::perms::owner_read | fs::perms::owner_write |
+                      fs::perms::group_read);
+  fs::remove(box_.Path("c/BBS/FBOARDS.DAT"));
+  fs::create_symlink(box_.Path("data/FBOARDS.DAT"),
+                     box_.Path("c/BBS/FBOARDS.DAT"));
+  fs::create_hard_link(box_.Path("data/FBOARDS.DAT"), box_.Path("OLD.DAT"));
+  box_.Put("work/AREAS.CD", Crlf("D:\\A\n"));
+  ToolRun run = Run();
+  EXPECT_EQ(run.status, 0) << run.console << run.report;
+  EXPECT_TRUE(fs::is_symlink(box_.Path("c/BBS/FBOARDS.DAT")));
+  EXPECT_EQ(box_.Get("data/FBOARDS.DAT"),
+            old_board_ + AddedRecord("A", "@FILES1", "D:\\A\\"));
+  EXPECT_EQ(fs::status(box_.Path("data/FBOARDS.DAT")).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write |
+                fs::perms::group_read);
+  EXPECT_EQ(box_.Get("OLD.DAT"), old_board_);
+  EXPECT_EQ(Names(box_.Path("data")), std::set<std::string>{"FBOARDS.DAT"});
+  EXPECT_EQ(Names(box_.Path("c/BBS")), std::set<std::string>{"FBOARDS.DAT"});
+}
+
 TEST_F(AreajoinTest, CtrlCEndsAtTheNextScreenLine) {
   box_.Put("work/AREAS.CD", Crlf("D:\\A\nD:\\B\n"));
   // The 1st operation is the lock of the data directory; Ctrl-C comes with
