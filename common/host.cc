@@ -63,7 +63,7 @@ IoStatus FindDirectory(const Place& parent, std::string_view part,
   const DirectoryIndex* index = cache.Peek(parent.dir);
   if (index == nullptr) {
     IoStatus status =
-        volume.Child(parent.dir, VolumeEntry{std::string(part)}, &child->dir);
+        volume.Child(parent.dir, VolumeEntry(std::string(part)), &child->dir);
     if (!status.absent()) return status;
     status = cache.Get(volume, parent.dir, &index);
     if (!status.ok()) return status;
@@ -148,7 +148,7 @@ IoStatus Resolve(std::string_view dos_name, Resolved* out) {
         path.pop_back();
       } else if (!on_drive && path[0].volume == &CurrentDirectoryVolume()) {
         // Above the current directory: the host's own parent.
-        status = path[0].volume->Child(path[0].dir, VolumeEntry{".."},
+        status = path[0].volume->Child(path[0].dir, VolumeEntry(".."),
                                        &path[0].dir);
         if (!status.ok()) return status;
       }
@@ -219,7 +219,7 @@ IoStatus OpenFile(std::string_view dos_name, bool for_writing, File* file) {
   const Place& place = resolved.place;
   // Most names are spelt as the volume has them: the exact name is tried
   // first, and the directory is read only when it is not there.
-  status = place.volume->Open(place.dir, VolumeEntry{resolved.last},
+  status = place.volume->Open(place.dir, VolumeEntry(resolved.last),
                               for_writing, &file->handle);
   if (status.code == kFileNotFound) {
     const DirectoryIndex* index = nullptr;
@@ -253,7 +253,7 @@ IoStatus CreateFile(std::string_view dos_name, File* file) {
     const std::string name = UpperName(resolved.last);
     status = place.volume->Create(place.dir, name, &file->handle);
     if (status.ok()) {
-      cache.Created(place.dir, VolumeEntry{name, VolumeEntry::Kind::kFile, 0});
+      cache.Created(place.dir, VolumeEntry(name, VolumeEntry::Kind::kFile));
     }
   }
   if (status.ok()) Opened(place, dos_name, file);
@@ -382,8 +382,9 @@ IoStatus FindFirst(std::string_view dos_pattern, FoundFile* found) {
   auto ordinary = [&](uint32_t at) {
     const VolumeEntry& entry = index->entry(at);
     if (entry.name.empty() || entry.name[0] == '.') return false;
+    if (entry.kind == VolumeEntry::Kind::kDirectory) return false;
     const VolumeEntry* known = &entry;
-    if (entry.kind == VolumeEntry::Kind::kUnknown) {
+    if (entry.kind == VolumeEntry::Kind::kUnknown || entry.size < 0) {
       asked.name = entry.name;
       IoStatus stat = place.volume->Stat(place.dir, &asked);
       if (!stat.ok()) {
@@ -419,6 +420,43 @@ IoStatus FindFirst(std::string_view dos_pattern, FoundFile* found) {
   if (at < 0) return failure;
   found->name = index->entry(static_cast<uint32_t>(at)).name;
   found->size = size;
+  return {};
+}
+
+IoStatus ListDirectory(std::string_view dos_dir,
+                       std::vector<DirectoryEntry>* entries) {
+  entries->clear();
+  Fault fault = EnterOperation(Operation::kFind, dos_dir);
+  if (fault != Fault::kNone) return Injected(fault);
+  Resolved resolved;
+  IoStatus status = Resolve(dos_dir, &resolved);
+  if (!status.ok()) return status;
+  Place place = resolved.place;
+  if (resolved.has_last) {
+    status = FindDirectory(resolved.place, resolved.last, &place);
+    if (!status.ok()) return status.absent() ? IoStatus{kPathNotFound} : status;
+  }
+  const DirectoryIndex* index = nullptr;
+  status = cache.Get(*place.volume, place.dir, &index);
+  if (!status.ok()) return status;
+  for (const VolumeEntry& entry : index->entries()) {
+    if (entry.name.empty() || entry.name[0] == '.') continue;
+    VolumeEntry known = entry;
+    if (known.kind == VolumeEntry::Kind::kUnknown) {
+      status = place.volume->Stat(place.dir, &known);
+      if (status.absent()) continue;
+      if (!status.ok()) return status;
+    }
+    if (known.kind == VolumeEntry::Kind::kFile ||
+        known.kind == VolumeEntry::Kind::kDirectory) {
+      entries->push_back(DirectoryEntry{
+          entry.name, known.kind == VolumeEntry::Kind::kDirectory});
+    }
+  }
+  std::sort(entries->begin(), entries->end(),
+            [](const DirectoryEntry& a, const DirectoryEntry& b) {
+              return NameBefore(a.name, b.name);
+            });
   return {};
 }
 

@@ -87,6 +87,18 @@ struct FoundFile {
 // own error. Each directory is read once while it stays in the run's cache.
 IoStatus FindFirst(std::string_view dos_pattern, FoundFile* found);
 
+// One entry of a directory listing.
+struct DirectoryEntry {
+  std::string name;  // the volume's name of it
+  bool is_directory = false;
+};
+// The files and subdirectories of the directory `dos_dir` (hidden ones, a
+// name starting with '.', left out; nothing that is neither), in the order
+// of NameBefore. Errors as FindFirst's: 3 for a directory that is not
+// there, its own error for one that cannot be read.
+IoStatus ListDirectory(std::string_view dos_dir,
+                       std::vector<DirectoryEntry>* entries);
+
 // True when both DOS names find one existing file (the same identity,
 // whatever links, spellings or drive mappings lead there); false when
 // either finds nothing.

@@ -111,7 +111,13 @@ IoStatus HostVolume::List(const Directory& dir,
     if (entry == nullptr) break;
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    entries->push_back(VolumeEntry{std::string(name)});
+    // The kind the listing tells saves a question per entry; a link is
+    // asked about, as what it leads to counts.
+    VolumeEntry::Kind kind = entry->d_type == DT_REG ? VolumeEntry::Kind::kFile
+                             : entry->d_type == DT_DIR
+                                 ? VolumeEntry::Kind::kDirectory
+                                 : VolumeEntry::Kind::kUnknown;
+    entries->push_back(VolumeEntry(std::string(name), kind));
   }
   IoStatus status = FromErrno();
   closedir(stream);
