@@ -181,7 +181,8 @@ class EmulatorCheckTest : public testing::Test {
     if (xorriso_.empty()) GTEST_SKIP() << "xorriso is not installed";
     board_ = box_.MakeDir("bbs");
     home_ = box_.MakeDir("home");
-    // DOSBox's first start: one drive mounted, one file written, exit.
+    // A first run tells whether DOSBox can start here at all: one drive
+    // mounted, one file written, exit.
     box_.Put("bbs/c/BBS.BAT", "@echo off\r\n");
     Configure(std::string(kQuietSettings) +
               "[autoexec]\nmount c c\necho started> c:\\STARTED.TXT\nexit\n");
@@ -206,20 +207,69 @@ class EmulatorCheckTest : public testing::Test {
   // `names`, with 8.3 upper-case names as discs had them.
   void MakeImage(const std::string& image,
                  const std::vector<std::string>& names) {
-    fs::path tree = box_.MakeDir("trees/" + fs::path(image).stem().string());
-    for (const std::string& name : names)
-      box_.Put((tree / name).string(), name);
+    std::string tree = "trees/" + fs::path(image).stem().string();
+    for (const std::string& name : names) box_.Put(tree + "/" + name, name);
     box_.MakeDir(fs::path(image).parent_path().string());
-    ToolRun run = RunTool({xorriso_,
-                           {"-as", "mkisofs", "-V", "DISC", "-o",
-                            box_.Path(image).string(), tree.string()},
-                           box_.root(),
-                           {}});
+    ToolRun run =
+        RunTool({xorriso_,
+                 {"-as", "mkisofs", "-V", "DISC", "-o",
+                  box_.Path(image).string(), box_.Path(tree).string()},
+                 box_.root(),
+                 {}});
     ASSERT_EQ(run.status, 0) << run.console;
   }
-  // The drives the parser reads from the configuration file.
-  std::map<char, std::string> ParsedDrives() const {
-    return dosrt::ParseEmulatorDrives(config_, board_.string(), home_.string());
+  // Runs DOSBox on the configuration file `text`, to which a last
+  // [autoexec] section adds a `dir` of every drive A: to Y: into C:\OUT,
+  // and checks each listing against the drive map the parser reads from
+  // the same file. `mapped` is the letters the parser must map, lest both
+  // agree on next to nothing.
+  void ExpectDosboxDrives(const std::string& text, const std::string& mapped) {
+    std::string listings = "[autoexec]\n";
+    for (char letter = 'A'; letter <= 'Y'; ++letter) {
+      listings +=
+          std::string("dir ") + letter + ": > c:\\out\\" + letter + ".TXT\n";
+    }
+    Configure(text + listings + "exit\n");
+    EmulatorRun run = Run();
+    ASSERT_FALSE(run.hung) << run.output;
+
+    std::map<char, std::string> drives =
+        dosrt::ParseEmulatorDrives(config_, board_.string(), home_.string());
+    std::string letters;
+    for (const auto& [letter, path] : drives) letters += letter;
+    EXPECT_EQ(letters, mapped);
+
+    for (char letter = 'A'; letter <= 'Y'; ++letter) {
+      SCOPED_TRACE(std::string("drive ") + letter);
+      std::string out = std::string("bbs/c/out/") + letter + ".TXT";
+      ASSERT_TRUE(box_.Exists(out)) << run.output;
+      std::optional<Names> listed = ListedFiles(box_.Get(out));
+      auto drive = drives.find(letter);
+      if (drive == drives.end()) {
+        EXPECT_EQ(listed, std::nullopt) << box_.Get(out);
+        continue;
+      }
+      std::optional<Names> files = FilesAt(drive->second);
+      ASSERT_NE(files, std::nullopt) << drive->second;
+      EXPECT_FALSE(files->empty()) << drive->second;
+      EXPECT_EQ(listed, files) << drive->second << "\n" << box_.Get(out);
+    }
+  }
+
+  // The board's drives: C: (which holds OUT for the listings), two
+  // discs, file areas with a blank in the name, uploads below home, and
+  // more directories to mount.
+  void MakeBoard() {
+    box_.Put("bbs/c/CONFIG.BBS", "config");
+    box_.MakeDir("bbs/c/out");
+    MakeImage("bbs/discs/SHARE1.ISO", {"PACMAN.ZIP", "README"});
+    MakeImage("bbs/discs/disc two.iso", {"TETRIS.ZIP", "FILES.BBS"});
+    box_.Put("bbs/File Areas/UPLOADS.TXT", "u");
+    box_.Put("home/uploads/NEWFILE.ZIP", "n");
+    box_.Put("bbs/areas/first/FIRST.TXT", "1");
+    box_.Put("bbs/areas/second/SECOND.TXT", "2");
+    box_.Put("bbs/areas/cdtree/CDFILE.TXT", "cd");
+    box_.Put("srv/games/DOOM.ZIP", "d");
   }
 
   Sandbox box_;
@@ -228,19 +278,11 @@ class EmulatorCheckTest : public testing::Test {
   std::string config_;
 };
 
-TEST_F(EmulatorCheckTest, DosboxListsTheFilesOfEachMappedDrive) {
-  box_.Put("bbs/c/CONFIG.BBS", "config");
-  box_.MakeDir("bbs/c/out");
-  MakeImage("bbs/discs/SHARE1.ISO", {"PACMAN.ZIP", "README"});
-  MakeImage("bbs/discs/disc two.iso", {"TETRIS.ZIP", "FILES.BBS"});
-  box_.Put("bbs/File Areas/UPLOADS.TXT", "u");
-  box_.Put("home/uploads/NEWFILE.ZIP", "n");
-  box_.Put("bbs/areas/first/FIRST.TXT", "1");
-  box_.Put("bbs/areas/second/SECOND.TXT", "2");
-  box_.Put("bbs/areas/cdtree/CDFILE.TXT", "cd");
-  box_.Put("srv/games/DOOM.ZIP", "d");
-
-  std::string autoexec =
+TEST_F(EmulatorCheckTest, ASysopsMounts) {
+  MakeBoard();
+  std::string text =
+      std::string(kQuietSettings) +
+      "[autoexec]\n"
       "# The board's hard disk, then its discs\n"
       "@echo off\n"
       "mount c c\n"
@@ -264,39 +306,38 @@ TEST_F(EmulatorCheckTest, DosboxListsTheFilesOfEachMappedDrive) {
       "[bbs]\n"
       "mount n areas/second\n"
       "[serial]\n"
-      "mount o areas/first\n"
-      "[autoexec]\n";
-  for (char letter = 'A'; letter <= 'Y'; ++letter) {
-    autoexec +=
-        std::string("dir ") + letter + ": > c:\\out\\" + letter + ".TXT\n";
-  }
-  autoexec += "exit\n";
+      "mount o areas/first\n";
   // Written on DOS, with CR LF line ends.
-  Configure(Crlf(std::string(kQuietSettings) + "[autoexec]\n" + autoexec));
-  EmulatorRun run = Run();
-  ASSERT_FALSE(run.hung) << run.output;
+  ExpectDosboxDrives(Crlf(text), "CDEFGHIKN");
+}
 
-  std::map<char, std::string> drives = ParsedDrives();
-  // With nothing mounted at all, DOSBox and the parser would agree too.
-  std::string letters;
-  for (const auto& [letter, path] : drives) letters += letter;
-  EXPECT_EQ(letters, "CDEFGHIKN");
-
-  for (char letter = 'A'; letter <= 'Y'; ++letter) {
-    SCOPED_TRACE(std::string("drive ") + letter);
-    std::string out = std::string("bbs/c/out/") + letter + ".TXT";
-    ASSERT_TRUE(box_.Exists(out)) << run.output;
-    std::optional<Names> listed = ListedFiles(box_.Get(out));
-    auto mapped = drives.find(letter);
-    if (mapped == drives.end()) {
-      EXPECT_EQ(listed, std::nullopt) << box_.Get(out);
-      continue;
-    }
-    std::optional<Names> files = FilesAt(mapped->second);
-    ASSERT_NE(files, std::nullopt) << mapped->second;
-    EXPECT_FALSE(files->empty()) << mapped->second;
-    EXPECT_EQ(listed, files) << mapped->second << "\n" << box_.Get(out);
-  }
+TEST_F(EmulatorCheckTest, CdRomDrivesAndLinesThatFail) {
+  MakeBoard();
+  std::string text =
+      // A byte order mark: DOSBox does not see this section's header.
+      "\xef\xbb\xbf[autoexec]\nmount k areas/first\n" +
+      std::string(kQuietSettings) +
+      "[AutoExec]\n"
+      "mount c c\n"
+      "mount d areas/first -t cdrom\n"
+      "mount e areas/second -t cdrom\n"
+      "imgmount f discs/SHARE1.ISO -t iso\n"
+      // E: is between the other two CD-ROM drives and stays; F: goes.
+      "mount -u e\n"
+      "mount -u f\n"
+      "mount f areas/cdtree\n"
+      "mount g areas/second -t cdrom\n"
+      "imgmount h \"discs/disc two.iso\" -t iso -label TWO\n"
+      "mount\ti areas/first\n"
+      "mount j areas/second | echo\n"
+      "imgmount c discs/SHARE1.ISO -t iso\n"
+      "mount l \"~/uploads\"\n"
+      "mount n areas/first -t floppy -freesize 1440\n"
+      "mount -t dir -size 512,127,16513,13500 o areas/second\n"
+      "mount p areas/first -usecd 0\n"
+      "imgmount q\n"
+      "mount r\n";
+  ExpectDosboxDrives(text, "CDEFJLNOP");
 }
 
 }  // namespace

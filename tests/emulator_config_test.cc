@@ -2,8 +2,8 @@
 // [autoexec] lines and the drive map each leaves, for the paths, the
 // options, the commands around the mounts, the order of mounts and
 // unmounts, the CD-ROM drives, the sections, the images and lines that are
-// no mount at all. The rules are the emulator's own, as
-// emulator_check_test shows it running.
+// no mount at all. The rules are the emulator's own, learnt by running it;
+// emulator_check_test holds the parser to a number of them.
 #include "common/emulator_config.h"
 
 #include <gtest/gtest.h>
