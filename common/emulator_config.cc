@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace dosrt {
@@ -32,6 +34,15 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
+// A line of the configuration file without the blanks, tabs, CRs and form
+// feeds around it, as the emulator trims it (a vertical tab stays).
+std::string_view TrimConfigLine(std::string_view s) {
+  constexpr std::string_view kBlanks = " \r\t\f\n";
+  size_t first = s.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(kBlanks) - first + 1);
+}
+
 // The sections the emulator knows; a header of any other name leaves the
 // lines after it in the section before.
 constexpr std::array<std::string_view, 14> kSections = {
@@ -39,15 +50,18 @@ constexpr std::array<std::string_view, 14> kSections = {
     "gus", "speaker", "joystick", "serial", "dos",   "ipx",  "autoexec"};
 
 // The lines of the file's [autoexec] sections, in order, trimmed. The
-// emulator keeps them as one text of C characters: a NUL byte ends it.
+// emulator keeps them as one text of C characters: a NUL byte ends it,
+// except at the start of a line, which it skips.
 std::vector<std::string_view> AutoexecLines(std::string_view text) {
   std::vector<std::string_view> lines;
   bool in_autoexec = false;
   while (!text.empty()) {
     size_t end = text.find('\n');
-    std::string_view line = Trim(text.substr(0, end));
+    std::string_view line = TrimConfigLine(text.substr(0, end));
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (line.empty() || line[0] == '#' || line[0] == '%') continue;
+    if (line.empty() || line[0] == '#' || line[0] == '%' || line[0] == '\0') {
+      continue;
+    }
     if (line[0] == '[') {
       size_t close = line.find(']');
       if (close == std::string_view::npos) continue;

@@ -39,8 +39,9 @@ namespace dosrt {
 // A path is the host's: `~` and `~/...` are in `home`, one not starting
 // with `/` is below `config_dir` (as the emulator sees it when started in
 // that directory; with `config_dir` empty it stays relative). A line whose
-// path cannot be resolved that way (`~user`, a DOS path as `C:\X.ISO`, a
-// `%` in the line) is not read, nor is `~` when `home` is empty.
+// path cannot be resolved that way is not read: `~user`, `~` when `home`
+// is empty, an image given as a DOS path (`C:\DISCS\X.ISO`), a line with
+// a `%` (a batch variable).
 std::map<char, std::string> ParseEmulatorDrives(std::string_view text,
                                                 std::string_view config_dir,
                                                 std::string_view home);
