@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -66,6 +67,27 @@ int ErrorNumber(int system_error) {
     case EFBIG: return kDiskWriteError;
     default: return kGeneralFailure;
   }
+}
+
+IoStatus ReadHostFile(const std::string& path, size_t limit,
+                      std::string* bytes) {
+  bytes->clear();
+  HostVolume volume("/");
+  const size_t slash = path.rfind('/');
+  Directory dir;
+  dir.path = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  VolumeFile file;
+  IoStatus status = volume.Open(
+      dir, VolumeEntry(slash == std::string::npos ? path : path.substr(slash + 1)),
+      false, &file);
+  if (!status.ok()) return status;
+  bytes->resize(static_cast<size_t>(
+      std::min<int64_t>(file.size, static_cast<int64_t>(limit))));
+  size_t got = 0;
+  status = volume.ReadAt(file, 0, bytes->data(), bytes->size(), &got);
+  bytes->resize(got);
+  IoStatus closed = volume.Close(&file);
+  return status.ok() ? closed : status;
 }
 
 HostVolume::HostVolume(std::string root) : root_(std::move(root)) {}

@@ -17,6 +17,11 @@ namespace dosrt {
 // 5, 101 (a full disk, a file-size limit), 150, 152, 154; 162 for any other.
 int ErrorNumber(int system_error);
 
+// The first `limit` bytes (at most) of the file at the host path `path`;
+// a directory gives 5.
+IoStatus ReadHostFile(const std::string& path, size_t limit,
+                      std::string* bytes);
+
 class HostVolume : public Volume {
  public:
   // The tree whose root is the host directory `root` (as the host spells

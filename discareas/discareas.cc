@@ -28,6 +28,7 @@ namespace host = dosrt::host;
 using dosrt::AddBackslash;
 using dosrt::AreaPath;
 using dosrt::BoardRecord;
+using dosrt::ClearScreen;
 using dosrt::EndRun;
 using dosrt::EndWithMessage;
 using dosrt::HelpAsked;
@@ -143,6 +144,7 @@ ShortString Directories(int n) {
 int main(int argc, char** argv) {
   StartRun(argc, argv);
   if (VersionAsked()) ShowVersion("discareas");
+  ClearScreen();
   if (ParamCount() < 2 || HelpAsked()) ShowUsage();
   drive = dosrt::CharToString(dosrt::UpCase(ParamStr(1).At(1))) + ":";
   list_name = ParamStr(2);
