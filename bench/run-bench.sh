@@ -141,14 +141,15 @@ j=$data/join
 (cp "$j/board.orig" "$j/c/BBS/fboards.dat" &&
   cd "$j/work" && DOSDRIVE_C="$j/c" "$areajoin" 'C:\BBS' 2>"$j/console.txt")
 join_bytes=$(stat -c %s "$j/console.txt")
+added_bytes=$(($(stat -c %s "$j/c/BBS/fboards.dat") - $(stat -c %s "$j/board.orig")))
 measure areajoin-10000 3 "cp '$j/board.orig' '$j/c/BBS/fboards.dat'" \
   "cd '$j/work' && DOSDRIVE_C='$j/c' '$areajoin' 'C:\\BBS' 2>'$j/console.txt'" \
-  "cp '$j/board.orig' '$j/floor.dat' && head -c $join_bytes /dev/zero >'$j/floor-console.txt'"
+  "{ cat '$j/board.orig'; head -c $added_bytes /dev/zero; } >'$j/floor.dat' && sync '$j/floor.dat' && head -c $join_bytes /dev/zero >'$j/floor-console.txt'"
 
 d=$data/big/drop
 (cd "$d/out" && "$areadrop" "$d" D 2>"$d/console.txt")
 drop_bytes=$(stat -c %s "$d/console.txt")
-measure areadrop-50000 3 "rm -f '$d/out/fboards.dat'" \
+measure areadrop-50000 3 "rm -f '$d/out/fboards.dat' '$d/out/FBOARDS.DAT'" \
   "cd '$d/out' && '$areadrop' '$d' D 2>'$d/console.txt'" \
   "cp '$d/fboards.dat' '$d/out/floor.dat' && head -c $drop_bytes /dev/zero >'$d/out/floor-console.txt'"
 
