@@ -791,6 +791,54 @@ PlainRead ReadPlainFile(const std::string& path, std::vector<uint8_t>* bytes,
   return PlainRead::kSystemError;
 }
 
+PlainRead OpenPlainFile(const std::string& path, bool any_case, File* file,
+                        int* system_error) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0 && errno == ENOENT && any_case) {
+    // The entries of the directory that equal the last part in upper case;
+    // the first of them by upper case name, then by the name itself.
+    size_t slash = path.find_last_of('/');
+    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    std::string wanted = UpperName(path.substr(slash + 1));
+    std::string best;
+    if (DIR* stream = opendir(dir.c_str())) {
+      while (dirent* entry = readdir(stream)) {
+        std::string name = entry->d_name;
+        if (UpperName(name) == wanted && (best.empty() || NameBefore(name, best))) {
+          best = std::move(name);
+        }
+      }
+      closedir(stream);
+    }
+    if (best.empty()) {
+      errno = ENOENT;
+    } else {
+      fd = open(Join(dir, best).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    }
+  }
+  if (fd < 0) {
+    *system_error = errno;
+    return PlainRead::kSystemError;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    *system_error = errno;
+    close(fd);
+    return PlainRead::kSystemError;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    return S_ISDIR(st.st_mode) ? PlainRead::kDirectory
+                               : PlainRead::kNotOrdinary;
+  }
+  file->fd = fd;
+  file->name = path;
+  file->size = st.st_size;
+  file->disc = nullptr;
+  file->disc_extent = 0;
+  return PlainRead::kRead;
+}
+
 void ForgetDirectories() {
   directories.clear();
   known_directories.clear();

@@ -87,6 +87,14 @@ enum class PlainRead { kRead, kDirectory, kNotOrdinary, kSystemError };
 // are not read.
 PlainRead ReadPlainFile(const std::string& path, std::vector<uint8_t>* bytes,
                         int* system_error);
+// Opens the file at the host path `path` for reading, with the refusals of
+// ReadPlainFile (directories, files other than ordinary ones), as spelled;
+// with `any_case`, a last part not there as spelled is looked for in its
+// directory without regard to case (the first in sorted order when several
+// match). The file is then read with ReadAt and closed with CloseFile; its
+// size is the one it had when opened. kRead when it is open.
+PlainRead OpenPlainFile(const std::string& path, bool any_case, File* file,
+                        int* system_error);
 
 // What a directory search found.
 struct FoundFile {
