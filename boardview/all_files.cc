@@ -68,12 +68,23 @@ std::string Html(std::string_view text) {
   std::string escaped;
   for (char c : text) {
     switch (c) {
-      case '&': escaped += "&amp;"; break;
-      case '<': escaped += "&lt;"; break;
-      case '>': escaped += "&gt;"; break;
-      case '"': escaped += "&quot;"; break;
-      case '\'': escaped += "&#39;"; break;
-      default: escaped += c;
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      case '\'':
+        escaped += "&#39;";
+        break;
+      default:
+        escaped += c;
     }
   }
   return escaped;
@@ -229,9 +240,9 @@ Survey SurveyListing(const Place& place) {
     RecordReader::Step step = listing.Next(kListingRecordSize, &bytes);
     if (step == RecordReader::Step::kFailed) {
       survey.state = Survey::State::kUnreadable;
-      survey.warnings.push_back(
-          listing.reason() + "; " +
-          Plural(survey.entries, "entry", "entries") + " read before it");
+      survey.warnings.push_back(listing.reason() + "; " +
+                                Plural(survey.entries, "entry", "entries") +
+                                " read before it");
       break;
     }
     if (step == RecordReader::Step::kEnd) {
@@ -367,8 +378,7 @@ void TextArea(int64_t k, const BoardRecord& area) {
   const Place place = PlaceOf(area);
   Survey survey = SurveyListing(place);
   EmitLineEnd();
-  EmitWrapped("Area " + std::to_string(k) + ": " + Dos(PlainAreaName(area)),
-              2);
+  EmitWrapped("Area " + std::to_string(k) + ": " + Dos(PlainAreaName(area)), 2);
   std::string path = Dos(AreaPath(area));
   EmitWrapped((path.empty() ? "" : path + " - ") + CountText(survey), 2);
   for (const std::string& line : AreaWarnings(area, k)) EmitWrapped(line, 9);
@@ -418,7 +428,8 @@ constexpr char kFilterScript[] = R"js(
   apply();
 })();
 )js";
-constexpr char kFilterScriptHash[] = "sha256-FRQApljpprERJ8wDoSnpVW8Tetf4jmGatTP3CdHvk3I=";
+constexpr char kFilterScriptHash[] =
+    "sha256-FRQApljpprERJ8wDoSnpVW8Tetf4jmGatTP3CdHvk3I=";
 
 constexpr char kStyle[] = R"css(
 body { font-family: sans-serif; margin: 1em 2em; color: #222; }
@@ -447,8 +458,7 @@ void HtmlIndexRow(int64_t k, const BoardRecord& area) {
                "</td><td><a href=\"#area-" + number + "\">" +
                Html(Dos(PlainAreaName(area))) + "</a></td><td class=\"path\">" +
                Html(Dos(AreaPath(area))) + "</td><td class=\"count\">" +
-               (survey.state == Survey::State::kRead ||
-                        survey.entries > 0
+               (survey.state == Survey::State::kRead || survey.entries > 0
                     ? std::to_string(survey.entries)
                     : CountText(survey)) +
                "</td></tr>");
@@ -463,8 +473,9 @@ void HtmlArea(int64_t k, const BoardRecord& area) {
                "</h2>");
   std::string path = Html(Dos(AreaPath(area)));
   EmitHtmlLine("<p>" +
-               (path.empty() ? "" : "<span class=\"path\">" + path +
-                                        "</span> &ndash; ") +
+               (path.empty()
+                    ? ""
+                    : "<span class=\"path\">" + path + "</span> &ndash; ") +
                "<span class=\"count\">" + CountText(survey) + "</span></p>");
   HtmlWarnings(AreaWarnings(area, k));
   HtmlWarnings(WarningTexts(place, survey));
@@ -500,8 +511,9 @@ void HtmlPage(int64_t files) {
   std::snprintf(iso_date, sizeof iso_date, "%04d-%02d-%02d", today.year,
                 today.month, today.day);
   const std::string board_html = Html(BoardShown());
-  EmitHtmlLine("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n"
-               "<meta charset=\"utf-8\">");
+  EmitHtmlLine(
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n"
+      "<meta charset=\"utf-8\">");
   EmitHtmlLine(
       std::string("<meta http-equiv=\"Content-Security-Policy\" "
                   "content=\"default-src 'none'; style-src 'unsafe-inline'; "
@@ -553,8 +565,8 @@ int ListAllFiles(const std::string& data_dir_named, ListForm list_form) {
   if (dos_dir) {
     board_name = (AddBackslash(ShortString(data_dir)) + kBoardFileTitle).str();
   } else {
-    board_name = (data_dir.back() == '/' ? data_dir : data_dir + "/") +
-                 kBoardFileName;
+    board_name =
+        (data_dir.back() == '/' ? data_dir : data_dir + "/") + kBoardFileName;
   }
   if (board.Open(board_name, true) != RecordReader::Opened::kOpen) {
     BoardNotRead(board.reason());

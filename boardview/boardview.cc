@@ -89,9 +89,9 @@ using Row = std::vector<Cell>;
 // Hands each whole record of the file to `visit` with its number from 1.
 // The first pass reads to the end and counts them; each later pass reads as
 // many again and ends the run when the file no longer holds them.
-void EachRecord(int record_size,
-                const std::function<void(int64_t, std::span<const uint8_t>)>&
-                    visit) {
+void EachRecord(
+    int record_size,
+    const std::function<void(int64_t, std::span<const uint8_t>)>& visit) {
   reader.Rewind();
   int64_t k = 0;
   const uint8_t* bytes = nullptr;
@@ -268,8 +268,8 @@ void EmitJsonWarnings(
 
 // The members of the JSON form up to its array of records.
 void EmitJsonHead(const char* type, int record_size) {
-  Emit("{\n  \"file\": " + Json(file_name, false) + ",\n  \"type\": \"" +
-       type + "\",\n  \"size\": " + std::to_string(reader.size()) +
+  Emit("{\n  \"file\": " + Json(file_name, false) + ",\n  \"type\": \"" + type +
+       "\",\n  \"size\": " + std::to_string(reader.size()) +
        ",\n  \"record_size\": " + std::to_string(record_size) +
        ",\n  \"trailing_bytes\": " + std::to_string(reader.piece()) + ",\n");
 }
@@ -278,9 +278,12 @@ void EmitJsonHead(const char* type, int record_size) {
 
 Row BoardRow(int64_t k, const BoardRecord& board, const ShortString& data_dir) {
   bool disc = IsDiscMark(ListName(board));
-  return {Number(static_cast<long>(k)),         Shown(AreaName(board)),
-          Shown(ListName(board)),               Plain(disc ? "disc" : "hard disk"),
-          Shown(AreaPath(board)),               Shown(SecondPath(board)),
+  return {Number(static_cast<long>(k)),
+          Shown(AreaName(board)),
+          Shown(ListName(board)),
+          Plain(disc ? "disc" : "hard disk"),
+          Shown(AreaPath(board)),
+          Shown(SecondPath(board)),
           Shown(ListingFileName(board, data_dir))};
 }
 
@@ -302,8 +305,9 @@ void CheckBoard(int64_t k, std::span<const uint8_t> record, const Warn& warn) {
 
 void ShowBoard() {
   const ShortString data_dir = DataDirectory();
-  const Row heads = {Plain("#", true), Plain("Area name"),   Plain("List name"),
-                     Plain("Kind"),    Plain("Path"),        Plain("Second path"),
+  const Row heads = {Plain("#", true),     Plain("Area name"),
+                     Plain("List name"),   Plain("Kind"),
+                     Plain("Path"),        Plain("Second path"),
                      Plain("Listing file")};
   Widen(heads);
   EachRecord(kBoardRecordSize, [&](int64_t k, std::span<const uint8_t> bytes) {
@@ -372,8 +376,9 @@ std::string CountLine(bool has_header, uint16_t count, int64_t entries) {
 }
 
 void ShowListing() {
-  const Row heads = {Plain("#", true), Plain("File name"), Plain("Blocks", true),
-                     Plain("Added by"), Plain("Date"),     Plain("Day", true),
+  const Row heads = {Plain("#", true),      Plain("File name"),
+                     Plain("Blocks", true), Plain("Added by"),
+                     Plain("Date"),         Plain("Day", true),
                      Plain("Description")};
   Widen(heads);
   uint16_t count = 0;
@@ -393,8 +398,7 @@ void ShowListing() {
   AddFileWarning(PieceWarning(reader.piece(), kListingPieceFollows));
   if (json_form) {
     EmitJsonHead("listing", kListingRecordSize);
-    Emit("  \"entry_count\": " +
-         (has_header ? std::to_string(count) : "null") +
+    Emit("  \"entry_count\": " + (has_header ? std::to_string(count) : "null") +
          ",\n  \"entries_in_file\": " + std::to_string(entries) +
          ",\n  \"entries\": [");
     EachRecord(kListingRecordSize,
@@ -420,7 +424,8 @@ void ShowListing() {
   EmitRow(heads);
   EachRecord(kListingRecordSize,
              [&](int64_t k, std::span<const uint8_t> bytes) {
-               if (k > 1) EmitRow(ListingRow(k - 1, RecordOf<ListingRecord>(bytes)));
+               if (k > 1)
+                 EmitRow(ListingRow(k - 1, RecordOf<ListingRecord>(bytes)));
              });
 }
 
@@ -494,8 +499,9 @@ void TakeArguments(int argc, char** argv) {
   if (all_files) {
     if (json_form) WrongUsage("--all writes text or a web page, not JSON");
     if (file_kind != FileKind::kUnknown) {
-      WrongUsage("--all reads the board and its listings: no --board or "
-                 "--listing");
+      WrongUsage(
+          "--all reads the board and its listings: no --board or "
+          "--listing");
     }
     if (cp437_form && html_form) WrongUsage("--cp437 or --html, not both");
     if (file_name.empty()) WrongUsage("no data directory named");

@@ -87,8 +87,7 @@ void RecordReader::Rewind() {
   reason_.clear();
 }
 
-RecordReader::Step RecordReader::Next(int record_size,
-                                      const uint8_t** record) {
+RecordReader::Step RecordReader::Next(int record_size, const uint8_t** record) {
   const auto wanted = static_cast<size_t>(record_size);
   size_t held = chunk_end_ - chunk_at_;
   const int64_t read_at = offset_ + static_cast<int64_t>(held);
@@ -96,9 +95,8 @@ RecordReader::Step RecordReader::Next(int record_size,
     std::memmove(chunk_.get(), chunk_.get() + chunk_at_, held);
     chunk_at_ = 0;
     chunk_end_ = held;
-    const auto count = static_cast<size_t>(
-        std::min<int64_t>(static_cast<int64_t>(kChunk - held),
-                          size() - read_at));
+    const auto count = static_cast<size_t>(std::min<int64_t>(
+        static_cast<int64_t>(kChunk - held), size() - read_at));
     size_t got = 0;
     auto status =
         host::ReadAt(file_, read_at, chunk_.get() + held, count, &got);
@@ -106,8 +104,7 @@ RecordReader::Step RecordReader::Next(int record_size,
     held += got;
     if (!status.ok()) {
       reason_ = ErrorText(status.code) + ", reading byte " +
-                std::to_string(read_at) + " of its " +
-                std::to_string(size());
+                std::to_string(read_at) + " of its " + std::to_string(size());
       return Step::kFailed;
     }
     if (got < count) {
@@ -135,8 +132,7 @@ void FlushOutput() {
   if (std::fwrite(held_output.data(), 1, held_output.size(), stdout) !=
           held_output.size() ||
       std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "boardview: cannot write: %s\n",
-                 std::strerror(errno));
+    std::fprintf(stderr, "boardview: cannot write: %s\n", std::strerror(errno));
     std::exit(kNotRead);
   }
   held_output.clear();

@@ -798,13 +798,15 @@ PlainRead OpenPlainFile(const std::string& path, bool any_case, File* file,
     // The entries of the directory that equal the last part in upper case;
     // the first of them by upper case name, then by the name itself.
     size_t slash = path.find_last_of('/');
-    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    std::string dir =
+        slash == std::string::npos ? "." : path.substr(0, slash + 1);
     std::string wanted = UpperName(path.substr(slash + 1));
     std::string best;
     if (DIR* stream = opendir(dir.c_str())) {
       while (dirent* entry = readdir(stream)) {
         std::string name = entry->d_name;
-        if (UpperName(name) == wanted && (best.empty() || NameBefore(name, best))) {
+        if (UpperName(name) == wanted &&
+            (best.empty() || NameBefore(name, best))) {
           best = std::move(name);
         }
       }

@@ -63,7 +63,8 @@ size_t Occurrences(const std::string& text, const std::string& part) {
 
 // The program `name` from the environment variable `variable` when it is
 // set, else from PATH; empty when there is none.
-std::string Program(const char* variable, const std::vector<std::string>& names) {
+std::string Program(const char* variable,
+                    const std::vector<std::string>& names) {
   if (const char* set = variable ? std::getenv(variable) : nullptr) {
     return access(set, X_OK) == 0 ? set : "";
   }
@@ -83,13 +84,13 @@ class AllFilesTest : public testing::Test {
  protected:
   void SetUp() override {
     box_.Put("c/BBS/DFILES/FBOARDS.DAT",
-             BoardBytes({MakeBoard("Uploads from callers", "UPLOADS",
-                                   "C:\\BBS\\UP\\"),
-                         MakeBoard(kCd + "GAMES", "@FILES1", "D:\\GAMES\\"),
-                         MakeBoard(kCd + "UTIL", "@FILES2", "D:\\UTIL\\"),
-                         MakeBoard(kCd + "TEXT", "`FILES3", "D:\\TEXT\\"),
-                         MakeBoard("Empty area", "EMPTY", "C:\\BBS\\EMPTY\\"),
-                         MakeBoard(kCd + "MISC", "@FILES4", "D:\\MISC\\")}));
+             BoardBytes(
+                 {MakeBoard("Uploads from callers", "UPLOADS", "C:\\BBS\\UP\\"),
+                  MakeBoard(kCd + "GAMES", "@FILES1", "D:\\GAMES\\"),
+                  MakeBoard(kCd + "UTIL", "@FILES2", "D:\\UTIL\\"),
+                  MakeBoard(kCd + "TEXT", "`FILES3", "D:\\TEXT\\"),
+                  MakeBoard("Empty area", "EMPTY", "C:\\BBS\\EMPTY\\"),
+                  MakeBoard(kCd + "MISC", "@FILES4", "D:\\MISC\\")}));
     box_.Put("c/BBS/UP/UPLOADS.dir",
              Header(2) +
                  Entry("CAFE    .TXT",
@@ -193,9 +194,11 @@ TEST_F(AllFilesTest, Cp437FormIsTheBytesAsStored) {
   // Bytes that would break its lines or end the text become blanks; all
   // others, control bytes too, are as stored. The UTF-8 form shows each
   // as its glyph.
-  box_.Put("c/BBS/EMPTY/EMPTY.dir",
-           Header(1) + Entry("ODD     .BIN", "a\rb\nc\x1A" "d\x01" "e\x1B", 1,
-                             "03/15/24"));
+  box_.Put("c/BBS/EMPTY/EMPTY.dir", Header(1) + Entry("ODD     .BIN",
+                                                      "a\rb\nc\x1A"
+                                                      "d\x01"
+                                                      "e\x1B",
+                                                      1, "03/15/24"));
   run = List({"--all", "--cp437", "C:\\BBS\\DFILES"});
   EXPECT_NE(run.report.find("\r\nODD     .BIN     ~1k  03/15/24  a b c d\x01"
                             "e\x1B\r\n"),
@@ -250,8 +253,8 @@ TEST_F(AllFilesTest, WebPageHoldsEveryAreaWithItsStringsEscaped) {
   EXPECT_NE(page.find("<meta http-equiv=\"Content-Security-Policy\" "
                       "content=\"default-src 'none'"),
             std::string::npos);
-  for (const char* outside : {"http:", "https:", "src=", "href=\"/", "@import",
-                              "url("}) {
+  for (const char* outside :
+       {"http:", "https:", "src=", "href=\"/", "@import", "url("}) {
     EXPECT_EQ(page.find(outside), std::string::npos) << outside;
   }
   // Without a script the filter box stays hidden.
@@ -316,10 +319,9 @@ TEST_F(AllFilesTest, UnreadableListingsAndBoards) {
   // An open that fails through the seam is unreadable too, not missing:
   // here the second open of FILES1.dir, when its area is listed.
   box_.Put("c/BBS/DFILES/FBOARDS.DAT", board);
-  run = List({"--all", "C:\\BBS\\DFILES"},
-             {{"DOSTEST_FAIL_AT", "2"},
-              {"DOSTEST_FAIL_OP", "open"},
-              {"DOSTEST_FAIL_NAME", "FILES1"}});
+  run = List({"--all", "C:\\BBS\\DFILES"}, {{"DOSTEST_FAIL_AT", "2"},
+                                            {"DOSTEST_FAIL_OP", "open"},
+                                            {"DOSTEST_FAIL_NAME", "FILES1"}});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.report.find("\nArea 2: CD GAMES\n"
                             "D:\\GAMES\\ - listing unreadable\n"
@@ -337,7 +339,8 @@ TEST_F(AllFilesTest, UnreadableListingsAndBoards) {
       {"C:\\NONE",
        "boardview: C:\\NONE\\FBOARDS.DAT: error 3, path not found\n"},
       {"C:\\BBS", "boardview: C:\\BBS\\FBOARDS.DAT: error 2, file not found\n"},
-      {"nothing", "boardview: nothing/fboards.dat: No such file or directory\n"},
+      {"nothing",
+       "boardview: nothing/fboards.dat: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     run = List({"--all", c.data_dir});
@@ -372,10 +375,11 @@ TEST_F(AllFilesTest, DataDirectoryAsAHostPath) {
                                "or directory\n\nArea 4"),
               std::string::npos)
         << host.report;
-    std::string same = Replaced(unwrapped(host.report), "c/BBS/DFILES/",
-                                "C:\\BBS\\DFILES\\");
+    std::string same =
+        Replaced(unwrapped(host.report), "c/BBS/DFILES/", "C:\\BBS\\DFILES\\");
     same = Replaced(same, "fboards.dat", "FBOARDS.DAT");
-    same = Replaced(same, "No such file or directory", "error 2, file not found");
+    same =
+        Replaced(same, "No such file or directory", "error 2, file not found");
     EXPECT_EQ(same, dos) << dir;
   }
 }
@@ -408,7 +412,8 @@ TEST_F(AllFilesTest, CommandLine) {
 // counts of the index, a description with <script> in it shown as text,
 // the filter hiding the rows that do not match what is typed.
 TEST_F(AllFilesTest, ThePageInABrowser) {
-  const std::string chromium = Program("CHROMIUM", {"chromium", "chromium-browser"});
+  const std::string chromium =
+      Program("CHROMIUM", {"chromium", "chromium-browser"});
   if (chromium.empty()) {
     GTEST_SKIP() << "chromium is not installed (or CHROMIUM names no "
                     "program): the page is not loaded in a browser";

@@ -265,7 +265,9 @@ TEST_F(BoardviewTest, TheNameOrAnOptionTellsTheKind) {
       {{"--wide", "a.dat"}, 2, "boardview: unknown option --wide"},
       {{"--help"}, 0, "Usage: boardview [--json] [--board | --listing] FILE"},
       {{"-h"}, 0, "Usage: boardview [--json] [--board | --listing] FILE"},
-      {{"--version"}, 0, std::string("boardview ") + dosrt::ToolsVersion() + "\n"},
+      {{"--version"},
+       0,
+       std::string("boardview ") + dosrt::ToolsVersion() + "\n"},
       {{"-x"}, 2, "boardview: unknown option -x"},
   };
   for (const Case& c : cases) {
@@ -411,7 +413,8 @@ TEST_F(BoardviewTest, ThousandsOfWarningsAreAllShown) {
             ": the length byte of Description is 90, over its 78 "
             "characters; shown cut to 78\"";
   }
-  EXPECT_EQ(run.report.substr(warnings), "\"warnings\": [" + json + "\n  ]\n}\n");
+  EXPECT_EQ(run.report.substr(warnings),
+            "\"warnings\": [" + json + "\n  ]\n}\n");
 }
 
 // boardview under a limit of 512 MiB of address space, as a file of the
@@ -543,12 +546,12 @@ TEST_F(BoardviewTest, AListingWhoseDiscRecordClaims4GiB) {
   for (int k = 0; k < 600; ++k) listing += entries_.substr(0, 147);
   box_.Put("tree/BIG.DIR", listing);
   box_.Put("tree/SMALL.DIR", Header(2) + entries_);
-  ToolRun made = RunTool({Xorriso(),
-                          {"-as", "mkisofs", "-V", "DISC", "-o",
-                           box_.Path("disc.iso").string(),
-                           box_.Path("tree").string()},
-                          box_.root(),
-                          {}});
+  ToolRun made =
+      RunTool({Xorriso(),
+               {"-as", "mkisofs", "-V", "DISC", "-o",
+                box_.Path("disc.iso").string(), box_.Path("tree").string()},
+               box_.root(),
+               {}});
   ASSERT_EQ(made.status, 0) << made.console;
   ASSERT_TRUE(SetRecordedSize(box_.Path("disc.iso"), "BIG.DIR;1", 0xFFFFFFFF));
   std::map<std::string, std::string> env = {

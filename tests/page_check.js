@@ -8,23 +8,35 @@
 // Exit status: 0 when the page was checked (the printed lines tell what it
 // showed), 77 when chromium could not be started, 1 on any other failure.
 'use strict';
-const { spawn } = require('child_process');
+const {spawn} = require('child_process');
 const fs = require('fs');
 const path = require('path');
-const { pathToFileURL } = require('url');
+const {pathToFileURL} = require('url');
 
 const [chromium, page, screenshot, profile, ...flags] = process.argv.slice(2);
 const kTimeLimitMs = 60000;
 
-const browser = spawn(chromium, [
-  '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update',
-  '--disable-sync', '--user-data-dir=' + profile, '--remote-debugging-pipe',
-  ...flags, 'about:blank',
-], { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'], detached: true });
+const browser = spawn(
+    chromium,
+    [
+      '--headless',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+      '--user-data-dir=' + profile,
+      '--remote-debugging-pipe',
+      ...flags,
+      'about:blank',
+    ],
+    {stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'], detached: true});
 
 let browserErrors = '';
-browser.stderr.on('data', (data) => { browserErrors += data; });
+browser.stderr.on('data', (data) => {
+  browserErrors += data;
+});
 let started = false;
 
 // Ends the check, and with it chromium and every process it started (its
@@ -42,13 +54,18 @@ function end(status, message) {
 browser.on('error', (error) => end(77, 'chromium did not start: ' + error));
 browser.on('exit', (code, signal) => {
   if (!started) {
-    end(77, 'chromium did not start (status ' + code + ', ' + signal + '): ' +
-        browserErrors.slice(-2000));
+    end(77,
+        'chromium did not start (status ' + code + ', ' + signal +
+            '): ' + browserErrors.slice(-2000));
   }
   end(1, 'chromium ended early: ' + browserErrors.slice(-2000));
 });
-setTimeout(() => end(started ? 1 : 77, 'no answer from chromium in ' +
-                     kTimeLimitMs / 1000 + ' seconds'), kTimeLimitMs).unref();
+setTimeout(
+    () =>
+        end(started ? 1 : 77,
+            'no answer from chromium in ' + kTimeLimitMs / 1000 + ' seconds'),
+    kTimeLimitMs)
+    .unref();
 
 // The protocol: JSON messages, each ended by a NUL; commands on the
 // browser's fd 3, answers and events on its fd 4.
@@ -63,7 +80,7 @@ browser.stdio[4].on('data', (data) => {
     const message = JSON.parse(received.subarray(0, end).toString());
     received = received.subarray(end + 1);
     if (message.id !== undefined && pending.has(message.id)) {
-      const { resolve, reject } = pending.get(message.id);
+      const {resolve, reject} = pending.get(message.id);
       pending.delete(message.id);
       if (message.error) {
         reject(new Error(JSON.stringify(message.error)));
@@ -83,34 +100,35 @@ browser.stdio[4].on('data', (data) => {
 
 function send(method, params = {}, sessionId) {
   const id = nextId++;
-  const message = { id, method, params };
+  const message = {id, method, params};
   if (sessionId) message.sessionId = sessionId;
   browser.stdio[3].write(JSON.stringify(message) + '\0');
-  return new Promise((resolve, reject) => pending.set(id, { resolve, reject }));
+  return new Promise((resolve, reject) => pending.set(id, {resolve, reject}));
 }
 
 function event(method) {
-  return new Promise((resolve) => waiters.push({ method, resolve }));
+  return new Promise((resolve) => waiters.push({method, resolve}));
 }
 
 async function main() {
   await send('Browser.getVersion');
   started = true;
-  const { targetId } = await send('Target.createTarget', { url: 'about:blank' });
-  const { sessionId } =
-      await send('Target.attachToTarget', { targetId, flatten: true });
+  const {targetId} = await send('Target.createTarget', {url: 'about:blank'});
+  const {sessionId} =
+      await send('Target.attachToTarget', {targetId, flatten: true});
   const run = (method, params) => send(method, params, sessionId);
   const value = async (expression) => {
-    const { result, exceptionDetails } =
-        await run('Runtime.evaluate', { expression, returnByValue: true });
+    const {result, exceptionDetails} =
+        await run('Runtime.evaluate', {expression, returnByValue: true});
     if (exceptionDetails) throw new Error(JSON.stringify(exceptionDetails));
     return result.value;
   };
   await run('Page.enable');
-  await run('Emulation.setDeviceMetricsOverride',
-            { width: 1000, height: 800, deviceScaleFactor: 1, mobile: false });
+  await run(
+      'Emulation.setDeviceMetricsOverride',
+      {width: 1000, height: 800, deviceScaleFactor: 1, mobile: false});
   const loaded = event('Page.loadEventFired');
-  await run('Page.navigate', { url: pathToFileURL(path.resolve(page)).href });
+  await run('Page.navigate', {url: pathToFileURL(path.resolve(page)).href});
   await loaded;
 
   const lines = [];
@@ -135,24 +153,30 @@ async function main() {
   note('rows shown', await visible());
 
   await value('document.getElementById("filter").focus()');
-  await run('Input.insertText', { text: 'ZIP dots' });
+  await run('Input.insertText', {text: 'ZIP dots'});
   note('typed', await value('document.getElementById("filter").value'));
   note('rows shown', await visible());
   note('count', await value('document.getElementById("shown").textContent'));
   await value(`(() => { const box = document.getElementById("filter");
       box.select(); })()`);
-  await run('Input.insertText', { text: '<SCRIPT>' });
+  await run('Input.insertText', {text: '<SCRIPT>'});
   note('typed', await value('document.getElementById("filter").value'));
   note('rows shown', await visible());
   await value(`(() => { const box = document.getElementById("filter");
       box.value = ""; box.dispatchEvent(new Event("input")); })()`);
   note('cleared', await visible());
 
-  const { cssContentSize } = await run('Page.getLayoutMetrics');
-  const { data } = await run('Page.captureScreenshot', {
-    format: 'png', captureBeyondViewport: true,
-    clip: { x: 0, y: 0, width: 1000, height: Math.ceil(cssContentSize.height),
-            scale: 1 },
+  const {cssContentSize} = await run('Page.getLayoutMetrics');
+  const {data} = await run('Page.captureScreenshot', {
+    format: 'png',
+    captureBeyondViewport: true,
+    clip: {
+      x: 0,
+      y: 0,
+      width: 1000,
+      height: Math.ceil(cssContentSize.height),
+      scale: 1
+    },
   });
   fs.writeFileSync(screenshot, Buffer.from(data, 'base64'));
   process.stdout.write(lines.join('\n') + '\n');
@@ -160,7 +184,8 @@ async function main() {
   browser.removeAllListeners('exit');
   const closed = new Promise((resolve) => browser.on('exit', resolve));
   await send('Browser.close').catch(() => {});
-  await Promise.race([closed, new Promise((resolve) => setTimeout(resolve, 10000))]);
+  await Promise.race(
+      [closed, new Promise((resolve) => setTimeout(resolve, 10000))]);
   end(0);
 }
 
