@@ -10,7 +10,9 @@ packages=(cmake make g++ pkg-config libiso9660-dev)
 case "${1:-build}" in
   build) ;;
   demo) packages+=(xorriso) ;;
-  test) packages+=(googletest libgtest-dev tmux man-db groff-base xorriso) ;;
+  # chromium and node load boardview's web page in the browser test.
+  test) packages+=(googletest libgtest-dev tmux man-db groff-base xorriso
+                   chromium nodejs) ;;
   bench) packages+=(hyperfine time xorriso) ;;
   # The fuzz build needs clang 15 or later for std::source_location.
   fuzz) packages+=(clang-16 libfuzzer-16-dev libclang-rt-16-dev) ;;
