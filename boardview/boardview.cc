@@ -24,6 +24,7 @@
 // cannot be read or the output cannot be written (with --all: when any
 // listing could not be read), 2 for a wrong command line.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -54,13 +54,12 @@ class RecordReader {
   int64_t size() const { return file_.size; }
   // Starts again at the first byte.
   void Rewind();
-  // The next `record_size` bytes (at most 256): kRecord with them in
+  // The next `record_size` bytes (a record, far less than a chunk): kRecord with them in
   // `*record`, valid until the next call; kEnd when fewer are left (piece()
   // tells how many); kFailed when they cannot be read, or the file ends
   // before its size (reason() tells why).
   Step Next(int record_size, const uint8_t** record);
-  // The bytes handed out as whole records since the start.
-  int64_t offset() const { return offset_; }
+  // After kEnd: the bytes after the last whole record.
   int64_t piece() const { return size() - offset_; }
   const std::string& reason() const { return reason_; }
 
