@@ -448,7 +448,7 @@ const char kUsage[] =
     "  --cp437    the list's text in code page 437 with CR LF line ends,\n"
     "             as stored, to post on the board\n"
     "  --html     the list as one web page\n"
-    "  --help, -h show this screen\n"
+    "  --help     show this screen (-h too)\n"
     "  --version  show the version\n"
     "\n"
     "Without --board or --listing, a name ending in .dat is a board file and\n"
