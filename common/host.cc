@@ -1,7 +1,5 @@
 #include "common/host.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 #include "common/dos_names.h"
 #include "common/drives.h"
 #include "common/fault_seam.h"
+#include "common/host_volume.h"
 
 namespace dosrt::host {
 namespace {
@@ -503,29 +502,19 @@ void WriteOutput(std::string_view bytes) {
 
 bool ScreenIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
-PlainRead ReadPlainFile(const std::string& path, std::vector<uint8_t>* bytes,
+PlainRead OpenPlainFile(const std::string& path, bool any_case, File* file,
                         int* system_error) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  struct stat st;
-  if (fd >= 0 && fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
-    close(fd);
-    return S_ISDIR(st.st_mode) ? PlainRead::kDirectory
-                               : PlainRead::kNotOrdinary;
-  }
-  char buffer[65536];
-  ssize_t n = 0;
-  while (fd >= 0 && (n = read(fd, buffer, sizeof buffer)) != 0) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    bytes->insert(bytes->end(), buffer, buffer + n);
-  }
-  if (fd >= 0 && n == 0) {
-    close(fd);
-    return PlainRead::kRead;
-  }
-  *system_error = errno;
-  if (fd >= 0) close(fd);
-  return PlainRead::kSystemError;
+  VolumeEntry::Kind kind;
+  VolumeFile handle;
+  *system_error = OpenPlainHostFile(path, any_case, &handle, &kind);
+  if (*system_error != 0) return PlainRead::kSystemError;
+  if (kind == VolumeEntry::Kind::kDirectory) return PlainRead::kDirectory;
+  if (kind != VolumeEntry::Kind::kFile) return PlainRead::kNotOrdinary;
+  file->volume = &HostRootVolume();
+  file->handle = handle;
+  file->name = path;
+  file->size = handle.size;
+  return PlainRead::kRead;
 }
 
 void ForgetDirectories() {

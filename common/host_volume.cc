@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <utility>
+
+#include "common/dos_names.h"
 
 namespace dosrt {
 namespace {
@@ -88,6 +90,50 @@ IoStatus ReadHostFile(const std::string& path, size_t limit,
   bytes->resize(got);
   IoStatus closed = volume.Close(&file);
   return status.ok() ? closed : status;
+}
+
+int OpenPlainHostFile(const std::string& path, bool any_case,
+                      VolumeFile* file, VolumeEntry::Kind* kind) {
+  *kind = VolumeEntry::Kind::kUnknown;
+  std::string found = path;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0 && errno == ENOENT && any_case) {
+    const size_t slash = path.rfind('/');
+    const std::string dir =
+        slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string wanted =
+        UpperName(slash == std::string::npos ? path : path.substr(slash + 1));
+    std::string best;
+    if (DIR* stream = opendir(dir.c_str())) {
+      while (dirent* entry = readdir(stream)) {
+        std::string_view name = entry->d_name;
+        if (UpperName(name) == wanted &&
+            (best.empty() || NameBefore(name, best))) {
+          best = name;
+        }
+      }
+      closedir(stream);
+    }
+    errno = ENOENT;
+    if (!best.empty()) {
+      fd = open(Join(dir, best).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    }
+  }
+  if (fd < 0) return errno;
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    int error = errno;
+    close(fd);
+    return error;
+  }
+  *kind = KindOf(st);
+  if (*kind != VolumeEntry::Kind::kFile) {
+    close(fd);
+    return 0;
+  }
+  file->handle = fd;
+  file->size = st.st_size;
+  return 0;
 }
 
 HostVolume::HostVolume(std::string root) : root_(std::move(root)) {}

@@ -88,6 +88,23 @@ for listing in 'C:\BBS\DFILES\FILES1.dir' 'C:\BBS\DFILES\FILES2.dir' \
 done
 view 'C:\BBS\DFILES\FILES3.dir' "$scratch" --json
 
+# The list of all files of the board: shown here as UTF-8 text, and written
+# as a DOS text file (code page 437, CR LF) to post on the board and as one
+# web page.
+echo "=== boardview --all C:\\BBS\\DFILES (the list of all files)"
+echo
+"$build/boardview/boardview" --all 'C:\BBS\DFILES' || true
+echo
+"$build/boardview/boardview" --all --cp437 'C:\BBS\DFILES' \
+  >"$scratch/ALLFILES.TXT" || true
+"$build/boardview/boardview" --all --html 'C:\BBS\DFILES' \
+  >"$scratch/allfiles.html" || true
+echo "The same list to post on the board: $scratch/ALLFILES.TXT"
+echo "    ($(stat -c %s "$scratch/ALLFILES.TXT") bytes, code page 437, CR LF)"
+echo "As one web page: $scratch/allfiles.html"
+echo "    ($(stat -c %s "$scratch/allfiles.html") bytes)"
+echo
+
 # areadrop writes its new board file into the directory it runs in, never
 # over the one it reads; the sysop copies it back by hand.
 mkdir -p "$scratch/drop"

@@ -11,7 +11,10 @@ packages=(cmake make g++ pkg-config libiso9660-dev)
 case "${1:-build}" in
   build) ;;
   demo) packages+=(xorriso) ;;
-  test) packages+=(googletest libgtest-dev tmux man-db groff-base xorriso dosbox) ;;
+  # chromium and node load boardview's web page in the browser test; dosbox
+  # checks the reading of its configuration files.
+  test) packages+=(googletest libgtest-dev tmux man-db groff-base xorriso
+                   chromium nodejs dosbox) ;;
   bench) packages+=(hyperfine time xorriso) ;;
   # The fuzz build needs clang 15 or later for std::source_location.
   fuzz) packages+=(clang-16 libfuzzer-16-dev libclang-rt-16-dev) ;;
