@@ -8,6 +8,8 @@
 #include "discfeed/list_line.h"
 #include "fuzz/fuzz_check.h"
 
+namespace discfeed {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   // The first byte picks the column (0 and over 255 included), the rest is
@@ -69,3 +71,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   return 0;
 }
+
+}  // namespace discfeed

@@ -14,6 +14,8 @@
 #include "discfeed/list_line.h"
 #include "fuzz/fuzz_check.h"
 
+namespace dosrt {
+
 namespace {
 
 bool AllOf(const std::string& s, size_t from, const char* set) {
@@ -69,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (parsed.status == 0) FUZZ_CHECK(ParseInt(s) == parsed.value);
 
   // Argument 6 of discfeed.
-  const int column = DescriptionColumn(s);
+  const int column = discfeed::DescriptionColumn(s);
   const bool only_digits = AllOf(text, 0, "0123456789");
   long wanted = 0;
   if (only_digits) {
@@ -91,3 +93,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   return 0;
 }
+
+}  // namespace dosrt
