@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (bytes >= 0) {
       uint16_t blocks = SizeInBlocks(bytes);
       uint64_t want = static_cast<uint64_t>(bytes) / 128 + (bytes > 0 ? 1 : 0);
-      FUZZ_CHECK(blocks == static_cast<uint16_t>(want & 0xFFFF));
+      // The most the field holds, from 8 MiB on.
+      FUZZ_CHECK(blocks == (want > 0xFFFF ? 0xFFFF : want));
     }
   }
   return 0;
