@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/disc_image.h"
+#include "common/image_volume.h"
 #include "common/emulator_config.h"
 #include "tests/tool_runner.h"
 
@@ -153,12 +153,15 @@ std::optional<Names> FilesAt(const std::string& path) {
     }
     return names;
   }
-  std::unique_ptr<DiscImage> image;
-  if (!DiscImage::Open(path, &image).ok()) return std::nullopt;
-  const std::vector<DiscEntry>* root = image->Directory("");
-  if (root == nullptr) return std::nullopt;
-  for (const DiscEntry& entry : *root) {
-    if (!entry.is_directory) names.insert(entry.name);
+  std::unique_ptr<Volume> image;
+  if (!OpenImageVolume(path, &image).ok()) return std::nullopt;
+  Directory root;
+  std::vector<VolumeEntry> entries;
+  if (!image->Root(&root).ok() || !image->List(root, &entries).ok()) {
+    return std::nullopt;
+  }
+  for (const VolumeEntry& entry : entries) {
+    if (entry.kind == VolumeEntry::Kind::kFile) names.insert(entry.name);
   }
   return names;
 }
@@ -255,6 +258,30 @@ class EmulatorCheckTest : public testing::Test {
       ASSERT_NE(files, std::nullopt) << drive->second;
       EXPECT_FALSE(files->empty()) << drive->second;
       EXPECT_EQ(listed, files) << drive->second << "\n" << box_.Get(out);
+    }
+
+    // The tools, given the same file as DOSDRIVE_CONF, find on each drive
+    // what DOSBox lists there, and nothing on the drives it does not have.
+    for (char letter = 'A'; letter <= 'Y'; ++letter) {
+      SCOPED_TRACE(std::string("the tools' drive ") + letter);
+      std::optional<Names> listed = ListedFiles(
+          box_.Get(std::string("bbs/c/out/") + letter + ".TXT"));
+      const std::string drive(1, letter);
+      for (const std::string& name :
+           listed ? *listed : Names{"ANY.BBS"}) {
+        ToolRun run =
+            RunTool({DISCAREAS_PATH,
+                     {drive, name},
+                     board_,
+                     {{"DOSDRIVE_CONF", (board_ / "dosbox.conf").string()},
+                      {"HOME", home_.string()}}});
+        if (!listed) {
+          EXPECT_EQ(run.status, 3) << run.console;
+          continue;
+        }
+        EXPECT_EQ(run.status, 0) << run.console << run.report;
+        EXPECT_EQ(run.report.substr(0, 5), drive + ":\\\r\n") << name;
+      }
     }
   }
 
