@@ -3,7 +3,8 @@
 # does the same under AddressSanitizer and UndefinedBehaviorSanitizer.
 # `make install` puts the release build's tools and manual pages under PREFIX
 # (below DESTDIR when it is set); `make uninstall` takes them away again.
-JOBS ?= 2
+# Builds and test runs use every core unless JOBS says otherwise.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 RELEASE_DIR := build/release
 TEST_DIR := build/test
@@ -34,14 +35,7 @@ demo: build
 
 test:
 	@scripts/ensure-packages.sh test
-	cmake -S . -B $(TEST_DIR) $(TEST_FLAGS) >/dev/null
-	cmake --build $(TEST_DIR) -j $(JOBS)
-	ctest --test-dir $(TEST_DIR) -j $(JOBS) --output-on-failure
-	@scripts/reliability-figures.sh $(TEST_DIR)
-	cmake -S . -B $(ASAN_DIR) $(TEST_FLAGS) -DDOSTOOLS_SANITIZE=ON >/dev/null
-	cmake --build $(ASAN_DIR) -j $(JOBS)
-	ctest --test-dir $(ASAN_DIR) -j $(JOBS) --output-on-failure
-	@scripts/reliability-figures.sh $(ASAN_DIR)
+	@scripts/test-all.sh $(JOBS) $(TEST_DIR) $(ASAN_DIR) $(TEST_FLAGS)
 
 # The benchmark (never part of `make test`): optimised tools against the
 # machine's floor on generated data, which later runs reuse.

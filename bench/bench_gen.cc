@@ -9,8 +9,10 @@
 //   OUT/work/AREAS.CD        one line per disc directory
 //   OUT/drop/fboards.dat     a board of --drop-records records for the area
 //                            remover, a third of them on drive D
+// With --case-variants N the first disc directory also holds N empty files
+// whose names differ only in case ("abcdefghijklmnop.txt" and its variants).
 // Usage: bench_gen OUT --dirs D --files F --hd H [--drop-records N]
-//        [--max-size BYTES] [--real-data]
+//        [--max-size BYTES] [--real-data] [--case-variants N]
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +39,7 @@ struct Settings {
   long drop_records = 0;
   long max_size = 4 * 1024 * 1024;
   bool real_data = false;
+  long case_variants = 0;
 };
 
 uint64_t rng_state = 0x9E3779B97F4A7C15ULL;
@@ -111,6 +114,19 @@ long FileSize(long max_size) {
   }
 }
 
+// `count` empty files named as "abcdefghijklmnop.txt" with the letters
+// whose bit is set in the file's number in upper case.
+void MakeCaseVariants(const fs::path& dir, long count) {
+  const std::string base = "abcdefghijklmnop";
+  for (long v = 0; v < count; ++v) {
+    std::string name = base;
+    for (size_t i = 0; i < name.size(); ++i) {
+      if ((v >> i) & 1) name[i] = static_cast<char>(std::toupper(name[i]));
+    }
+    MakeFile(dir / (name + ".txt"), 0, false);
+  }
+}
+
 void MakeDisc(const Settings& s, std::string* board, std::string* areas) {
   long file_number = 0;
   for (long d = 0; d < s.dirs; ++d) {
@@ -141,6 +157,7 @@ void MakeDisc(const Settings& s, std::string* board, std::string* areas) {
       }
       if (f % 25 == 0) list += "             continuation of a description\r\n";
     }
+    if (d == 0) MakeCaseVariants(dir, s.case_variants);
     std::ofstream(dir / "SFFILES.BBS", std::ios::binary) << list;
     *areas += "D:\\" + dir_name + "\r\n";
     // Listing names as the area adder gives them: the digits stay whole.
@@ -186,7 +203,8 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
                  "usage: bench_gen OUT --dirs D --files F --hd H "
-                 "[--drop-records N] [--max-size BYTES] [--real-data]\n");
+                 "[--drop-records N] [--max-size BYTES] [--real-data] "
+                 "[--case-variants N]\n");
     return 2;
   }
   Settings s;
@@ -199,6 +217,7 @@ int main(int argc, char** argv) {
     else if (a == "--drop-records") s.drop_records = Arg(argc, argv, &i);
     else if (a == "--max-size") s.max_size = Arg(argc, argv, &i);
     else if (a == "--real-data") s.real_data = true;
+    else if (a == "--case-variants") s.case_variants = Arg(argc, argv, &i);
     else {
       std::fprintf(stderr, "bench_gen: unknown option %s\n", a.c_str());
       return 2;

@@ -32,6 +32,13 @@ data_set flat --dirs 1 --files 20000 --hd 0
 data_set spread --dirs 100 --files 20000 --hd 0
 # A disc of small files with their bytes written, and its ISO 9660 image.
 data_set small --dirs 100 --files 10000 --hd 0 --max-size 65536 --real-data
+# Scale: a first run over many new disc areas (each one's listing created
+# in the one data directory), and one directory of names that differ only
+# in case; each at a tenth of the size too.
+data_set areas4k --dirs 4000 --files 4000 --hd 0
+data_set areas40k --dirs 40000 --files 40000 --hd 0
+data_set case4k --dirs 1 --files 100 --hd 0 --case-variants 4000
+data_set case40k --dirs 1 --files 100 --hd 0 --case-variants 40000
 if [[ ! -f "$data/small/disc.iso" ]]; then
   echo "Making the image of the data set 'small' ..."
   xorriso -as mkisofs -V BENCH -o "$data/small/disc.iso.part" \
@@ -109,18 +116,40 @@ awk -v t="$(median "$data/growth.csv" 1)" -v f="$(median "$data/growth.csv" 2)" 
 measure discfeed-image-100x10000 2 "$(feed_reset small)" \
   "$(feed small "$data/small/disc.iso")" "$(feed small)"
 
+# scale NAME SMALL LARGE: the per-unit cost of discfeed on the large data
+# set against the small one (ten times smaller): 1 is linear.
+scale() {
+  local name=$1 small=$2 large=$3
+  echo
+  echo "=== $name"
+  hyperfine --style basic --runs "$runs" --warmup 1 \
+    --prepare "$(feed_reset "$small"); $(feed_reset "$large")" \
+    --export-csv "$data/$name.csv" --command-name small "$(feed "$small")" \
+    --command-name large "$(feed "$large")"
+  local t f
+  t=$(median "$data/$name.csv" 2)
+  f=$(median "$data/$name.csv" 1)
+  awk -v n="$name" -v t="$t" -v f="$f" \
+    'BEGIN { printf "%-26s %9.4f %9.4f %7.2f   <= %-5s %8s %8s\n", n, t, f * 10, t / (f * 10), "1.5", "-", "-" }' \
+    >>"$results"
+}
+
+scale discfeed-new-areas-40000 areas4k areas40k
+scale discfeed-case-names-40000 case4k case40k
+
 j=$data/join
 (cp "$j/board.orig" "$j/c/BBS/fboards.dat" &&
   cd "$j/work" && DOSDRIVE_C="$j/c" "$areajoin" 'C:\BBS' 2>"$j/console.txt")
 join_bytes=$(stat -c %s "$j/console.txt")
+added_bytes=$(($(stat -c %s "$j/c/BBS/fboards.dat") - $(stat -c %s "$j/board.orig")))
 measure areajoin-10000 3 "cp '$j/board.orig' '$j/c/BBS/fboards.dat'" \
   "cd '$j/work' && DOSDRIVE_C='$j/c' '$areajoin' 'C:\\BBS' 2>'$j/console.txt'" \
-  "cp '$j/board.orig' '$j/floor.dat' && head -c $join_bytes /dev/zero >'$j/floor-console.txt'"
+  "{ cat '$j/board.orig'; head -c $added_bytes /dev/zero; } >'$j/floor.dat' && sync '$j/floor.dat' && head -c $join_bytes /dev/zero >'$j/floor-console.txt'"
 
 d=$data/big/drop
 (cd "$d/out" && "$areadrop" "$d" D 2>"$d/console.txt")
 drop_bytes=$(stat -c %s "$d/console.txt")
-measure areadrop-50000 3 "rm -f '$d/out/fboards.dat'" \
+measure areadrop-50000 3 "rm -f '$d/out/fboards.dat' '$d/out/FBOARDS.DAT'" \
   "cd '$d/out' && '$areadrop' '$d' D 2>'$d/console.txt'" \
   "cp '$d/fboards.dat' '$d/out/floor.dat' && head -c $drop_bytes /dev/zero >'$d/out/floor-console.txt'"
 

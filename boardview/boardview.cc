@@ -1,6 +1,8 @@
 // boardview: shows a board file ("fboards.dat") or a listing file
 // ("<name>.dir") as a table, one row a record with every field decoded, or
-// with --json as one JSON object for scripts. It only reads.
+// with --json as one JSON object for scripts; with --all, lists every file
+// of a board, area by area, as text or as one web page (all_files.h). It
+// only reads.
 //
 // Which file it is: a name ending in ".dat" (in any case) is a board file,
 // one ending in ".dir" a listing file; --board and --listing say so for any
@@ -9,89 +11,63 @@
 // DOSDRIVE_ drives, any case, 8.3 names); any other name is a host path,
 // opened as it is, however long.
 //
+// The file is read record by record, in passes: the first reads it all and
+// finds the table's column widths and the warnings, the next ones show it.
+// Memory stays bounded however large the file is, or claims to be.
+//
 // On the table, a string's control bytes show as ^X (Ctrl-C as ^C, DEL as
 // ^?) and its bytes from 128 on as their code page 437 glyphs. In the JSON
 // form every string of a record is its code page 437 text in Unicode, the
 // control bytes as \u00XX escapes.
 //
 // Exit status: 0 when the file was shown (its warnings included), 1 when it
-// cannot be read or the output cannot be written, 2 for a wrong command
-// line.
+// cannot be read or the output cannot be written (with --all: when any
+// listing could not be read), 2 for a wrong command line.
 
-
-#include <cerrno>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "boardview/all_files.h"
+#include "boardview/viewer.h"
 #include "common/board_record.h"
 #include "common/screen.h"
-#include "common/host.h"
 #include "common/listing_record.h"
 #include "common/short_string.h"
+#include "common/version.h"
 
-namespace host = dosrt::host;
-using dosrt::AddedBy;
-using dosrt::AddedDate;
-using dosrt::AddedDay;
-using dosrt::AreaName;
-using dosrt::AreaPath;
-using dosrt::BoardRecord;
-using dosrt::Cp437Glyph;
-using dosrt::Description;
-using dosrt::EntryCount;
-using dosrt::ErrorMeaning;
-using dosrt::FileName;
-using dosrt::IoStatus;
-using dosrt::IsDiscMark;
-using dosrt::ListName;
-using dosrt::ListingFileName;
-using dosrt::ListingRecord;
-using dosrt::SecondPath;
-using dosrt::ShortString;
-using dosrt::SizeBlocks;
-using dosrt::UpCase;
-using dosrt::kAddedByCapacity;
-using dosrt::kAddedByOffset;
-using dosrt::kAddedDateCapacity;
-using dosrt::kAddedDateOffset;
-using dosrt::kAreaNameCapacity;
-using dosrt::kAreaNameOffset;
-using dosrt::kAreaPathCapacity;
-using dosrt::kAreaPathOffset;
-using dosrt::kBoardRecordSize;
-using dosrt::kDescriptionCapacity;
-using dosrt::kDescriptionOffset;
-using dosrt::kFileNameCapacity;
-using dosrt::kFileNameOffset;
-using dosrt::kListNameCapacity;
-using dosrt::kListNameOffset;
-using dosrt::kListingRecordSize;
-using dosrt::kSecondPathCapacity;
-using dosrt::kSecondPathOffset;
-
+namespace dosrt {
 namespace {
 
 enum class FileKind { kUnknown, kBoard, kListing };
 
-constexpr int kShown = 0;
-constexpr int kNotRead = 1;
-constexpr int kWrongUsage = 2;
-
 // Settings from the command line.
 bool json_form = false;
+bool all_files = false;
+ListForm list_form = ListForm::kText;
+bool cp437_form = false;
+bool html_form = false;
 FileKind file_kind = FileKind::kUnknown;
 std::string file_name;
 
-// The file's bytes, and what the table or the JSON form says about them.
-std::vector<uint8_t> file_bytes;
-std::vector<std::string> warnings;
-std::string out;
+// The file, and what the first pass over it found.
+RecordReader reader;
+bool counted = false;
+int64_t records = 0;  // whole records
+// The warnings: those about the file as a whole, then those about its
+// records, the first kKeptWarnings of them kept; with more, a pass of their
+// own shows them all.
+constexpr size_t kKeptWarnings = 1000;
+std::vector<std::string> file_warnings;
+std::vector<std::string> record_warnings;
+int64_t record_warning_count = 0;
 
 // A cell of the table: its bytes and how many columns they take.
 struct Cell {
@@ -103,47 +79,68 @@ using Row = std::vector<Cell>;
 
 // ---- Reading the file ----
 
-bool IsDosName(std::string_view name) {
-  bool drive = name.size() >= 2 && name[1] == ':' &&
-               ((name[0] >= 'A' && name[0] <= 'Z') ||
-                (name[0] >= 'a' && name[0] <= 'z'));
-  return drive || name.find('\\') != std::string_view::npos;
+// Ends the run: the file cannot be read, for `reason`.
+[[noreturn]] void NotRead(const std::string& reason) {
+  FlushOutput();
+  std::fprintf(stderr, "boardview: %s: %s\n", file_name.c_str(),
+               reason.c_str());
+  std::exit(kNotRead);
 }
 
-// Reads the DOS-named file through the host layer; on failure tells why.
-bool ReadDosFile(std::string* reason) {
-  host::File file;
-  IoStatus status = host::OpenFile(file_name, false, &file);
-  if (status.ok()) {
-    file_bytes.resize(static_cast<size_t>(file.size));
-    size_t got = 0;
-    status = host::ReadAt(file, 0, file_bytes.data(), file_bytes.size(), &got);
-    file_bytes.resize(got);
-    host::CloseFile(&file);
-  }
-  if (status.ok()) return true;
-  *reason =
-      "error " + std::to_string(status.code) + ", " + ErrorMeaning(status.code);
-  return false;
-}
-
-// Reads the file at the host path; on failure tells why.
-bool ReadHostFile(std::string* reason) {
-  int system_error = 0;
-  switch (host::ReadPlainFile(file_name, &file_bytes, &system_error)) {
-    case host::PlainRead::kRead:
-      return true;
-    case host::PlainRead::kDirectory:
-      *reason = "is a directory";
-      return false;
-    case host::PlainRead::kNotOrdinary:
-      *reason = "is no ordinary file";
-      return false;
-    case host::PlainRead::kSystemError:
+// Hands each whole record of the file to `visit` with its number from 1.
+// The first pass reads to the end and counts them; each later pass reads as
+// many again and ends the run when the file no longer holds them.
+void EachRecord(
+    int record_size,
+    const std::function<void(int64_t, std::span<const uint8_t>)>& visit) {
+  reader.Rewind();
+  int64_t k = 0;
+  const uint8_t* bytes = nullptr;
+  while (!counted || k < records) {
+    RecordReader::Step step = reader.Next(record_size, &bytes);
+    if (step == RecordReader::Step::kFailed) NotRead(reader.reason());
+    if (step == RecordReader::Step::kEnd) {
+      if (counted) NotRead("changed while it was read");
       break;
+    }
+    ++k;
+    visit(k, std::span<const uint8_t>(bytes, record_size));
   }
-  *reason = std::strerror(system_error);
-  return false;
+  if (!counted) records = k;
+  counted = true;
+}
+
+void KeepWarning(const std::string& warning) {
+  if (record_warnings.size() < kKeptWarnings) {
+    record_warnings.push_back(warning);
+  }
+  ++record_warning_count;
+}
+
+void AddFileWarning(std::string warning) {
+  if (!warning.empty()) file_warnings.push_back(std::move(warning));
+}
+
+// Hands `show` every warning in order; `check` finds a record's own.
+void EachWarning(int record_size,
+                 const std::function<void(int64_t, std::span<const uint8_t>,
+                                          const Warn&)>& check,
+                 const Warn& show) {
+  for (const std::string& warning : file_warnings) show(warning);
+  if (record_warning_count == static_cast<int64_t>(record_warnings.size())) {
+    for (const std::string& warning : record_warnings) show(warning);
+    return;
+  }
+  EachRecord(record_size, [&](int64_t k, std::span<const uint8_t> record) {
+    check(k, record, show);
+  });
+}
+
+template <typename Record>
+Record RecordOf(std::span<const uint8_t> bytes) {
+  Record record;
+  std::memcpy(record.data(), bytes.data(), record.size());
+  return record;
 }
 
 // The kind the name's extension gives: ".dat" a board, ".dir" a listing.
@@ -222,148 +219,155 @@ std::string Json(std::string_view text, bool cp437 = true) {
   return result + "\"";
 }
 
-// Notes a warning when the length byte of the string field at `offset`
-// claims more than the field's `capacity`: the field is shown cut there.
-void CheckLength(std::span<const uint8_t> record, const std::string& which,
-                 const char* field, int offset, int capacity) {
-  if (record[offset] <= capacity) return;
-  warnings.push_back(which + ": the length byte of " + field + " is " +
-                     std::to_string(record[offset]) + ", over its " +
-                     std::to_string(capacity) + " characters; shown cut to " +
-                     std::to_string(capacity));
-}
-
-// Notes the trailing piece, when the file ends in one.
-void CheckTrailingPiece(int record_size, const char* what_follows) {
-  size_t piece = file_bytes.size() % record_size;
-  if (piece == 0) return;
-  warnings.push_back(std::to_string(piece) +
-                     " bytes after the last whole record: a piece of a "
-                     "record (" +
-                     what_follows + ")");
-}
-
 // ---- The table ----
 
-void AppendPadded(const Cell& cell, int width, bool last) {
-  int pad = width - cell.width;
-  if (cell.right) out.append(pad, ' ');
-  out += cell.text;
-  if (!cell.right && !last) out.append(pad, ' ');
-}
+// The widths of the columns: the heads' at first, then widened to each row.
+std::vector<int> widths;
 
-void AppendTable(const Row& heads, const std::vector<Row>& rows) {
-  std::vector<int> widths;
-  for (const Cell& head : heads) widths.push_back(head.width);
-  for (const Row& row : rows) {
-    for (size_t i = 0; i < row.size(); ++i) {
-      if (row[i].width > widths[i]) widths[i] = row[i].width;
-    }
-  }
-  auto append_row = [&](const Row& row) {
-    for (size_t i = 0; i < row.size(); ++i) {
-      if (i > 0) out += "  ";
-      AppendPadded(row[i], widths[i], i + 1 == row.size());
-    }
-    // An empty last cell leaves no blanks at the end of the row.
-    out.erase(out.find_last_not_of(' ') + 1);
-    out += '\n';
-  };
-  append_row(heads);
-  for (const Row& row : rows) append_row(row);
-}
-
-void AppendWarnings() {
-  for (const std::string& warning : warnings) {
-    out += "Warning: " + warning + "\n";
+void Widen(const Row& row) {
+  if (widths.size() < row.size()) widths.resize(row.size());
+  for (size_t i = 0; i < row.size(); ++i) {
+    if (row[i].width > widths[i]) widths[i] = row[i].width;
   }
 }
 
-void AppendJsonWarnings() {
-  out += "  \"warnings\": [";
-  for (size_t i = 0; i < warnings.size(); ++i) {
-    out += (i == 0 ? "\n    " : ",\n    ") + Json(warnings[i], false);
+// Puts out a row, each cell padded to its column's width (a cell wider
+// than its column, in a file that changed between passes, is not cut).
+void EmitRow(const Row& row) {
+  std::string line;
+  for (size_t i = 0; i < row.size(); ++i) {
+    if (i > 0) line += "  ";
+    const Cell& cell = row[i];
+    const int pad = std::max(0, widths[i] - cell.width);
+    if (cell.right) line.append(pad, ' ');
+    line += cell.text;
+    if (!cell.right && i + 1 < row.size()) line.append(pad, ' ');
   }
-  out += warnings.empty() ? "]\n" : "\n  ]\n";
+  // An empty last cell leaves no blanks at the end of the row.
+  line.erase(line.find_last_not_of(' ') + 1);
+  line += '\n';
+  Emit(line);
 }
 
-std::string Plural(long n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
+void EmitWarningLine(const std::string& warning) {
+  Emit("Warning: " + warning + "\n");
+}
+
+// The "warnings" member of the JSON form, every warning in it.
+void EmitJsonWarnings(
+    int record_size,
+    const std::function<void(int64_t, std::span<const uint8_t>, const Warn&)>&
+        check) {
+  Emit("  \"warnings\": [");
+  bool first = true;
+  EachWarning(record_size, check, [&](const std::string& warning) {
+    Emit((first ? "\n    " : ",\n    ") + Json(warning, false));
+    first = false;
+  });
+  Emit(first ? "]\n" : "\n  ]\n");
+}
+
+// The members of the JSON form up to its array of records.
+void EmitJsonHead(const char* type, int record_size) {
+  Emit("{\n  \"file\": " + Json(file_name, false) + ",\n  \"type\": \"" + type +
+       "\",\n  \"size\": " + std::to_string(reader.size()) +
+       ",\n  \"record_size\": " + std::to_string(record_size) +
+       ",\n  \"trailing_bytes\": " + std::to_string(reader.piece()) + ",\n");
 }
 
 // ---- A board file ----
 
-BoardRecord BoardAt(size_t k) {
-  BoardRecord record;
-  std::memcpy(record.data(), file_bytes.data() + k * kBoardRecordSize,
-              kBoardRecordSize);
-  return record;
+Row BoardRow(int64_t k, const BoardRecord& board, const ShortString& data_dir) {
+  bool disc = IsDiscMark(ListName(board));
+  return {Number(static_cast<long>(k)),
+          Shown(AreaName(board)),
+          Shown(ListName(board)),
+          Plain(disc ? "disc" : "hard disk"),
+          Shown(AreaPath(board)),
+          Shown(SecondPath(board)),
+          Shown(ListingFileName(board, data_dir))};
+}
+
+std::string BoardJson(int64_t k, const BoardRecord& board,
+                      const ShortString& data_dir) {
+  bool disc = IsDiscMark(ListName(board));
+  return "    {\"number\": " + std::to_string(k) +
+         ", \"area_name\": " + Json(AreaName(board)) +
+         ", \"list_name\": " + Json(ListName(board)) +
+         ", \"area_path\": " + Json(AreaPath(board)) +
+         ", \"second_path\": " + Json(SecondPath(board)) +
+         ", \"disc_area\": " + (disc ? "true" : "false") +
+         ", \"listing_file\": " + Json(ListingFileName(board, data_dir)) + "}";
+}
+
+void CheckBoard(int64_t k, std::span<const uint8_t> record, const Warn& warn) {
+  CheckBoardRecord(record, k, warn);
 }
 
 void ShowBoard() {
-  const size_t areas = file_bytes.size() / kBoardRecordSize;
   const ShortString data_dir = DataDirectory();
-  CheckTrailingPiece(kBoardRecordSize, "the tools stop at it with error 100");
-  std::vector<Row> rows;
-  std::string json_areas;
-  for (size_t k = 0; k < areas; ++k) {
-    BoardRecord board = BoardAt(k);
-    std::string which = "area " + std::to_string(k + 1);
-    CheckLength(board, which, "Area name", kAreaNameOffset, kAreaNameCapacity);
-    CheckLength(board, which, "List name", kListNameOffset, kListNameCapacity);
-    CheckLength(board, which, "Path", kAreaPathOffset, kAreaPathCapacity);
-    CheckLength(board, which, "Second path", kSecondPathOffset,
-                kSecondPathCapacity);
-    bool disc = IsDiscMark(ListName(board));
-    ShortString listing = ListingFileName(board, data_dir);
-    rows.push_back({Number(static_cast<long>(k + 1)), Shown(AreaName(board)),
-                    Shown(ListName(board)), Plain(disc ? "disc" : "hard disk"),
-                    Shown(AreaPath(board)), Shown(SecondPath(board)),
-                    Shown(listing)});
-    json_areas += std::string(k == 0 ? "\n" : ",\n") +
-                  "    {\"number\": " + std::to_string(k + 1) +
-                  ", \"area_name\": " + Json(AreaName(board)) +
-                  ", \"list_name\": " + Json(ListName(board)) +
-                  ", \"area_path\": " + Json(AreaPath(board)) +
-                  ", \"second_path\": " + Json(SecondPath(board)) +
-                  ", \"disc_area\": " + (disc ? "true" : "false") +
-                  ", \"listing_file\": " + Json(listing) + "}";
-  }
+  const Row heads = {Plain("#", true),     Plain("Area name"),
+                     Plain("List name"),   Plain("Kind"),
+                     Plain("Path"),        Plain("Second path"),
+                     Plain("Listing file")};
+  Widen(heads);
+  EachRecord(kBoardRecordSize, [&](int64_t k, std::span<const uint8_t> bytes) {
+    if (!json_form) Widen(BoardRow(k, RecordOf<BoardRecord>(bytes), data_dir));
+    CheckBoardRecord(bytes, k, KeepWarning);
+  });
+  AddFileWarning(PieceWarning(reader.piece(), kBoardPieceFollows));
   if (json_form) {
-    out += "{\n  \"file\": " + Json(file_name, false) +
-           ",\n  \"type\": \"board\",\n  \"size\": " +
-           std::to_string(file_bytes.size()) +
-           ",\n  \"record_size\": " + std::to_string(kBoardRecordSize) +
-           ",\n  \"trailing_bytes\": " +
-           std::to_string(file_bytes.size() % kBoardRecordSize) +
-           ",\n  \"areas\": [" + json_areas + (areas ? "\n  ],\n" : "],\n");
-    AppendJsonWarnings();
-    out += "}\n";
+    EmitJsonHead("board", kBoardRecordSize);
+    Emit("  \"areas\": [");
+    EachRecord(kBoardRecordSize,
+               [&](int64_t k, std::span<const uint8_t> bytes) {
+                 Emit(k == 1 ? "\n" : ",\n");
+                 Emit(BoardJson(k, RecordOf<BoardRecord>(bytes), data_dir));
+               });
+    Emit(records > 0 ? "\n  ],\n" : "],\n");
+    EmitJsonWarnings(kBoardRecordSize, CheckBoard);
+    Emit("}\n");
     return;
   }
-  out += file_name + ": board file, " + Plural(areas, "area", "areas") + " (" +
-         Plural(file_bytes.size(), "byte", "bytes") + ", " +
-         std::to_string(kBoardRecordSize) + " an area)\n";
-  AppendWarnings();
-  if (areas == 0) return;
-  out += '\n';
-  AppendTable(
-      {Plain("#", true), Plain("Area name"), Plain("List name"), Plain("Kind"),
-       Plain("Path"), Plain("Second path"), Plain("Listing file")},
-      rows);
+  Emit(file_name + ": board file, " + Plural(records, "area", "areas") + " (" +
+       Plural(reader.size(), "byte", "bytes") + ", " +
+       std::to_string(kBoardRecordSize) + " an area)\n");
+  EachWarning(kBoardRecordSize, CheckBoard, EmitWarningLine);
+  if (records == 0) return;
+  Emit("\n");
+  EmitRow(heads);
+  EachRecord(kBoardRecordSize, [&](int64_t k, std::span<const uint8_t> bytes) {
+    EmitRow(BoardRow(k, RecordOf<BoardRecord>(bytes), data_dir));
+  });
 }
 
 // ---- A listing file ----
 
-ListingRecord ListingAt(size_t k) {
-  ListingRecord record;
-  std::memcpy(record.data(), file_bytes.data() + k * kListingRecordSize,
-              kListingRecordSize);
-  return record;
+// Record 1 of a listing is its header; entry k is record k + 1.
+Row ListingRow(int64_t k, const ListingRecord& entry) {
+  return {Number(static_cast<long>(k)), Shown(FileName(entry)),
+          Number(SizeBlocks(entry)),    Shown(AddedBy(entry)),
+          Shown(AddedDate(entry)),      Number(AddedDay(entry)),
+          Shown(Description(entry))};
+}
+
+std::string ListingJson(int64_t k, const ListingRecord& entry) {
+  return "    {\"number\": " + std::to_string(k) +
+         ", \"file_name\": " + Json(FileName(entry)) +
+         ", \"description\": " + Json(Description(entry)) +
+         ", \"size_blocks\": " + std::to_string(SizeBlocks(entry)) +
+         ", \"added_by\": " + Json(AddedBy(entry)) +
+         ", \"added_date\": " + Json(AddedDate(entry)) +
+         ", \"added_day\": " + std::to_string(AddedDay(entry)) + "}";
+}
+
+void CheckListing(int64_t k, std::span<const uint8_t> record,
+                  const Warn& warn) {
+  if (k > 1) CheckListingEntry(record, k - 1, warn);
 }
 
 // The header's count beside the number of entries the file holds.
-std::string CountLine(bool has_header, uint16_t count, size_t entries) {
+std::string CountLine(bool has_header, uint16_t count, int64_t entries) {
   std::string line = "Header count: ";
   line += has_header ? std::to_string(count) : "none (no whole record)";
   if (has_header && entries > 0xFFFF && count == (entries & 0xFFFF)) {
@@ -373,82 +377,79 @@ std::string CountLine(bool has_header, uint16_t count, size_t entries) {
 }
 
 void ShowListing() {
-  const size_t records = file_bytes.size() / kListingRecordSize;
+  const Row heads = {Plain("#", true),      Plain("File name"),
+                     Plain("Blocks", true), Plain("Added by"),
+                     Plain("Date"),         Plain("Day", true),
+                     Plain("Description")};
+  Widen(heads);
+  uint16_t count = 0;
+  EachRecord(kListingRecordSize,
+             [&](int64_t k, std::span<const uint8_t> bytes) {
+               ListingRecord record = RecordOf<ListingRecord>(bytes);
+               if (k == 1) {
+                 count = EntryCount(record);
+                 return;
+               }
+               if (!json_form) Widen(ListingRow(k - 1, record));
+               CheckListingEntry(bytes, k - 1, KeepWarning);
+             });
   const bool has_header = records > 0;
-  const size_t entries = has_header ? records - 1 : 0;
-  const uint16_t count = has_header ? EntryCount(ListingAt(0)) : 0;
-  if (has_header && count != (entries & 0xFFFF)) {
-    warnings.push_back("the header counts " + std::to_string(count) +
-                       " entries, the file holds " + std::to_string(entries));
-  }
-  CheckTrailingPiece(kListingRecordSize,
-                     "discfeed writes its next entry over it");
-  std::vector<Row> rows;
-  std::string json_entries;
-  for (size_t k = 1; k <= entries; ++k) {
-    ListingRecord entry = ListingAt(k);
-    std::string which = "entry " + std::to_string(k);
-    CheckLength(entry, which, "File name", kFileNameOffset, kFileNameCapacity);
-    CheckLength(entry, which, "Description", kDescriptionOffset,
-                kDescriptionCapacity);
-    CheckLength(entry, which, "Added by", kAddedByOffset, kAddedByCapacity);
-    CheckLength(entry, which, "Date", kAddedDateOffset, kAddedDateCapacity);
-    rows.push_back({Number(static_cast<long>(k)), Shown(FileName(entry)),
-                    Number(SizeBlocks(entry)), Shown(AddedBy(entry)),
-                    Shown(AddedDate(entry)), Number(AddedDay(entry)),
-                    Shown(Description(entry))});
-    json_entries += std::string(k == 1 ? "\n" : ",\n") +
-                    "    {\"number\": " + std::to_string(k) +
-                    ", \"file_name\": " + Json(FileName(entry)) +
-                    ", \"description\": " + Json(Description(entry)) +
-                    ", \"size_blocks\": " + std::to_string(SizeBlocks(entry)) +
-                    ", \"added_by\": " + Json(AddedBy(entry)) +
-                    ", \"added_date\": " + Json(AddedDate(entry)) +
-                    ", \"added_day\": " + std::to_string(AddedDay(entry)) + "}";
-  }
+  const int64_t entries = has_header ? records - 1 : 0;
+  AddFileWarning(CountWarning(has_header, count, entries));
+  AddFileWarning(PieceWarning(reader.piece(), kListingPieceFollows));
   if (json_form) {
-    out += "{\n  \"file\": " + Json(file_name, false) +
-           ",\n  \"type\": \"listing\",\n  \"size\": " +
-           std::to_string(file_bytes.size()) +
-           ",\n  \"record_size\": " + std::to_string(kListingRecordSize) +
-           ",\n  \"trailing_bytes\": " +
-           std::to_string(file_bytes.size() % kListingRecordSize) +
-           ",\n  \"entry_count\": " +
-           (has_header ? std::to_string(count) : "null") +
-           ",\n  \"entries_in_file\": " + std::to_string(entries) +
-           ",\n  \"entries\": [" + json_entries +
-           (entries ? "\n  ],\n" : "],\n");
-    AppendJsonWarnings();
-    out += "}\n";
+    EmitJsonHead("listing", kListingRecordSize);
+    Emit("  \"entry_count\": " + (has_header ? std::to_string(count) : "null") +
+         ",\n  \"entries_in_file\": " + std::to_string(entries) +
+         ",\n  \"entries\": [");
+    EachRecord(kListingRecordSize,
+               [&](int64_t k, std::span<const uint8_t> bytes) {
+                 if (k == 1) return;
+                 Emit(k == 2 ? "\n" : ",\n");
+                 Emit(ListingJson(k - 1, RecordOf<ListingRecord>(bytes)));
+               });
+    Emit(entries > 0 ? "\n  ],\n" : "],\n");
+    EmitJsonWarnings(kListingRecordSize, CheckListing);
+    Emit("}\n");
     return;
   }
-  out += file_name + ": listing file, " +
-         (has_header ? "a header and " + Plural(entries, "entry", "entries")
-                     : std::string("no header")) +
-         " (" + Plural(file_bytes.size(), "byte", "bytes") + ", " +
-         std::to_string(kListingRecordSize) + " a record)\n";
-  out += CountLine(has_header, count, entries);
-  AppendWarnings();
+  Emit(file_name + ": listing file, " +
+       (has_header ? "a header and " + Plural(entries, "entry", "entries")
+                   : std::string("no header")) +
+       " (" + Plural(reader.size(), "byte", "bytes") + ", " +
+       std::to_string(kListingRecordSize) + " a record)\n");
+  Emit(CountLine(has_header, count, entries));
+  EachWarning(kListingRecordSize, CheckListing, EmitWarningLine);
   if (entries == 0) return;
-  out += '\n';
-  AppendTable({Plain("#", true), Plain("File name"), Plain("Blocks", true),
-               Plain("Added by"), Plain("Date"), Plain("Day", true),
-               Plain("Description")},
-              rows);
+  Emit("\n");
+  EmitRow(heads);
+  EachRecord(kListingRecordSize,
+             [&](int64_t k, std::span<const uint8_t> bytes) {
+               if (k > 1)
+                 EmitRow(ListingRow(k - 1, RecordOf<ListingRecord>(bytes)));
+             });
 }
 
 // ---- The command line ----
 
 const char kUsage[] =
     "Usage: boardview [--json] [--board | --listing] FILE\n"
+    "       boardview --all [--cp437 | --html] DATADIR\n"
     "\n"
     "Shows a board file (FBOARDS.DAT) or a listing file (NAME.DIR) as a\n"
-    "table, one row a record with every field decoded. It only reads.\n"
+    "table, one row a record with every field decoded. With --all, lists\n"
+    "every file of the board in DATADIR, area by area. It only reads.\n"
     "\n"
     "  --json     one JSON object instead of the table\n"
     "  --board    read FILE as a board file, whatever its name\n"
     "  --listing  read FILE as a listing file, whatever its name\n"
-    "  --help     show this screen\n"
+    "  --all      the list of all files: FBOARDS.DAT in DATADIR and every\n"
+    "             area's listing, as UTF-8 text\n"
+    "  --cp437    the list's text in code page 437 with CR LF line ends,\n"
+    "             as stored, to post on the board\n"
+    "  --html     the list as one web page\n"
+    "  --help     show this screen (-h too)\n"
+    "  --version  show the version\n"
     "\n"
     "Without --board or --listing, a name ending in .dat is a board file and\n"
     "one ending in .dir a listing file. A name with a drive or a backslash\n"
@@ -460,19 +461,31 @@ const char kUsage[] =
   std::exit(kWrongUsage);
 }
 
+[[noreturn]] void ShowAndExit(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  std::exit(std::fflush(stdout) == 0 ? kShown : kNotRead);
+}
+
 void TakeArguments(int argc, char** argv) {
   bool names_only = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
-    if (!names_only && arg == "--help") {
-      std::fputs(kUsage, stdout);
-      std::exit(kShown);
+    if (!names_only && (arg == "--help" || arg == "-h")) {
+      ShowAndExit(kUsage);
+    } else if (!names_only && arg == "--version") {
+      ShowAndExit(std::string("boardview ") + ToolsVersion() + "\n");
     } else if (!names_only && arg == "--json") {
       json_form = true;
     } else if (!names_only && arg == "--board") {
       file_kind = FileKind::kBoard;
     } else if (!names_only && arg == "--listing") {
       file_kind = FileKind::kListing;
+    } else if (!names_only && arg == "--all") {
+      all_files = true;
+    } else if (!names_only && arg == "--cp437") {
+      cp437_form = true;
+    } else if (!names_only && arg == "--html") {
+      html_form = true;
     } else if (!names_only && arg == "--") {
       names_only = true;
     } else if (!names_only && arg.size() > 1 && arg[0] == '-') {
@@ -480,9 +493,25 @@ void TakeArguments(int argc, char** argv) {
     } else if (file_name.empty()) {
       file_name = arg;
     } else {
-      WrongUsage("one file at a time");
+      WrongUsage(all_files ? "one data directory at a time"
+                           : "one file at a time");
     }
   }
+  if (all_files) {
+    if (json_form) WrongUsage("--all writes text or a web page, not JSON");
+    if (file_kind != FileKind::kUnknown) {
+      WrongUsage(
+          "--all reads the board and its listings: no --board or "
+          "--listing");
+    }
+    if (cp437_form && html_form) WrongUsage("--cp437 or --html, not both");
+    if (file_name.empty()) WrongUsage("no data directory named");
+    list_form = html_form    ? ListForm::kHtml
+                : cp437_form ? ListForm::kCp437
+                             : ListForm::kText;
+    return;
+  }
+  if (cp437_form || html_form) WrongUsage("--cp437 and --html go with --all");
   if (file_name.empty()) WrongUsage("no file named");
   if (file_kind == FileKind::kUnknown) file_kind = KindFromName(file_name);
   if (file_kind == FileKind::kUnknown) {
@@ -491,24 +520,22 @@ void TakeArguments(int argc, char** argv) {
 }
 
 }  // namespace
+}  // namespace dosrt
 
 int main(int argc, char** argv) {
-  TakeArguments(argc, argv);
-  std::string reason;
-  if (!(IsDosName(file_name) ? ReadDosFile(&reason) : ReadHostFile(&reason))) {
-    std::fprintf(stderr, "boardview: %s: %s\n", file_name.c_str(),
-                 reason.c_str());
-    return kNotRead;
+  using dosrt::RecordReader;
+  dosrt::TakeArguments(argc, argv);
+  if (dosrt::all_files) {
+    return dosrt::ListAllFiles(dosrt::file_name, dosrt::list_form);
   }
-  if (file_kind == FileKind::kBoard) {
-    ShowBoard();
+  if (dosrt::reader.Open(dosrt::file_name) != RecordReader::Opened::kOpen) {
+    dosrt::NotRead(dosrt::reader.reason());
+  }
+  if (dosrt::file_kind == dosrt::FileKind::kBoard) {
+    dosrt::ShowBoard();
   } else {
-    ShowListing();
+    dosrt::ShowListing();
   }
-  if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() ||
-      std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "boardview: cannot write: %s\n", std::strerror(errno));
-    return kNotRead;
-  }
-  return kShown;
+  dosrt::FlushOutput();
+  return dosrt::kShown;
 }

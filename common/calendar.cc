@@ -38,11 +38,6 @@ int32_t DaysSince1985(int month, int day, int year) {
   return days + DaysBeforeMonth(month, year) + day - 1;
 }
 
-int16_t DayNumber(int month, int day, int year) {
-  return static_cast<int16_t>(
-      static_cast<uint16_t>(DaysSince1985(month, day, year)));
-}
-
 int16_t AddedDayNumber(int month, int day, int year) {
   return static_cast<int16_t>(
       std::min(DaysSince1985(month, day, year), kMaxAddedDay));
@@ -93,12 +88,6 @@ int16_t TodayDay() {
 
 ShortString ReslashDate(const ShortString& s) {
   return Copy(s, 1, 2) + "/" + Copy(s, 4, 2) + "/" + Copy(s, 7, 2);
-}
-
-int16_t ParseInt(const ShortString& s) {
-  ParsedNumber parsed = TextToNumber(s);
-  if (parsed.status != 0) parsed = TextToNumber(Copy(s, 1, parsed.status - 1));
-  return parsed.value;
 }
 
 }  // namespace dosrt

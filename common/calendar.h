@@ -27,8 +27,6 @@ int DaysBeforeMonth(int month, int year);
 // Days from 1 January 1985 to the date, in full (no 16-bit cut); a year
 // below 1900 is read as 1900 more, and any date before 1985 gives 0.
 int32_t DaysSince1985(int month, int day, int year);
-// The 16-bit day number: DaysSince1985 cut to its low 16 bits, read signed.
-int16_t DayNumber(int month, int day, int year);
 // The day number an entry's AddedDay stores for the date: DaysSince1985
 // with the year taken in full, capped at 32767 (reached on 18 Sep 2074).
 int16_t AddedDayNumber(int month, int day, int year);
@@ -41,9 +39,6 @@ int16_t TodayDay();
 // copy(s,1,2) + "/" + copy(s,4,2) + "/" + copy(s,7,2): any separators
 // become slashes; a short text gives short parts.
 ShortString ReslashDate(const ShortString& s);
-// Text to number of `s`, or else of its part before the first character
-// not accepted ('12x' gives 12); 0 when that part is no number either.
-int16_t ParseInt(const ShortString& s);
 
 }  // namespace dosrt
 

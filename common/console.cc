@@ -1,5 +1,8 @@
 #include "common/console.h"
 
+#include <string>
+
+#include "common/drives.h"
 #include "common/io_status.h"
 #include "common/run.h"
 #include "common/screen.h"
@@ -29,6 +32,12 @@ void Put(std::string_view text, bool line_end, std::source_location where) {
 
 void ClearScreen(std::source_location where) {
   HoldClearScreen();
+  // A drive map that cannot be read is said once, at the top of the screen.
+  const std::string problem = DriveConfigurationProblem();
+  if (!problem.empty()) {
+    HoldScreenText(problem);
+    HoldScreenText("\r\n");
+  }
   if (ScreenOnTerminal()) Flush(where);
 }
 

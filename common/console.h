@@ -12,7 +12,8 @@
 
 namespace dosrt {
 
-// Clears the screen and homes the cursor (on a terminal only).
+// Clears the screen and homes the cursor (on a terminal only); then, when
+// the drive map of DOSDRIVE_CONF cannot be read, says so in one line.
 void ClearScreen(std::source_location where = std::source_location::current());
 // Puts `text` on the screen.
 void Write(std::string_view text,

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "common/dos_names.h"
+#include "common/emulator_config.h"
 #include "common/host_volume.h"
 #include "common/image_volume.h"
 #include "common/short_string.h"
@@ -29,6 +30,39 @@ Drive drives[26];
 // mapped to one image share its volume.
 auto& volumes = *new std::map<std::string, std::unique_ptr<Volume>>;
 
+// The drives of the configuration file DOSDRIVE_CONF names, read once.
+struct Configuration {
+  bool read = false;
+  std::map<char, std::string> drives;
+  std::string problem;
+};
+Configuration configuration;
+
+// A configuration file larger than this is no emulator's.
+constexpr size_t kMaxConfiguration = 1024 * 1024;
+
+const Configuration& ReadConfiguration() {
+  if (configuration.read) return configuration;
+  configuration.read = true;
+  const char* path = std::getenv("DOSDRIVE_CONF");
+  if (path == nullptr || *path == '\0') return configuration;
+  std::string text;
+  IoStatus status = ReadHostFile(path, kMaxConfiguration, &text);
+  if (!status.ok()) {
+    configuration.problem = std::string("Cannot read DOSDRIVE_CONF ") + path +
+                            ": " + ErrorMeaning(status.code) +
+                            "; only the DOSDRIVE_ variables count.";
+    return configuration;
+  }
+  const std::string file = path;
+  const size_t slash = file.rfind('/');
+  const std::string dir = slash == std::string::npos ? "" : file.substr(0, slash + 1);
+  const char* home = std::getenv("HOME");
+  configuration.drives =
+      ParseEmulatorDrives(text, dir, home == nullptr ? "" : home);
+  return configuration;
+}
+
 Volume* VolumeAt(const std::string& path) {
   auto hit = volumes.find(path);
   if (hit != volumes.end()) return hit->second.get();
@@ -49,8 +83,14 @@ Drive& DriveOf(char letter) {
   drive.looked = true;
   const std::string variable = std::string("DOSDRIVE_") + upper;
   const char* value = std::getenv(variable.c_str());
-  if (value == nullptr || *value == '\0') return drive;
-  drive.mapping = value;
+  if (value != nullptr && *value != '\0') {
+    drive.mapping = value;
+  } else {
+    const Configuration& mounted = ReadConfiguration();
+    auto it = mounted.drives.find(upper);
+    if (it == mounted.drives.end()) return drive;
+    drive.mapping = it->second;
+  }
   drive.volume = VolumeAt(drive.mapping);
   drive.state =
       drive.volume != nullptr ? DriveState::kReady : DriveState::kNotReady;
@@ -81,6 +121,8 @@ IoStatus DriveVolume(char letter, Volume** volume) {
   return {};
 }
 
+std::string DriveConfigurationProblem() { return ReadConfiguration().problem; }
+
 Volume& HostRootVolume() {
   static auto* root = new HostVolume("/");
   return *root;
@@ -94,6 +136,7 @@ Volume& CurrentDirectoryVolume() {
 void ForgetDrives() {
   for (Drive& drive : drives) drive = Drive{};
   volumes.clear();
+  configuration = Configuration{};
 }
 
 }  // namespace dosrt

@@ -1,6 +1,9 @@
 // The drives of a run: drive X is what DOSDRIVE_X names, a host directory
-// or a CD image file, each made a volume once per run; names that start
-// with '/' lie on the host's own tree and relative names on the current
+// or a CD image file, each made a volume once per run. A drive without its
+// variable is taken, when DOSDRIVE_CONF names a DOS emulator's
+// configuration file, from what its [autoexec] section mounts there
+// (common/emulator_config.h); a variable always wins. Names that start with
+// '/' lie on the host's own tree and relative names on the current
 // directory's.
 #ifndef COMMON_DRIVES_H_
 #define COMMON_DRIVES_H_
@@ -21,11 +24,15 @@ enum class DriveState {
 // The state of drive `letter` (either case); kUnmapped for a byte that is
 // no drive letter.
 DriveState StateOfDrive(char letter);
-// What DOSDRIVE_<letter> names, as set; empty when unmapped.
+// What the drive is mapped to, as set: DOSDRIVE_<letter>'s value, or the
+// path the configuration file mounts; empty when unmapped.
 std::string DriveMapping(char letter);
 // The volume of drive `letter`: 3 when it has no mapping, 152 when it is
 // not ready.
 IoStatus DriveVolume(char letter, Volume** volume);
+// When DOSDRIVE_CONF is set but its file cannot be read, the line that says
+// so ("Cannot read DOSDRIVE_CONF <file>: <meaning>; ..."); empty otherwise.
+std::string DriveConfigurationProblem();
 // The host's own tree, for names that start with '/'.
 Volume& HostRootVolume();
 // The current directory's tree, for relative names.

@@ -1,7 +1,5 @@
 #include "common/host.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 #include "common/dos_names.h"
 #include "common/drives.h"
 #include "common/fault_seam.h"
+#include "common/host_volume.h"
 
 namespace dosrt::host {
 namespace {
@@ -63,7 +62,7 @@ IoStatus FindDirectory(const Place& parent, std::string_view part,
   const DirectoryIndex* index = cache.Peek(parent.dir);
   if (index == nullptr) {
     IoStatus status =
-        volume.Child(parent.dir, VolumeEntry{std::string(part)}, &child->dir);
+        volume.Child(parent.dir, VolumeEntry(std::string(part)), &child->dir);
     if (!status.absent()) return status;
     status = cache.Get(volume, parent.dir, &index);
     if (!status.ok()) return status;
@@ -148,7 +147,7 @@ IoStatus Resolve(std::string_view dos_name, Resolved* out) {
         path.pop_back();
       } else if (!on_drive && path[0].volume == &CurrentDirectoryVolume()) {
         // Above the current directory: the host's own parent.
-        status = path[0].volume->Child(path[0].dir, VolumeEntry{".."},
+        status = path[0].volume->Child(path[0].dir, VolumeEntry(".."),
                                        &path[0].dir);
         if (!status.ok()) return status;
       }
@@ -219,7 +218,7 @@ IoStatus OpenFile(std::string_view dos_name, bool for_writing, File* file) {
   const Place& place = resolved.place;
   // Most names are spelt as the volume has them: the exact name is tried
   // first, and the directory is read only when it is not there.
-  status = place.volume->Open(place.dir, VolumeEntry{resolved.last},
+  status = place.volume->Open(place.dir, VolumeEntry(resolved.last),
                               for_writing, &file->handle);
   if (status.code == kFileNotFound) {
     const DirectoryIndex* index = nullptr;
@@ -253,7 +252,7 @@ IoStatus CreateFile(std::string_view dos_name, File* file) {
     const std::string name = UpperName(resolved.last);
     status = place.volume->Create(place.dir, name, &file->handle);
     if (status.ok()) {
-      cache.Created(place.dir, VolumeEntry{name, VolumeEntry::Kind::kFile, 0});
+      cache.Created(place.dir, VolumeEntry(name, VolumeEntry::Kind::kFile));
     }
   }
   if (status.ok()) Opened(place, dos_name, file);
@@ -382,8 +381,9 @@ IoStatus FindFirst(std::string_view dos_pattern, FoundFile* found) {
   auto ordinary = [&](uint32_t at) {
     const VolumeEntry& entry = index->entry(at);
     if (entry.name.empty() || entry.name[0] == '.') return false;
+    if (entry.kind == VolumeEntry::Kind::kDirectory) return false;
     const VolumeEntry* known = &entry;
-    if (entry.kind == VolumeEntry::Kind::kUnknown) {
+    if (entry.kind == VolumeEntry::Kind::kUnknown || entry.size < 0) {
       asked.name = entry.name;
       IoStatus stat = place.volume->Stat(place.dir, &asked);
       if (!stat.ok()) {
@@ -419,6 +419,43 @@ IoStatus FindFirst(std::string_view dos_pattern, FoundFile* found) {
   if (at < 0) return failure;
   found->name = index->entry(static_cast<uint32_t>(at)).name;
   found->size = size;
+  return {};
+}
+
+IoStatus ListDirectory(std::string_view dos_dir,
+                       std::vector<DirectoryEntry>* entries) {
+  entries->clear();
+  Fault fault = EnterOperation(Operation::kFind, dos_dir);
+  if (fault != Fault::kNone) return Injected(fault);
+  Resolved resolved;
+  IoStatus status = Resolve(dos_dir, &resolved);
+  if (!status.ok()) return status;
+  Place place = resolved.place;
+  if (resolved.has_last) {
+    status = FindDirectory(resolved.place, resolved.last, &place);
+    if (!status.ok()) return status.absent() ? IoStatus{kPathNotFound} : status;
+  }
+  const DirectoryIndex* index = nullptr;
+  status = cache.Get(*place.volume, place.dir, &index);
+  if (!status.ok()) return status;
+  for (const VolumeEntry& entry : index->entries()) {
+    if (entry.name.empty() || entry.name[0] == '.') continue;
+    VolumeEntry known = entry;
+    if (known.kind == VolumeEntry::Kind::kUnknown) {
+      status = place.volume->Stat(place.dir, &known);
+      if (status.absent()) continue;
+      if (!status.ok()) return status;
+    }
+    if (known.kind == VolumeEntry::Kind::kFile ||
+        known.kind == VolumeEntry::Kind::kDirectory) {
+      entries->push_back(DirectoryEntry{
+          entry.name, known.kind == VolumeEntry::Kind::kDirectory});
+    }
+  }
+  std::sort(entries->begin(), entries->end(),
+            [](const DirectoryEntry& a, const DirectoryEntry& b) {
+              return NameBefore(a.name, b.name);
+            });
   return {};
 }
 
@@ -465,29 +502,19 @@ void WriteOutput(std::string_view bytes) {
 
 bool ScreenIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
-PlainRead ReadPlainFile(const std::string& path, std::vector<uint8_t>* bytes,
+PlainRead OpenPlainFile(const std::string& path, bool any_case, File* file,
                         int* system_error) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  struct stat st;
-  if (fd >= 0 && fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
-    close(fd);
-    return S_ISDIR(st.st_mode) ? PlainRead::kDirectory
-                               : PlainRead::kNotOrdinary;
-  }
-  char buffer[65536];
-  ssize_t n = 0;
-  while (fd >= 0 && (n = read(fd, buffer, sizeof buffer)) != 0) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    bytes->insert(bytes->end(), buffer, buffer + n);
-  }
-  if (fd >= 0 && n == 0) {
-    close(fd);
-    return PlainRead::kRead;
-  }
-  *system_error = errno;
-  if (fd >= 0) close(fd);
-  return PlainRead::kSystemError;
+  VolumeEntry::Kind kind;
+  VolumeFile handle;
+  *system_error = OpenPlainHostFile(path, any_case, &handle, &kind);
+  if (*system_error != 0) return PlainRead::kSystemError;
+  if (kind == VolumeEntry::Kind::kDirectory) return PlainRead::kDirectory;
+  if (kind != VolumeEntry::Kind::kFile) return PlainRead::kNotOrdinary;
+  file->volume = &HostRootVolume();
+  file->handle = handle;
+  file->name = path;
+  file->size = handle.size;
+  return PlainRead::kRead;
 }
 
 void ForgetDirectories() {

@@ -87,6 +87,18 @@ struct FoundFile {
 // own error. Each directory is read once while it stays in the run's cache.
 IoStatus FindFirst(std::string_view dos_pattern, FoundFile* found);
 
+// One entry of a directory listing.
+struct DirectoryEntry {
+  std::string name;  // the volume's name of it
+  bool is_directory = false;
+};
+// The files and subdirectories of the directory `dos_dir` (hidden ones, a
+// name starting with '.', left out; nothing that is neither), in the order
+// of NameBefore. Errors as FindFirst's: 3 for a directory that is not
+// there, its own error for one that cannot be read.
+IoStatus ListDirectory(std::string_view dos_dir,
+                       std::vector<DirectoryEntry>* entries);
+
 // True when both DOS names find one existing file (the same identity,
 // whatever links, spellings or drive mappings lead there); false when
 // either finds nothing.
@@ -100,13 +112,16 @@ void WriteOutput(std::string_view bytes);
 // True when standard error is a terminal.
 bool ScreenIsTerminal();
 
-// What reading a file at a plain host path gave.
+// What opening a file at a plain host path gave.
 enum class PlainRead { kRead, kDirectory, kNotOrdinary, kSystemError };
-// Reads the whole file at the host path `path` as it is spelt, with no
-// drive, case or length rules (for a viewer given Unix paths). On
-// kSystemError `*system_error` is the errno; other files than ordinary ones
-// are not read.
-PlainRead ReadPlainFile(const std::string& path, std::vector<uint8_t>* bytes,
+// Opens the file at the host path `path` for reading as it is spelt, with
+// no drive or length rules (for a viewer given Unix paths); with
+// `any_case`, a last part not there as spelt is looked for in its
+// directory without regard to case (the first by NameBefore when several
+// match). Directories and files other than ordinary ones are refused. On
+// kSystemError `*system_error` is the errno. The file is read with ReadAt
+// and closed with CloseFile; its size is the one it had when opened.
+PlainRead OpenPlainFile(const std::string& path, bool any_case, File* file,
                         int* system_error);
 
 // Forgets every directory read and every drive's volume (tests that change

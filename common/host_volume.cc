@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <utility>
+
+#include "common/dos_names.h"
 
 namespace dosrt {
 namespace {
@@ -68,6 +71,71 @@ int ErrorNumber(int system_error) {
   }
 }
 
+IoStatus ReadHostFile(const std::string& path, size_t limit,
+                      std::string* bytes) {
+  bytes->clear();
+  HostVolume volume("/");
+  const size_t slash = path.rfind('/');
+  Directory dir;
+  dir.path = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  VolumeFile file;
+  IoStatus status = volume.Open(
+      dir, VolumeEntry(slash == std::string::npos ? path : path.substr(slash + 1)),
+      false, &file);
+  if (!status.ok()) return status;
+  bytes->resize(static_cast<size_t>(
+      std::min<int64_t>(file.size, static_cast<int64_t>(limit))));
+  size_t got = 0;
+  status = volume.ReadAt(file, 0, bytes->data(), bytes->size(), &got);
+  bytes->resize(got);
+  IoStatus closed = volume.Close(&file);
+  return status.ok() ? closed : status;
+}
+
+int OpenPlainHostFile(const std::string& path, bool any_case,
+                      VolumeFile* file, VolumeEntry::Kind* kind) {
+  *kind = VolumeEntry::Kind::kUnknown;
+  std::string found = path;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0 && errno == ENOENT && any_case) {
+    const size_t slash = path.rfind('/');
+    const std::string dir =
+        slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string wanted =
+        UpperName(slash == std::string::npos ? path : path.substr(slash + 1));
+    std::string best;
+    if (DIR* stream = opendir(dir.c_str())) {
+      while (dirent* entry = readdir(stream)) {
+        std::string_view name = entry->d_name;
+        if (UpperName(name) == wanted &&
+            (best.empty() || NameBefore(name, best))) {
+          best = name;
+        }
+      }
+      closedir(stream);
+    }
+    errno = ENOENT;
+    if (!best.empty()) {
+      fd = open(Join(dir, best).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    }
+  }
+  if (fd < 0) return errno;
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    int error = errno;
+    close(fd);
+    return error;
+  }
+  *kind = KindOf(st);
+  if (*kind != VolumeEntry::Kind::kFile) {
+    close(fd);
+    return 0;
+  }
+  file->handle = fd;
+  file->size = st.st_size;
+  return 0;
+}
+
 HostVolume::HostVolume(std::string root) : root_(std::move(root)) {}
 
 HostVolume::~HostVolume() {
@@ -111,7 +179,13 @@ IoStatus HostVolume::List(const Directory& dir,
     if (entry == nullptr) break;
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    entries->push_back(VolumeEntry{std::string(name)});
+    // The kind the listing tells saves a question per entry; a link is
+    // asked about, as what it leads to counts.
+    VolumeEntry::Kind kind = entry->d_type == DT_REG ? VolumeEntry::Kind::kFile
+                             : entry->d_type == DT_DIR
+                                 ? VolumeEntry::Kind::kDirectory
+                                 : VolumeEntry::Kind::kUnknown;
+    entries->push_back(VolumeEntry(std::string(name), kind));
   }
   IoStatus status = FromErrno();
   closedir(stream);

@@ -17,6 +17,18 @@ namespace dosrt {
 // 5, 101 (a full disk, a file-size limit), 150, 152, 154; 162 for any other.
 int ErrorNumber(int system_error);
 
+// The first `limit` bytes (at most) of the file at the host path `path`;
+// a directory gives 5.
+IoStatus ReadHostFile(const std::string& path, size_t limit,
+                      std::string* bytes);
+
+// Opens the ordinary file at the host path `path` read-only, as spelt, or
+// with `any_case` the first entry of its directory equal to its last part
+// without regard to case; gives 0, or the errno, and in `*kind` what the
+// name found (a directory or another kind of file is not opened).
+int OpenPlainHostFile(const std::string& path, bool any_case,
+                      VolumeFile* file, VolumeEntry::Kind* kind);
+
 class HostVolume : public Volume {
  public:
   // The tree whose root is the host directory `root` (as the host spells

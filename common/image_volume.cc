@@ -35,11 +35,11 @@ class ImageVolume : public Volume {
     if (listing == nullptr) return {kPathNotFound};
     entries->clear();
     for (const DiscEntry& e : *listing) {
-      entries->push_back(
-          VolumeEntry{e.name,
-                      e.is_directory ? VolumeEntry::Kind::kDirectory
-                                     : VolumeEntry::Kind::kFile,
-                      e.size, e.extent, {device_, inode_, e.extent + 1ULL}});
+      entries->emplace_back(e.name,
+                            e.is_directory ? VolumeEntry::Kind::kDirectory
+                                           : VolumeEntry::Kind::kFile,
+                            e.size, e.extent);
+      entries->back().key = {device_, inode_, e.extent + 1ULL};
     }
     return {};
   }

@@ -101,9 +101,11 @@ void RecordFile::CommitReplacement(std::source_location where) {
   Stop(CheckOpen(), where);
   Stop(FlushWrites(), held_site_);
   if (replacing_) {
-    Stop(host::CommitReplacement(file_), where);
+    // A rename that fails leaves the old file; the next run empties the
+    // replacement left beside it.
     replacing_ = false;
     UpdateRegistration();
+    Stop(host::CommitReplacement(file_), where);
   }
   Stop(TryClose(), where);
 }
@@ -142,17 +144,23 @@ IoStatus RecordFile::FlushWrites() {
 
 IoStatus RecordFile::WriteOut(RunEnd end, std::source_location* site) {
   *site = held_site_;
-  IoStatus flushed = FlushWrites();
-  if (!replacing_) return flushed;
+  if (!replacing_) return FlushWrites();
   replacing_ = false;
+  // Records beyond the old file's make it worth putting in place at a
+  // Ctrl-Break or a report; a run cut off from outside, or ended by the
+  // tool before it was done, leaves the old file as it was.
+  const bool may_keep = (end == RunEnd::kReport || end == RunEnd::kBreak) &&
+                        replaced_bytes_ >= 0;
+  IoStatus flushed;
+  if (may_keep) {
+    flushed = FlushWrites();
+  } else {
+    held_.clear();
+  }
   UpdateRegistration();
-  // Records beyond the old file's make it worth putting in place; a run cut
-  // off from outside leaves the old file as it was.
-  const bool put_in_place =
-      (end == RunEnd::kReport || end == RunEnd::kBreak) &&
-      replaced_bytes_ >= 0 && written_size_ > replaced_bytes_;
-  IoStatus status = put_in_place ? host::CommitReplacement(file_)
-                                 : host::DiscardReplacement(file_);
+  IoStatus status = may_keep && written_size_ > replaced_bytes_
+                        ? host::CommitReplacement(file_)
+                        : host::DiscardReplacement(file_);
   return flushed.ok() ? status : flushed;
 }
 

@@ -34,6 +34,7 @@ int ModuleNumber(std::string_view file) {
       "areajoin.cc",  // 1
       "discfeed.cc",  // 2
       "areadrop.cc",  // 3
+      "discareas.cc",  // 4
   };
   static constexpr std::string_view kRuntime[] = {
       "arguments.cc",   "board_record.cc", "calendar.cc",

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/io_status.h"
@@ -34,6 +35,13 @@ struct NodeKey {
 // One name of a directory, as the volume lists it.
 struct VolumeEntry {
   enum class Kind : uint8_t { kUnknown, kFile, kDirectory, kOther };
+  VolumeEntry() = default;
+  explicit VolumeEntry(std::string entry_name, Kind entry_kind = Kind::kUnknown,
+                       int64_t entry_size = -1, uint64_t entry_locator = 0)
+      : name(std::move(entry_name)),
+        kind(entry_kind),
+        size(entry_size),
+        locator(entry_locator) {}
   std::string name;
   Kind kind = Kind::kUnknown;
   int64_t size = -1;     // in bytes; -1 when the listing does not say

@@ -17,6 +17,8 @@
 #include "common/short_string.h"
 #include "fuzz/fuzz_check.h"
 
+namespace dosrt {
+
 namespace {
 
 std::string root;
@@ -86,8 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   // Any name at all, as it comes: resolved, and opened read-only.
-  std::string host_path;
-  host::ResolveExisting(pattern, &host_path);
+  host::SameFile(pattern, "D:\\" + pattern);
   host::File file;
   if (host::OpenFile("D:\\" + pattern, false, &file).ok()) {
     host::CloseFile(&file);
@@ -97,3 +98,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   return 0;
 }
+
+}  // namespace dosrt

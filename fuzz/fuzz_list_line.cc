@@ -8,6 +8,8 @@
 #include "discfeed/list_line.h"
 #include "fuzz/fuzz_check.h"
 
+namespace discfeed {
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   // The first byte picks the column (0 and over 255 included), the rest is
@@ -64,8 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (bytes >= 0) {
       uint16_t blocks = SizeInBlocks(bytes);
       uint64_t want = static_cast<uint64_t>(bytes) / 128 + (bytes > 0 ? 1 : 0);
-      FUZZ_CHECK(blocks == static_cast<uint16_t>(want & 0xFFFF));
+      // The most the field holds, from 8 MiB on.
+      FUZZ_CHECK(blocks == (want > 0xFFFF ? 0xFFFF : want));
     }
   }
   return 0;
 }
+
+}  // namespace discfeed

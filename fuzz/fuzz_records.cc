@@ -14,6 +14,8 @@
 #include "common/record_file.h"
 #include "fuzz/fuzz_check.h"
 
+namespace dosrt {
+
 namespace {
 
 std::string directory;
@@ -138,3 +140,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckRecordFile(data, size, kListingRecordSize);
   return 0;
 }
+
+}  // namespace dosrt

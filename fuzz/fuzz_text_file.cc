@@ -14,6 +14,8 @@
 #include "common/text_file.h"
 #include "fuzz/fuzz_check.h"
 
+namespace dosrt {
+
 namespace {
 
 std::vector<std::string> ExpectedLines(const uint8_t* data, size_t size) {
@@ -68,3 +70,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(text.TryClose().ok());
   return 0;
 }
+
+}  // namespace dosrt

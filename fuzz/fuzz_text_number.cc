@@ -9,10 +9,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/calendar.h"
 #include "common/short_string.h"
 #include "discfeed/list_line.h"
 #include "fuzz/fuzz_check.h"
+
+namespace dosrt {
 
 namespace {
 
@@ -62,14 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     FUZZ_CHECK(parsed.status >= 1 && parsed.status <= s.length() + 1);
     FUZZ_CHECK(parsed.value == 0);
-    // The text before the refused character is read as far as it goes.
-    int16_t prefix = ParseInt(s);
-    if (parsed.status == 1) FUZZ_CHECK(prefix == 0);
   }
-  if (parsed.status == 0) FUZZ_CHECK(ParseInt(s) == parsed.value);
 
   // Argument 6 of discfeed.
-  const int column = DescriptionColumn(s);
+  const int column = discfeed::DescriptionColumn(s);
   const bool only_digits = AllOf(text, 0, "0123456789");
   long wanted = 0;
   if (only_digits) {
@@ -91,3 +88,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   return 0;
 }
+
+}  // namespace dosrt

@@ -5,12 +5,16 @@
 set -euo pipefail
 
 # libiso9660 reads disc images; xorriso makes them for the demo, the tests
-# and the benchmark.
+# and the benchmark. The tests run dosbox, headless, to check the drives
+# read from its configuration file against the drives it mounts.
 packages=(cmake make g++ pkg-config libiso9660-dev)
 case "${1:-build}" in
   build) ;;
   demo) packages+=(xorriso) ;;
-  test) packages+=(googletest libgtest-dev tmux man-db groff-base xorriso) ;;
+  # chromium and node load boardview's web page in the browser test; dosbox
+  # checks the reading of its configuration files.
+  test) packages+=(googletest libgtest-dev tmux man-db groff-base xorriso
+                   chromium nodejs dosbox) ;;
   bench) packages+=(hyperfine time xorriso) ;;
   # The fuzz build needs clang 15 or later for std::source_location.
   fuzz) packages+=(clang-16 libfuzzer-16-dev libclang-rt-16-dev) ;;

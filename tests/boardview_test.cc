@@ -1,13 +1,19 @@
 // boardview as a process: the table and the JSON form of board and listing
 // files made here, the warnings for a trailing piece, a wrong count and an
-// overlong length byte, how a file is found and told apart, and the files
-// that the tools themselves make.
+// overlong length byte, how a file is found and told apart, the files that
+// the tools themselves make, and files larger than memory, or claiming to
+// be, read with bounded memory.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/listing_record.h"
+#include "common/version.h"
 #include "tests/tool_runner.h"
 
 namespace dosrt {
@@ -260,6 +266,11 @@ TEST_F(BoardviewTest, TheNameOrAnOptionTellsTheKind) {
       {{"a.dat", "b.dat"}, 2, "boardview: one file at a time"},
       {{"--wide", "a.dat"}, 2, "boardview: unknown option --wide"},
       {{"--help"}, 0, "Usage: boardview [--json] [--board | --listing] FILE"},
+      {{"-h"}, 0, "Usage: boardview [--json] [--board | --listing] FILE"},
+      {{"--version"},
+       0,
+       std::string("boardview ") + dosrt::ToolsVersion() + "\n"},
+      {{"-x"}, 2, "boardview: unknown option -x"},
   };
   for (const Case& c : cases) {
     ToolRun run = View(c.args);
@@ -267,6 +278,10 @@ TEST_F(BoardviewTest, TheNameOrAnOptionTellsTheKind) {
     const std::string& text = c.status == 2 ? run.console : run.report;
     EXPECT_EQ(text.substr(0, c.start.size()), c.start) << text;
   }
+  // Each alone on the line: the whole screen, the version line and no more.
+  EXPECT_EQ(View({"-h"}).report, View({"--help"}).report);
+  EXPECT_EQ(View({"--version"}).report,
+            std::string("boardview ") + dosrt::ToolsVersion() + "\n");
 }
 
 TEST_F(BoardviewTest, FindsDosNamesOnTheDrivesAndHostPathsAsTheyAre) {
@@ -367,6 +382,240 @@ TEST_F(BoardviewTest, ReadsWhatTheToolsMake) {
                             "  \"entries_in_file\": 0,\n"),
             std::string::npos)
       << run.report;
+}
+
+// More warnings than are kept in memory are all shown, in order, from a
+// pass of their own.
+TEST_F(BoardviewTest, ThousandsOfWarningsAreAllShown) {
+  std::string entry = entries_.substr(0, 147);
+  entry[kDescriptionOffset] = 90;  // over its 78
+  std::string bytes = Header(1500);
+  for (int k = 0; k < 1500; ++k) bytes += entry;
+  box_.Put("warned.dir", bytes);
+  ToolRun run = View({"warned.dir"});
+  EXPECT_EQ(run.status, 0);
+  std::string expected;
+  for (int k = 1; k <= 1500; ++k) {
+    expected += "Warning: entry " + std::to_string(k) +
+                ": the length byte of Description is 90, over its 78 "
+                "characters; shown cut to 78\n";
+  }
+  const size_t start = run.report.find("Warning: ");
+  ASSERT_NE(start, std::string::npos);
+  EXPECT_EQ(run.report.substr(start, expected.size()), expected);
+  EXPECT_EQ(run.report.substr(start + expected.size(), 5), "\n   #");
+
+  run = View({"--json", "warned.dir"});
+  const size_t warnings = run.report.find("\"warnings\": [");
+  ASSERT_NE(warnings, std::string::npos);
+  std::string json;
+  for (int k = 1; k <= 1500; ++k) {
+    json += std::string(k == 1 ? "\n" : ",\n") + "    \"entry " +
+            std::to_string(k) +
+            ": the length byte of Description is 90, over its 78 "
+            "characters; shown cut to 78\"";
+  }
+  EXPECT_EQ(run.report.substr(warnings),
+            "\"warnings\": [" + json + "\n  ]\n}\n");
+}
+
+// boardview under a limit of 512 MiB of address space, as a file of the
+// board can never ask for more: a run that sized its memory from what a file
+// claims fails at once under it. (Not under AddressSanitizer, which needs
+// far more address space than memory.)
+ToolRun ViewBounded(const std::vector<std::string>& args, const fs::path& cwd,
+                    std::map<std::string, std::string> env) {
+#if defined(__SANITIZE_ADDRESS__)
+  const std::string limit = "";
+#else
+  const std::string limit = "ulimit -v 524288 && ";
+#endif
+  std::vector<std::string> shell = {"-c", limit + "exec \"$0\" \"$@\"",
+                                    BOARDVIEW_PATH};
+  shell.insert(shell.end(), args.begin(), args.end());
+  return RunTool({"/bin/sh", shell, cwd, env});
+}
+
+// A sparse file of 64 GiB, as a board, as a listing, as the board of the
+// list of all files and as one of its listings: refused unread, as no DOS
+// file is that large, with a message and status 1.
+TEST_F(BoardviewTest, FilesOfManyGigabytesAreRefusedWithBoundedMemory) {
+  const uintmax_t size = uintmax_t{64} << 30;
+  box_.Put("big.dat", "");
+  fs::resize_file(box_.Path("big.dat"), size);
+  box_.Put("d/FBOARDS.DAT", "");
+  fs::resize_file(box_.Path("d/FBOARDS.DAT"), size);
+  box_.Put("c/BBS/DFILES/FBOARDS.DAT",
+           board_ + BoardBytes({MakeBoard("Last", "LAST", "C:\\LAST\\")}));
+  box_.Put("c/BBS/DFILES/FILES1.DIR", "");
+  fs::resize_file(box_.Path("c/BBS/DFILES/FILES1.DIR"), size);
+  const std::map<std::string, std::string> env = {
+      {"DOSDRIVE_C", box_.Path("c").string()}, {"DOSTEST_DATE", "2024-03-15"}};
+  const std::string refused =
+      ": 68719476736 bytes, more than a DOS file can hold (4294967295)\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string console;
+  };
+  const Case cases[] = {
+      {{"big.dat"}, "boardview: big.dat" + refused},
+      {{"--listing", "big.dat"}, "boardview: big.dat" + refused},
+      {{"--json", "big.dat"}, "boardview: big.dat" + refused},
+      {{"--all", "d"}, "boardview: d/fboards.dat" + refused},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = ViewBounded(c.args, box_.root(), env);
+    EXPECT_EQ(run.status, 1) << c.console;
+    EXPECT_EQ(run.console, c.console);
+    EXPECT_EQ(run.report, "") << c.console;
+  }
+  ToolRun run = ViewBounded({"--all", "C:\\BBS\\DFILES"}, box_.root(), env);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.console,
+            "boardview: 1 listing could not be read; the list tells\n");
+  EXPECT_NE(run.report.find("D:\\GAMES\\ - listing unreadable\n"
+                            "Warning: C:\\BBS\\DFILES\\FILES1.dir: "
+                            "68719476736 bytes, more than a DOS file can\n"
+                            "         hold (4294967295)\n"),
+            std::string::npos)
+      << run.report;
+  EXPECT_NE(run.report.find("\nArea 3: Last\n"), std::string::npos);
+}
+
+// The xorriso program on PATH; empty when there is none.
+std::string Xorriso() {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path == nullptr ? "" : path);
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    fs::path program = fs::path(dir.empty() ? "." : dir) / "xorriso";
+    if (access(program.c_str(), X_OK) == 0) return program.string();
+  }
+  return {};
+}
+
+// Sets the size that the root directory of the ISO 9660 image records for
+// the file `identifier` ("BIG.DIR;1"), in both byte orders; false when the
+// image has no such record.
+bool SetRecordedSize(const fs::path& image, const std::string& identifier,
+                     uint32_t size) {
+  std::fstream disc(image, std::ios::in | std::ios::out | std::ios::binary);
+  auto read = [&](int64_t at, size_t count) {
+    std::string bytes(count, '\0');
+    disc.seekg(at);
+    disc.read(bytes.data(), static_cast<std::streamsize>(count));
+    return bytes;
+  };
+  auto both = [](const std::string& bytes, size_t at) {
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) {
+      value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+    }
+    return value;
+  };
+  // The primary volume's descriptor (block 16) holds the root's record.
+  const std::string volume = read(16 * 2048, 2048);
+  const int64_t root = int64_t{both(volume, 156 + 2)} * 2048;
+  const std::string records = read(root, both(volume, 156 + 10));
+  for (size_t at = 0; at < records.size();) {
+    const auto length = static_cast<uint8_t>(records[at]);
+    if (length == 0) {  // the rest of the block is empty
+      at = (at / 2048 + 1) * 2048;
+      continue;
+    }
+    const auto name_length = static_cast<uint8_t>(records[at + 32]);
+    if (records.substr(at + 33, name_length) == identifier) {
+      std::string field(8, '\0');
+      for (int i = 0; i < 4; ++i) {
+        field[i] = static_cast<char>(size >> (8 * i));
+        field[7 - i] = static_cast<char>(size >> (8 * i));
+      }
+      disc.seekp(root + static_cast<int64_t>(at) + 10);
+      disc.write(field.data(), 8);
+      return disc.good();
+    }
+    at += length;
+  }
+  return false;
+}
+
+// A disc whose directory records 4 GiB - 1 bytes for a listing of a few
+// entries: the file is read in chunks until the image gives no more, then
+// the run ends with error 154 and status 1, within the memory limit.
+TEST_F(BoardviewTest, AListingWhoseDiscRecordClaims4GiB) {
+  if (Xorriso().empty()) GTEST_SKIP() << "xorriso is not installed";
+  std::string listing = Header(2) + entries_;
+  for (int k = 0; k < 600; ++k) listing += entries_.substr(0, 147);
+  box_.Put("tree/BIG.DIR", listing);
+  box_.Put("tree/SMALL.DIR", Header(2) + entries_);
+  ToolRun made =
+      RunTool({Xorriso(),
+               {"-as", "mkisofs", "-V", "DISC", "-o",
+                box_.Path("disc.iso").string(), box_.Path("tree").string()},
+               box_.root(),
+               {}});
+  ASSERT_EQ(made.status, 0) << made.console;
+  ASSERT_TRUE(SetRecordedSize(box_.Path("disc.iso"), "BIG.DIR;1", 0xFFFFFFFF));
+  std::map<std::string, std::string> env = {
+      {"DOSDRIVE_C", box_.Path("c").string()},
+      {"DOSDRIVE_D", box_.Path("disc.iso").string()},
+      {"DOSTEST_DATE", "2024-03-15"}};
+  const std::string failed = "error 154, data error, reading byte ";
+  const std::string claimed = " of its 4294967295";
+  for (const char* form : {"--listing", "--json"}) {
+    ToolRun run = ViewBounded({form, "D:\\BIG.DIR"}, box_.root(), env);
+    EXPECT_EQ(run.status, 1) << form;
+    EXPECT_EQ(run.report, "") << form;
+    const std::string start = "boardview: D:\\BIG.DIR: " + failed;
+    EXPECT_EQ(run.console.substr(0, start.size()), start);
+    EXPECT_EQ(run.console.substr(run.console.size() - claimed.size() - 1),
+              claimed + "\n");
+  }
+  // The listing beside it on the disc is read as it is.
+  ToolRun run = ViewBounded({"D:\\SMALL.DIR"}, box_.root(), env);
+  EXPECT_EQ(run.status, 0) << run.console;
+  EXPECT_EQ(run.report.substr(0, run.report.find('\n')),
+            "D:\\SMALL.DIR: listing file, a header and 2 entries (441 bytes, "
+            "147 a record)");
+
+  // In the list of all files: a hard-disk area on the disc. Its entries up
+  // to the failure are listed, after the warning, and the list goes on.
+  box_.Put("c/BBS/DFILES/FBOARDS.DAT",
+           BoardBytes({MakeBoard("On the disc", "BIG", "D:\\"),
+                       MakeBoard("Beside it", "SMALL", "D:\\")}));
+  run = ViewBounded({"--all", "C:\\BBS\\DFILES"}, box_.root(), env);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.console,
+            "boardview: 1 listing could not be read; the list tells\n");
+  const size_t warning = run.report.find("Warning: D:\\BIG.dir: " + failed);
+  EXPECT_NE(warning, std::string::npos) << run.report;
+  EXPECT_NE(run.report.find("PACMAN  .ZIP     ~1k  03/15/24  Eat the dots\n",
+                            warning),
+            std::string::npos);
+  EXPECT_NE(run.report.find("\nArea 2: Beside it\nD:\\ - 2 files\n"),
+            std::string::npos)
+      << run.report;
+}
+
+// A host file shorter than its size says (a kernel's file of attributes):
+// its read ends with status 1 and a message, never a short table.
+TEST_F(BoardviewTest, AHostFileShorterThanItsSize) {
+  const fs::path lying = "/sys/devices/system/cpu/online";
+  std::error_code error;
+  const uintmax_t claimed = fs::file_size(lying, error);
+  std::ifstream in(lying, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)),
+                          std::istreambuf_iterator<char>());
+  if (error || !in.is_open() || bytes.size() >= claimed) {
+    GTEST_SKIP() << lying << " is not here, or holds its size";
+  }
+  ToolRun run = View({"--listing", lying.string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.console, "boardview: " + lying.string() + ": ends at byte " +
+                             std::to_string(bytes.size()) + ", short of the " +
+                             std::to_string(claimed) +
+                             " bytes its size claims\n");
+  EXPECT_EQ(run.report, "");
 }
 
 }  // namespace

@@ -48,13 +48,11 @@ TEST(CalendarTest, DayNumbers) {
       {{3, 15, 2024}, 14318},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(DayNumber(c.date.month, c.date.day, c.date.year), c.days)
+    EXPECT_EQ(DaysSince1985(c.date.month, c.date.day, c.date.year), c.days)
         << c.date.month << "/" << c.date.day << "/" << c.date.year;
-    EXPECT_EQ(DaysSince1985(c.date.month, c.date.day, c.date.year), c.days);
   }
-  // Past 32767 days the 16-bit number wraps; the full count does not.
+  // The full count goes past what 16 bits hold.
   EXPECT_EQ(DaysSince1985(9, 19, 2074), 32768);
-  EXPECT_EQ(DayNumber(9, 19, 2074), -32768);
 }
 
 // The day number an entry stores: the full year, capped at 32767.
@@ -86,16 +84,6 @@ TEST(CalendarTest, TwoDigitsAndReslash) {
   EXPECT_EQ(ReslashDate("03-15-2024").str(), "03/15/20");
   EXPECT_EQ(ReslashDate("0315").str(), "03/5/");
   EXPECT_EQ(ReslashDate("").str(), "//");
-}
-
-TEST(CalendarTest, ParseIntTakesTheNumberBeforeAStrayCharacter) {
-  struct Case {
-    const char* text;
-    int value;
-  } cases[] = {{"12", 12}, {"07", 7},  {"12/", 12}, {"1x", 1},
-               {"x", 0},   {"", 0},    {" 5", 5},   {"$1F", 31},
-               {"-3", -3}, {"+4/", 4}, {"-", 0},    {"65535", -1}};
-  for (const Case& c : cases) EXPECT_EQ(ParseInt(c.text), c.value) << c.text;
 }
 
 // The run date comes through the host layer; the test build's seam sets it.

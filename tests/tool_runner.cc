@@ -72,7 +72,8 @@ RunningTool StartTool(const ToolCall& call) {
   if (const char* path = std::getenv("PATH")) {
     env_strings.push_back(std::string("PATH=") + path);
   }
-  env_strings.push_back("HOME=/nonexistent");
+  // No home of its own, unless the call gives one.
+  if (call.env.count("HOME") == 0) env_strings.push_back("HOME=/nonexistent");
   for (const auto& [key, value] : call.env) {
     env_strings.push_back(key + "=" + value);
   }

@@ -1,0 +1,476 @@
+// boardview --all as a process: the list of all files of a small board with
+// hard-disk and disc areas, a missing, a torn and a miscounted listing, as
+// UTF-8 text, as code page 437 text and as a web page; listings that cannot
+// be read; the data directory as a DOS name and as a host path. The page is
+// also loaded in headless chromium (skipped when chromium or node cannot be
+// had), its DOM checked and a screenshot kept in the build tree.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/listing_record.h"
+#include "tests/tool_runner.h"
+
+namespace dosrt {
+
+namespace {
+
+const std::string kCd =
+    "\x03"
+    "3CD \x03"
+    "5";  // the colour codes areajoin writes
+
+std::string Entry(const std::string& name, const std::string& description,
+                  uint16_t blocks, const std::string& date) {
+  ListingRecord r{};
+  SetFileName(r, ShortString(name));
+  SetDescription(r, ShortString(description));
+  SetSizeBlocks(r, blocks);
+  SetAddedBy(r, ShortString("Sam Sysop"));
+  SetAddedDate(r, ShortString(date));
+  SetAddedDay(r, 14318);
+  return std::string(r.begin(), r.end());
+}
+
+std::string Header(uint16_t count) {
+  ListingRecord r{};
+  SetEntryCount(r, count);
+  return std::string(r.begin(), r.end());
+}
+
+// `text` with every `from` replaced by `to`.
+std::string Replaced(std::string text, const std::string& from,
+                     const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos;
+       at = text.find(part, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+// The program `name` from the environment variable `variable` when it is
+// set, else from PATH; empty when there is none.
+std::string Program(const char* variable,
+                    const std::vector<std::string>& names) {
+  if (const char* set = variable ? std::getenv(variable) : nullptr) {
+    return access(set, X_OK) == 0 ? set : "";
+  }
+  const char* path = std::getenv("PATH");
+  for (const std::string& name : names) {
+    std::istringstream dirs(path == nullptr ? "" : path);
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+      fs::path program = fs::path(dir.empty() ? "." : dir) / name;
+      if (access(program.c_str(), X_OK) == 0) return program.string();
+    }
+  }
+  return {};
+}
+
+class AllFilesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    box_.Put("c/BBS/DFILES/FBOARDS.DAT",
+             BoardBytes(
+                 {MakeBoard("Uploads from callers", "UPLOADS", "C:\\BBS\\UP\\"),
+                  MakeBoard(kCd + "GAMES", "@FILES1", "D:\\GAMES\\"),
+                  MakeBoard(kCd + "UTIL", "@FILES2", "D:\\UTIL\\"),
+                  MakeBoard(kCd + "TEXT", "`FILES3", "D:\\TEXT\\"),
+                  MakeBoard("Empty area", "EMPTY", "C:\\BBS\\EMPTY\\"),
+                  MakeBoard(kCd + "MISC", "@FILES4", "D:\\MISC\\")}));
+    box_.Put("c/BBS/UP/UPLOADS.dir",
+             Header(2) +
+                 Entry("CAFE    .TXT",
+                       "Menu of the caf\x82 <script>alert(1)</script> & more",
+                       17, "03/14/24") +
+                 Entry("LONGDESC.ZIP",
+                       "A description long enough that the text form wraps "
+                       "it at the last blank",
+                       1000, "03/15/24"));
+    box_.Put("c/BBS/DFILES/FILES1.dir",
+             Header(3) + Entry("PACMAN  .ZIP", "Eat the dots", 2, "03/15/24") +
+                 Entry("TETRIS  .ZIP", "Falling blocks", 1, "03/15/24") +
+                 Entry("README  .   ", "", 0, "03/15/24"));
+    // FILES2.dir is missing; FILES3.dir ends in a piece of a record.
+    box_.Put("c/BBS/DFILES/FILES3.dir",
+             Header(1) + Entry("HISTORY .TXT", "A history", 9, "03/01/24") +
+                 std::string(60, 'x'));
+    box_.Put("c/BBS/EMPTY/EMPTY.dir", Header(0));
+    box_.Put("c/BBS/DFILES/FILES4.dir",
+             Header(5) + Entry("NOTES   .   ", "Notes", 3, "02/29/24"));
+  }
+
+  ToolRun List(std::vector<std::string> args,
+               std::map<std::string, std::string> env = {}) {
+    env.emplace("DOSDRIVE_C", box_.Path("c").string());
+    env.emplace("DOSTEST_DATE", "2024-03-15");
+    return RunTool({BOARDVIEW_PATH, args, box_.root(), env});
+  }
+
+  Sandbox box_;
+};
+
+// The whole list, as a sysop posts it: the board's areas in order, each
+// with its entries, the missing, torn and miscounted listings with their
+// warnings, descriptions wrapped to stay within 79 columns.
+const char kText[] =
+    "Files of the board C:\\BBS\\DFILES\\FBOARDS.DAT\n"
+    "Listed 03/15/24: 6 areas, 7 files\n"
+    "\n"
+    "Area 1: Uploads from callers\n"
+    "C:\\BBS\\UP\\ - 2 files\n"
+    "-----------------------------------------------------------------------"
+    "--------\n"
+    "CAFE    .TXT     ~3k  03/14/24  Menu of the caf\u00e9 <script>alert(1)"
+    "</script> &\n"
+    "                                more\n"
+    "LONGDESC.ZIP   ~125k  03/15/24  A description long enough that the text "
+    "form\n"
+    "                                wraps it at the last blank\n"
+    "\n"
+    "Area 2: CD GAMES\n"
+    "D:\\GAMES\\ - 3 files\n"
+    "-----------------------------------------------------------------------"
+    "--------\n"
+    "PACMAN  .ZIP     ~1k  03/15/24  Eat the dots\n"
+    "TETRIS  .ZIP     ~1k  03/15/24  Falling blocks\n"
+    "README  .        ~0k  03/15/24\n"
+    "\n"
+    "Area 3: CD UTIL\n"
+    "D:\\UTIL\\ - no listing\n"
+    "Warning: C:\\BBS\\DFILES\\FILES2.dir: error 2, file not found\n"
+    "\n"
+    "Area 4: CD TEXT\n"
+    "D:\\TEXT\\ - 1 file\n"
+    "Warning: C:\\BBS\\DFILES\\FILES3.dir: 60 bytes after the last whole "
+    "record: a\n"
+    "         piece of a record (discfeed writes its next entry over it)\n"
+    "-----------------------------------------------------------------------"
+    "--------\n"
+    "HISTORY .TXT     ~2k  03/01/24  A history\n"
+    "\n"
+    "Area 5: Empty area\n"
+    "C:\\BBS\\EMPTY\\ - no files\n"
+    "\n"
+    "Area 6: CD MISC\n"
+    "D:\\MISC\\ - 1 file\n"
+    "Warning: C:\\BBS\\DFILES\\FILES4.dir: the header counts 5 entries, the "
+    "file holds\n"
+    "         1\n"
+    "-----------------------------------------------------------------------"
+    "--------\n"
+    "NOTES   .        ~1k  02/29/24  Notes\n";
+
+TEST_F(AllFilesTest, TextListsEveryAreaAndEntry) {
+  ToolRun run = List({"--all", "C:\\BBS\\DFILES"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console, "");
+  EXPECT_EQ(run.report, kText);
+  // It only reads.
+  EXPECT_EQ(box_.Get("c/BBS/DFILES/FILES3.dir").size(), 2 * 147 + 60u);
+  EXPECT_FALSE(box_.Exists("c/BBS/DFILES/FILES2.dir"));
+}
+
+// The code page 437 form is the same list in the bytes the board holds,
+// with CR LF line ends: the list to post on the board itself.
+TEST_F(AllFilesTest, Cp437FormIsTheBytesAsStored) {
+  ToolRun run = List({"--all", "--cp437", "C:\\BBS\\DFILES"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.report, Crlf(Replaced(kText, "\u00e9", "\x82")));
+
+  // Bytes that would break its lines or end the text become blanks; all
+  // others, control bytes too, are as stored. The UTF-8 form shows each
+  // as its glyph.
+  box_.Put("c/BBS/EMPTY/EMPTY.dir", Header(1) + Entry("ODD     .BIN",
+                                                      "a\rb\nc\x1A"
+                                                      "d\x01"
+                                                      "e\x1B",
+                                                      1, "03/15/24"));
+  run = List({"--all", "--cp437", "C:\\BBS\\DFILES"});
+  EXPECT_NE(run.report.find("\r\nODD     .BIN     ~1k  03/15/24  a b c d\x01"
+                            "e\x1B\r\n"),
+            std::string::npos)
+      << run.report;
+  run = List({"--all", "C:\\BBS\\DFILES"});
+  EXPECT_NE(run.report.find("\nODD     .BIN     ~1k  03/15/24  "
+                            "a\u266Ab\u25D9c\u2192d\u263Ae\u2190\n"),
+            std::string::npos)
+      << run.report;
+}
+
+TEST_F(AllFilesTest, WebPageHoldsEveryAreaWithItsStringsEscaped) {
+  ToolRun run = List({"--all", "--html", "C:\\BBS\\DFILES"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console, "");
+  const std::string& page = run.report;
+  EXPECT_EQ(page.substr(0, 16), "<!DOCTYPE html>\n");
+  EXPECT_EQ(page.substr(page.size() - 16), "</body>\n</html>\n");
+  // One table per area, and the index of the areas with their counts.
+  EXPECT_EQ(Occurrences(page, "<section class=\"area\""), 6u);
+  EXPECT_EQ(Occurrences(page, "<table class=\"files\">"), 6u);
+  EXPECT_EQ(Occurrences(page, "<tr class=\"file\">"), 7u);
+  for (const char* row :
+       {"<tr><td class=\"number\">1</td><td><a href=\"#area-1\">Uploads from "
+        "callers</a></td><td class=\"path\">C:\\BBS\\UP\\</td><td "
+        "class=\"count\">2</td></tr>",
+        "<a href=\"#area-2\">CD GAMES</a></td><td class=\"path\">D:\\GAMES\\"
+        "</td><td class=\"count\">3</td>",
+        "<a href=\"#area-3\">CD UTIL</a></td><td class=\"path\">D:\\UTIL\\"
+        "</td><td class=\"count\">no listing</td>",
+        "<a href=\"#area-5\">Empty area</a></td><td class=\"path\">"
+        "C:\\BBS\\EMPTY\\</td><td class=\"count\">0</td>"}) {
+    EXPECT_NE(page.find(row), std::string::npos) << row;
+  }
+  // The strings of the files, escaped; the page's only script is its own.
+  EXPECT_NE(page.find("<tr class=\"file\"><td class=\"name\">CAFE    .TXT</td>"
+                      "<td class=\"size\">~3k</td><td class=\"date\">03/14/24"
+                      "</td><td>Menu of the caf\u00e9 &lt;script&gt;alert(1)"
+                      "&lt;/script&gt; &amp; more</td></tr>"),
+            std::string::npos);
+  EXPECT_EQ(Occurrences(page, "<script"), 1u);
+  EXPECT_EQ(page.find("alert(1)</script>"), std::string::npos);
+  // The warnings, the date, and nothing from elsewhere.
+  EXPECT_NE(page.find("<p class=\"warning\">Warning: C:\\BBS\\DFILES\\"
+                      "FILES4.dir: the header counts 5 entries, the file "
+                      "holds 1</p>"),
+            std::string::npos);
+  EXPECT_NE(page.find("listed <time datetime=\"2024-03-15\">03/15/24</time>: "
+                      "<span id=\"totals\">6 areas, 7 files</span>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<meta http-equiv=\"Content-Security-Policy\" "
+                      "content=\"default-src 'none'"),
+            std::string::npos);
+  for (const char* outside :
+       {"http:", "https:", "src=", "href=\"/", "@import", "url("}) {
+    EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+  }
+  // Without a script the filter box stays hidden.
+  EXPECT_NE(page.find("<p id=\"filter-line\" hidden>"), std::string::npos);
+}
+
+// Names, descriptions and paths come from discs nobody here wrote: every
+// character that means something in a page is escaped wherever it lands.
+TEST_F(AllFilesTest, EveryStringOfTheBoardIsEscaped) {
+  const std::string hostile = "<b x='1'>&\"";
+  box_.Put("c/BBS/DFILES/FBOARDS.DAT",
+           BoardBytes({MakeBoard(hostile, "UPLOADS", "C:\\BBS\\UP\\<i>\\")}));
+  box_.Put("c/BBS/UP/<i>/UPLOADS.dir",
+           Header(1) + Entry("<A>&'.\"Z\"", hostile, 1, "<br>'\"&"));
+  ToolRun run = List({"--all", "--html", "C:\\BBS\\DFILES"});
+  EXPECT_EQ(run.status, 0) << run.console;
+  const std::string& page = run.report;
+  EXPECT_EQ(page.find("<b "), std::string::npos);
+  EXPECT_EQ(page.find("<i>"), std::string::npos);
+  EXPECT_EQ(page.find("<A>"), std::string::npos);
+  EXPECT_EQ(page.find("<br>"), std::string::npos);
+  const std::string escaped = "&lt;b x=&#39;1&#39;&gt;&amp;&quot;";
+  EXPECT_EQ(Occurrences(page, escaped), 3u);  // index, heading, row
+  EXPECT_NE(page.find("<td class=\"name\">&lt;A&gt;&amp;&#39;.&quot;Z&quot;"
+                      "</td>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<td class=\"date\">&lt;br&gt;&#39;&quot;&amp;</td>"),
+            std::string::npos);
+  EXPECT_NE(page.find("C:\\BBS\\UP\\&lt;i&gt;\\"), std::string::npos);
+}
+
+// A listing that cannot be read is listed with its warning and the list
+// goes on; the status tells. A board that cannot be read lists nothing.
+TEST_F(AllFilesTest, UnreadableListingsAndBoards) {
+  std::string board = box_.Get("c/BBS/DFILES/FBOARDS.DAT");
+  box_.Put("c/BBS/DFILES/FBOARDS.DAT",
+           board + BoardBytes({MakeBoard("Bad", "BAD", "C:\\BBS\\BAD\\")}) +
+               "0123456789");
+  box_.MakeDir("c/BBS/BAD/BAD.dir");
+  ToolRun run = List({"--all", "C:\\BBS\\DFILES"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.console,
+            "boardview: 1 listing could not be read; the list tells\n");
+  EXPECT_EQ(run.report.substr(0, run.report.find("\n\nArea 1")),
+            "Files of the board C:\\BBS\\DFILES\\FBOARDS.DAT\n"
+            "Listed 03/15/24: 7 areas, 7 files\n"
+            "Warning: C:\\BBS\\DFILES\\FBOARDS.DAT: 10 bytes after the last "
+            "whole record: a\n"
+            "         piece of a record (the tools stop at it with error 100)");
+  EXPECT_EQ(run.report.substr(run.report.find("\n\nArea 7")),
+            "\n\nArea 7: Bad\n"
+            "C:\\BBS\\BAD\\ - listing unreadable\n"
+            "Warning: C:\\BBS\\BAD\\BAD.dir: error 5, access denied\n");
+  run = List({"--all", "--html", "C:\\BBS\\DFILES"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.report.find("<a href=\"#area-7\">Bad</a></td><td "
+                            "class=\"path\">C:\\BBS\\BAD\\</td><td "
+                            "class=\"count\">listing unreadable</td>"),
+            std::string::npos);
+  EXPECT_NE(run.report.find("</section>\n<script>"), std::string::npos);
+
+  // An open that fails through the seam is unreadable too, not missing:
+  // here the second open of FILES1.dir, when its area is listed.
+  box_.Put("c/BBS/DFILES/FBOARDS.DAT", board);
+  run = List({"--all", "C:\\BBS\\DFILES"}, {{"DOSTEST_FAIL_AT", "2"},
+                                            {"DOSTEST_FAIL_OP", "open"},
+                                            {"DOSTEST_FAIL_NAME", "FILES1"}});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.report.find("\nArea 2: CD GAMES\n"
+                            "D:\\GAMES\\ - listing unreadable\n"
+                            "Warning: C:\\BBS\\DFILES\\FILES1.dir: error 154, "
+                            "data error\n\nArea 3"),
+            std::string::npos)
+      << run.report;
+
+  struct Case {
+    std::string data_dir;
+    std::string console;
+  };
+  box_.MakeDir("nothing");
+  const Case cases[] = {
+      {"C:\\NONE",
+       "boardview: C:\\NONE\\FBOARDS.DAT: error 3, path not found\n"},
+      {"C:\\BBS", "boardview: C:\\BBS\\FBOARDS.DAT: error 2, file not found\n"},
+      {"nothing",
+       "boardview: nothing/fboards.dat: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    run = List({"--all", c.data_dir});
+    EXPECT_EQ(run.status, 1) << c.data_dir;
+    EXPECT_EQ(run.console, c.console) << c.data_dir;
+    EXPECT_EQ(run.report, "") << c.data_dir;
+  }
+}
+
+// A host path as the data directory: the board file and the disc areas'
+// listings in it are found in any case, the hard-disk areas' listings on
+// the drives; the list is the same.
+TEST_F(AllFilesTest, DataDirectoryAsAHostPath) {
+  fs::rename(box_.Path("c/BBS/DFILES/FILES1.dir"),
+             box_.Path("c/BBS/DFILES/files1.DIR"));
+  // The lists with each warning on one line, and the names of the host
+  // directory as the DOS names.
+  auto unwrapped = [](const std::string& list) {
+    return Replaced(list, "\n         ", " ");
+  };
+  const std::string dos = unwrapped(List({"--all", "C:\\BBS\\DFILES"}).report);
+  for (const char* dir : {"c/BBS/DFILES", "c/BBS/DFILES/"}) {
+    ToolRun host = List({"--all", dir});
+    EXPECT_EQ(host.status, 0) << dir;
+    EXPECT_NE(host.report.find("Files of the board c/BBS/DFILES/fboards.dat\n"
+                               "Listed 03/15/24: 6 areas, 7 files\n"),
+              std::string::npos)
+        << host.report;
+    EXPECT_NE(host.report.find("\n\nArea 3: CD UTIL\n"
+                               "D:\\UTIL\\ - no listing\n"
+                               "Warning: c/BBS/DFILES/FILES2.dir: No such file "
+                               "or directory\n\nArea 4"),
+              std::string::npos)
+        << host.report;
+    std::string same =
+        Replaced(unwrapped(host.report), "c/BBS/DFILES/", "C:\\BBS\\DFILES\\");
+    same = Replaced(same, "fboards.dat", "FBOARDS.DAT");
+    same =
+        Replaced(same, "No such file or directory", "error 2, file not found");
+    EXPECT_EQ(same, dos) << dir;
+  }
+}
+
+TEST_F(AllFilesTest, CommandLine) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--all"}, "no data directory named"},
+      {{"--all", "a", "b"}, "one data directory at a time"},
+      {{"--all", "--json", "a"}, "--all writes text or a web page, not JSON"},
+      {{"--all", "--board", "a"},
+       "--all reads the board and its listings: no --board or --listing"},
+      {{"--all", "--html", "--cp437", "a"}, "--cp437 or --html, not both"},
+      {{"--html", "a.dat"}, "--cp437 and --html go with --all"},
+      {{"--cp437", "a.dir"}, "--cp437 and --html go with --all"},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = List(c.args);
+    EXPECT_EQ(run.status, 2) << c.message;
+    EXPECT_EQ(run.console.substr(0, run.console.find('\n')),
+              "boardview: " + c.message);
+    EXPECT_EQ(run.report, "");
+  }
+}
+
+// The page as a reader sees it in a browser: one table per area, the
+// counts of the index, a description with <script> in it shown as text,
+// the filter hiding the rows that do not match what is typed.
+TEST_F(AllFilesTest, ThePageInABrowser) {
+  const std::string chromium =
+      Program("CHROMIUM", {"chromium", "chromium-browser"});
+  if (chromium.empty()) {
+    GTEST_SKIP() << "chromium is not installed (or CHROMIUM names no "
+                    "program): the page is not loaded in a browser";
+  }
+  const std::string node = Program(nullptr, {"node", "nodejs"});
+  if (node.empty()) GTEST_SKIP() << "node is not installed: no browser check";
+  ToolRun run = List({"--all", "--html", "C:\\BBS\\DFILES"});
+  ASSERT_EQ(run.status, 0);
+  // The page and its screenshot are kept in the build tree.
+  fs::create_directories(ARTIFACTS_DIR);
+  const std::string page = std::string(ARTIFACTS_DIR) + "/allfiles.html";
+  const std::string screenshot = std::string(ARTIFACTS_DIR) + "/allfiles.png";
+  fs::remove(screenshot);
+  {
+    std::ofstream out(page, std::ios::binary | std::ios::trunc);
+    out << run.report;
+  }
+  std::vector<std::string> args = {"120",
+                                   node,
+                                   PAGE_CHECK_SCRIPT,
+                                   chromium,
+                                   page,
+                                   screenshot,
+                                   box_.MakeDir("profile").string()};
+  // Chromium's sandbox refuses to run as root.
+  if (geteuid() == 0) args.push_back("--no-sandbox");
+  ToolRun check = RunTool({"/usr/bin/timeout", args, box_.root(), {}});
+  if (check.status == 77) {
+    GTEST_SKIP() << "chromium cannot start here: " << check.console;
+  }
+  ASSERT_EQ(check.status, 0) << check.console;
+  EXPECT_EQ(check.report,
+            "area tables: 1 1 1 1 1 1\n"
+            "index: Uploads from callers=2; CD GAMES=3; CD UTIL=no listing; "
+            "CD TEXT=1; Empty area=0; CD MISC=1\n"
+            "links: true\n"
+            "scripts: 1\n"
+            "descriptions: Menu of the caf\u00e9 <script>alert(1)</script> & "
+            "more | A description long enough that the text form wraps it at "
+            "the last blank | Eat the dots | Falling blocks |  | A history | "
+            "Notes\n"
+            "filter box: true\n"
+            "rows shown: CAFE    .TXT, LONGDESC.ZIP, PACMAN  .ZIP, TETRIS  "
+            ".ZIP, README  .   , HISTORY .TXT, NOTES   .   \n"
+            "typed: ZIP dots\n"
+            "rows shown: PACMAN  .ZIP\n"
+            "count: 1 of 7 files shown\n"
+            "typed: <SCRIPT>\n"
+            "rows shown: CAFE    .TXT\n"
+            "cleared: CAFE    .TXT, LONGDESC.ZIP, PACMAN  .ZIP, TETRIS  .ZIP, "
+            "README  .   , HISTORY .TXT, NOTES   .   \n");
+  EXPECT_TRUE(fs::exists(screenshot));
+  std::cout << "The page's screenshot: " << screenshot << std::endl;
+}
+
+}  // namespace
+
+}  // namespace dosrt
