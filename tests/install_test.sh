@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# The install and the manual pages: an install below DESTDIR puts the four
+# The install and the manual pages: an install below DESTDIR puts the five
 # programs and their pages in place, each page renders without a warning
 # and has the sections a sysop looks for, and the uninstall takes away every
 # file the install put there.
 # Usage: install_test.sh CMAKE BUILD_DIR SOURCE_DIR
 set -euo pipefail
 cmake=$1 build=$2 source=$3
-programs=(areajoin discfeed areadrop boardview)
+programs=(areajoin discfeed areadrop boardview discareas)
 
 for needed in man groff lexgrog; do
   if ! command -v "$needed" >/dev/null; then
@@ -31,7 +31,9 @@ for p in "${programs[@]}"; do
   [[ -f "$DESTDIR$prefix/share/man/man1/$p.1" ]] || fail "$p.1 is not installed"
 done
 installed=$(find "$DESTDIR" -type f | wc -l)
-[[ $installed -eq 8 ]] || fail "the install put $installed files, not 8"
+expected=$((2 * ${#programs[@]}))
+[[ $installed -eq $expected ]] ||
+  fail "the install put $installed files, not $expected"
 
 for p in "${programs[@]}"; do
   page="$DESTDIR$prefix/share/man/man1/$p.1"
