@@ -3,15 +3,18 @@
 # does the same under AddressSanitizer and UndefinedBehaviorSanitizer.
 # `make install` puts the release build's tools and manual pages under PREFIX
 # (below DESTDIR when it is set); `make uninstall` takes them away again.
-# Builds and test runs use every core unless JOBS says otherwise.
+# `make deb` builds the Debian package of the tools in build/deb/ and checks
+# it with lintian. Builds and test runs use every core unless JOBS says
+# otherwise.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 RELEASE_DIR := build/release
 TEST_DIR := build/test
 ASAN_DIR := build/asan
+DEB_DIR := build/deb
 TEST_FLAGS := -DCMAKE_BUILD_TYPE=Debug -DDOSTOOLS_TEST_SEAM=ON -DDOSTOOLS_BUILD_TESTS=ON
 
-.PHONY: all build demo test bench fuzz clean install uninstall
+.PHONY: all build demo test bench fuzz clean install uninstall deb
 
 all: build
 
@@ -28,6 +31,21 @@ install: build
 uninstall:
 	DESTDIR="$(DESTDIR)" cmake -DMANIFEST=$(RELEASE_DIR)/install_manifest.txt \
 	  -P cmake/uninstall.cmake
+
+# The Debian package: a release build with Debian's hardening flags, packed
+# by CPack (the dependencies from dpkg-shlibdeps), then checked by lintian;
+# an error of lintian fails the target.
+deb:
+	@scripts/ensure-packages.sh deb
+	rm -f $(DEB_DIR)/*.deb
+	DEB_BUILD_MAINT_OPTIONS=hardening=+all; export DEB_BUILD_MAINT_OPTIONS; \
+	cmake -S . -B $(DEB_DIR) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+	cmake --build $(DEB_DIR) -j $(JOBS)
+	cd $(DEB_DIR) && cpack -G DEB
+	lintian --fail-on error --display-info $(DEB_DIR)/*.deb
+	@echo "The package: $$(ls $(DEB_DIR)/*.deb)"
 
 demo: build
 	@scripts/ensure-packages.sh demo

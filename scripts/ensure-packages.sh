@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages that a make target needs are installed.
 # As root it installs the missing ones with apt-get; otherwise it names them.
-# Usage: ensure-packages.sh build|demo|test|bench|fuzz
+# Usage: ensure-packages.sh build|demo|test|bench|fuzz|deb
 set -euo pipefail
 
 # libiso9660 reads disc images; xorriso makes them for the demo, the tests
@@ -18,6 +18,11 @@ case "${1:-build}" in
   bench) packages+=(hyperfine time xorriso) ;;
   # The fuzz build needs clang 15 or later for std::source_location.
   fuzz) packages+=(clang-16 libfuzzer-16-dev libclang-rt-16-dev) ;;
+  # The binary package (make deb): CPack's DEB generator finds the programs
+  # with file and their library dependencies with dpkg-shlibdeps (dpkg-dev,
+  # which also gives the hardening flags); binutils strips them; lintian
+  # checks the package.
+  deb) packages+=(dpkg-dev file binutils lintian) ;;
   *) echo "ensure-packages.sh: unknown set '$1'" >&2; exit 2 ;;
 esac
 
