@@ -129,6 +129,8 @@ void RuntimeErrorReport(int error, std::source_location where,
                         std::string_view file_name) {
   WriteOutAll(RunEnd::kReport, false);
   if (!file_name.empty()) {
+    // On a line of its own, even after a line the tool had not ended.
+    if (!ScreenAtLineStart()) HoldScreenText("\r\n");
     HoldScreenText(std::string(file_name) + ": " + ErrorMeaning(error) +
                    "\r\n");
   }

@@ -11,6 +11,7 @@ namespace dosrt {
 namespace {
 
 bool on_terminal = false;
+bool at_line_start = true;
 std::string held;
 
 // The glyphs of code page 437 as Unicode code points.
@@ -88,6 +89,7 @@ void InitScreen() { on_terminal = host::ScreenIsTerminal(); }
 bool ScreenOnTerminal() { return on_terminal; }
 
 void HoldScreenText(std::string_view text) {
+  if (!text.empty()) at_line_start = text.back() == '\n';
   if (!on_terminal) {
     held.append(text);
     return;
@@ -105,6 +107,8 @@ void HoldScreenText(std::string_view text) {
 void HoldClearScreen() {
   if (on_terminal) held += "\x1b[H\x1b[2J";
 }
+
+bool ScreenAtLineStart() { return at_line_start; }
 
 size_t HeldScreenBytes() { return held.size(); }
 

@@ -20,6 +20,9 @@ bool ScreenOnTerminal();
 void HoldScreenText(std::string_view text);
 // On a terminal, holds the bytes that clear it and home the cursor.
 void HoldClearScreen();
+// True when nothing has been put on the screen yet or the last text ended
+// its line.
+bool ScreenAtLineStart();
 // The number of bytes held.
 size_t HeldScreenBytes();
 // Writes out what is held; a failure is 162 and drops the held bytes.

@@ -225,8 +225,8 @@ TEST_F(AreadropTest, AShortWriteOfTheNewFileStopsWith101AndNoTornRecord) {
       checks += Checking(board[i], "D", i % 3 == 1);
     }
     // Mid-run, the record of the last Checking line was never held: the
-    // line stops before its end, and the report's line follows.
-    if (c.checked < board.size()) checks.resize(checks.size() - 2);
+    // line stops before its end, and the report's line follows on a line
+    // of its own.
     EXPECT_EQ(run.console,
               kUpdating + checks + "fboards.dat: " + ErrorMeaning(c.error) +
                   "\r\n")
@@ -252,7 +252,7 @@ TEST_F(AreadropTest, AFileSizeLimitLeavesOnlyWholeRecords) {
   ASSERT_TRUE(std::regex_match(run.report, m, kReport)) << run.report;
   EXPECT_EQ(m[1], "101");
   EXPECT_EQ(NewBoard(), BoardBytes({kept.begin(), kept.begin() + 496 + 261}));
-  const std::string end = "for drive D:fboards.dat: disk write error\r\n";
+  const std::string end = "for drive D:\r\nfboards.dat: disk write error\r\n";
   ASSERT_GE(run.console.size(), end.size());
   EXPECT_EQ(run.console.substr(run.console.size() - end.size()), end);
   EXPECT_EQ(Source(), source_);
