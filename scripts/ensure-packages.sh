@@ -4,9 +4,9 @@
 # Usage: ensure-packages.sh build|demo|test|bench|fuzz
 set -euo pipefail
 
-# libiso9660 reads disc images; xorriso makes them for the demo, the tests
-# and the benchmark.
-packages=(cmake make g++ pkg-config libiso9660-dev)
+# libiso9660 and libcdio read disc images; xorriso makes them for the demo,
+# the tests and the benchmark.
+packages=(cmake make g++ pkg-config libiso9660-dev libcdio-dev)
 case "${1:-build}" in
   build) ;;
   demo) packages+=(xorriso) ;;
