@@ -30,8 +30,8 @@ constexpr IoStatus kBadData{kDataError};
 // Directories and files are read from the image this many sectors (64 KiB)
 // at a time.
 constexpr int64_t kPieceSectors = 32;
-// Bytes of a raw sector before its 2048 user bytes: sync and header, and
-// for mode 2 form 1 the subheader too.
+// The bytes of a raw sector (sync, header, for mode 2 the subheader, the
+// 2048 bytes, error codes), and of a mode 2 one without sync and header.
 constexpr int64_t kRawFrame = 2352;
 constexpr int64_t kMode2Frame = 2336;
 
@@ -547,25 +547,27 @@ class ImageVolume : public Volume {
 
   IoStatus List(const Directory& dir,
                 std::vector<VolumeEntry>* entries) override {
-    DirectoryListing listing;
+    const DirectoryListing* listing;
     IoStatus status = ReadListing(dir, &listing);
     if (!status.ok()) return status;
     entries->clear();
-    entries->reserve(listing.records.size());
-    for (DirectoryRecord& record : listing.records) {
-      entries->push_back(EntryOf(std::move(record)));
+    entries->reserve(listing->records.size());
+    for (const DirectoryRecord& record : listing->records) {
+      entries->push_back(EntryOf(record));
     }
     return {};
   }
 
   IoStatus Stat(const Directory& dir, VolumeEntry* entry) override {
-    DirectoryListing listing;
+    const DirectoryListing* listing;
     IoStatus status = ReadListing(dir, &listing);
     if (!status.ok()) return status;
-    for (DirectoryRecord& record : listing.records) {
-      if (record.name == entry->name) {
-        *entry = EntryOf(std::move(record));
-        return {};
+    if (listing->names.contains(entry->name)) {
+      for (const DirectoryRecord& record : listing->records) {
+        if (record.name == entry->name) {
+          *entry = EntryOf(record);
+          return {};
+        }
       }
     }
     return {kFileNotFound};
@@ -662,9 +664,9 @@ class ImageVolume : public Volume {
     return {device_, inode_, static_cast<uint64_t>(extent) + 1};
   }
 
-  VolumeEntry EntryOf(DirectoryRecord&& record) const {
+  VolumeEntry EntryOf(const DirectoryRecord& record) const {
     VolumeEntry entry;
-    entry.name = std::move(record.name);
+    entry.name = record.name;
     entry.kind = record.is_directory ? VolumeEntry::Kind::kDirectory
                                      : VolumeEntry::Kind::kFile;
     entry.size = record.size;
@@ -700,8 +702,10 @@ class ImageVolume : public Volume {
   }
 
   // The records of `dir`, found by its path from the root when it has no
-  // locator.
-  IoStatus ReadListing(const Directory& dir, DirectoryListing* listing) {
+  // locator. The directory read last is kept, so that looking up its names
+  // one by one after listing it reads nothing more; `*listing` stands until
+  // the next call.
+  IoStatus ReadListing(const Directory& dir, const DirectoryListing** listing) {
     if (dir.locator == 0 && !dir.path.empty()) {
       Directory at;
       Root(&at);
@@ -731,6 +735,10 @@ class ImageVolume : public Volume {
         !WithinVolume(static_cast<uint32_t>(extent), size, primary_.sectors)) {
       return kBadData;
     }
+    *listing = &listing_;
+    if (listing_extent_ == extent && listing_size_ == size) return {};
+    listing_extent_ = -1;
+    listing_ = {};
     for (int64_t done = 0; done < size; done += kPieceSectors * kSectorSize) {
       const int64_t sector = extent + done / kSectorSize;
       if (!Fill(sector, std::min(kPieceSectors, SectorsOf(size - done)))) {
@@ -742,10 +750,12 @@ class ImageVolume : public Volume {
         IoStatus status = iso9660::AddDirectorySector(
             std::span<const uint8_t>(cache_.data() + i * kSectorSize,
                                      static_cast<size_t>(bytes)),
-            listing);
+            &listing_);
         if (!status.ok()) return status;
       }
     }
+    listing_extent_ = extent;
+    listing_size_ = size;
     return {};
   }
 
@@ -755,6 +765,10 @@ class ImageVolume : public Volume {
   iso9660::PrimaryVolume primary_;
   std::vector<OpenFile> open_;
   std::vector<int64_t> free_;  // slots of `open_` not in use
+  // The directory read last.
+  DirectoryListing listing_;
+  int64_t listing_extent_ = -1;
+  int64_t listing_size_ = -1;
   // The sectors read last: a file read in small pieces asks the image for
   // kPieceSectors at a time.
   std::vector<uint8_t> cache_;
@@ -780,11 +794,12 @@ IoStatus OpenImageVolume(const std::string& host_path,
     std::vector<uint8_t> tail;
     const bool nrg = HasNrgFooter(fd, st.st_size, &tail);
     close(fd);
-    if (nrg) {
-      status = OpenNrg(host_path, st.st_size, tail, &source);
-    } else {
+    // A Nero image is known by its footer; an image whose last bytes only
+    // look like one, or one whose footer is not taken, may still be plain.
+    if (nrg) status = OpenNrg(host_path, st.st_size, tail, &source);
+    if (!nrg || !status.ok()) {
       source = PlainSectors::Open(host_path, st.st_size / kSectorSize);
-      if (!source) status = kNotReady;
+      status = source ? IoStatus{} : kNotReady;
     }
   }
   if (!status.ok()) return kNotReady;

@@ -441,6 +441,8 @@ class NotAnImageTest : public testing::Test {
 TEST_F(NotAnImageTest, DriveNotReady) {
   const std::string half = iso_.substr(0, iso_.size() / 2);
   const std::string raw = RawSectors(iso_, 1);
+  const std::string nero = NeroImage(iso_, 3);
+  const size_t nero_data = iso_.size() / kSector * 2336;
   std::string tracks;
   for (int i = 1; i <= 100; ++i) {
     tracks += "TRACK " + std::to_string(i) + " MODE1/2352\nINDEX 01 00:00:00\n";
@@ -490,14 +492,16 @@ TEST_F(NotAnImageTest, DriveNotReady) {
       {"a cue sheet naming a directory",
        {{"dir.cue", CueSheet("sub", "MODE1/2048")}, {"sub/x", "x"}},
        "dir.cue"},
+      // Nero images of 2336-byte sectors, which are no plain image either.
       {"a Nero footer pointing past the file",
-       {{"far.nrg", iso_ + "END!" + Big(0, 4) + "NER5" + Big(1u << 30, 8)}},
+       {{"far.nrg",
+         std::string(nero).replace(nero.size() - 8, 8, Big(1u << 30, 8))}},
        "far.nrg"},
       {"a Nero track longer than the image",
-       {{"long.nrg", NeroImage(iso_, 0).replace(iso_.size() + 16, 8,
-                                                Big(iso_.size() * 2, 8))}},
+       {{"long.nrg",
+         std::string(nero).replace(nero_data + 16, 8, Big(nero_data * 2, 8))}},
        "long.nrg"},
-      {"a Nero image cut short", {{"cut.nrg", NeroImage(half, 0)}}, "cut.nrg"},
+      {"a Nero image cut short", {{"cut.nrg", NeroImage(half, 3)}}, "cut.nrg"},
   };
   for (const Case& c : cases) {
     Sandbox box;
@@ -508,6 +512,22 @@ TEST_F(NotAnImageTest, DriveNotReady) {
         << c.what;
     EXPECT_EQ(volume, nullptr) << c.what;
   }
+}
+
+TEST_F(NotAnImageTest, AnIsoEndingAsANeroFooterIsStillAnIso) {
+  // Last bytes that only look like a Nero footer, as a file on the disc
+  // may hold them.
+  const fs::path path =
+      box_.Put("odd.iso", iso_ + std::string(kSector - 12, 'x') + "NER5" +
+                              Big(iso_.size(), 8));
+  std::unique_ptr<Volume> volume;
+  ASSERT_EQ(OpenImageVolume(path.string(), &volume).code, 0);
+  Directory root;
+  volume->Root(&root);
+  std::vector<VolumeEntry> entries;
+  ASSERT_EQ(volume->List(root, &entries).code, 0);
+  EXPECT_EQ(Sorted(entries),
+            (std::vector<std::string>{"A.TXT 1", "B.DAT 50000"}));
 }
 
 // --- Crafted images ----------------------------------------------------------
