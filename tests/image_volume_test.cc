@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -153,6 +154,38 @@ const ImageKind kKinds[] = {
         fs::path* data) {
        *data = box.Put("DISC.BIN", RawSectors(iso, 2));
        *open = box.Put("DISC.CUE", CueSheet("DISC.BIN", "MODE2/2352"));
+     }},
+    {"CueAudioFirst",
+     [](const Sandbox& box, const std::string& iso, fs::path* open,
+        fs::path* data) {
+       // Four seconds of audio, then the data track: its start is the
+       // disc's sector 0.
+       *data = box.Put("mixed.bin",
+                       std::string(300 * 2352, '\0') + RawSectors(iso, 1));
+       *open = box.Put("mixed.cue",
+                       "FILE \"mixed.bin\" BINARY\n"
+                       "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                       "  TRACK 02 MODE1/2352\n    INDEX 01 00:04:00\n");
+     }},
+    {"CueDataThenAudio",
+     [](const Sandbox& box, const std::string& iso, fs::path* open,
+        fs::path* data) {
+       // A mixed-mode disc: the data track, then audio after its pregap.
+       const size_t sectors = iso.size() / kSector;
+       auto time = [](size_t sector) {
+         char text[32];
+         std::snprintf(text, sizeof text, "%02zu:%02zu:%02zu", sector / 75 / 60,
+                       sector / 75 % 60, sector % 75);
+         return std::string(text);
+       };
+       *data = box.Put("mixed.bin",
+                       RawSectors(iso, 1) + std::string(450 * 2352, '\0'));
+       *open = box.Put("mixed.cue",
+                       "FILE \"mixed.bin\" BINARY\n"
+                       "  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+                       "  TRACK 02 AUDIO\n    INDEX 00 " +
+                           time(sectors) + "\n    INDEX 01 " +
+                           time(sectors + 150) + "\n");
      }},
     {"NeroMode1",
      [](const Sandbox& box, const std::string& iso, fs::path* open,
