@@ -1,9 +1,10 @@
 // The records of an ISO 9660 volume, read from bytes already in memory: the
 // primary volume descriptor and the records of one directory, each name as
-// DOS showed it. No I/O here; every length and extent a record gives is
-// checked against the volume's size before anything is taken from it, so
-// memory and time stay bounded by the image whatever its records claim.
-// Only the primary volume counts (no Joliet, no Rock Ridge names).
+// DOS showed it. No I/O here. Every record length is checked against the
+// bytes given, and WithinVolume tells whether an extent and size lie inside
+// the volume, which the reader checks before it reads or keeps anything for
+// them: memory and time stay bounded by the image whatever it claims. Only
+// the primary volume counts (no Joliet, no Rock Ridge names).
 #ifndef COMMON_ISO9660_RECORDS_H_
 #define COMMON_ISO9660_RECORDS_H_
 
