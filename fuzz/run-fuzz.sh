@@ -14,7 +14,10 @@ mkdir -p "$build/corpus" "$build/artifacts" "$build/logs"
 
 failed=()
 total=0
-for target in text_file text_number list_line records host_names; do
+targets=(text_file text_number list_line records host_names disc_image)
+# FUZZ_TARGETS="disc_image" runs only the targets named.
+[[ -n ${FUZZ_TARGETS:-} ]] && read -r -a targets <<<"$FUZZ_TARGETS"
+for target in "${targets[@]}"; do
   seeds=("$here/fuzz/seeds/$target")
   case $target in
     text_file | list_line | records) seeds+=("$here/demo/sample") ;;
@@ -25,6 +28,7 @@ for target in text_file text_number list_line records host_names; do
   case $target in
     text_file | records) max_len=100000 ;;  # past the readers' buffers
     host_names) max_len=96 ;;
+    disc_image) max_len=131072 ;;  # a small image, or a cue sheet and its bin
     *) max_len=300 ;;
   esac
   corpus=$build/corpus/$target

@@ -540,8 +540,8 @@ bool SetRecordedSize(const fs::path& image, const std::string& identifier,
 }
 
 // A disc whose directory records 4 GiB - 1 bytes for a listing of a few
-// entries: the file is read in chunks until the image gives no more, then
-// the run ends with error 154 and status 1, within the memory limit.
+// entries, far past the image's end: the disc refuses to open it (error
+// 154), nothing is allocated for it, and the run ends with status 1.
 TEST_F(BoardviewTest, AListingWhoseDiscRecordClaims4GiB) {
   if (Xorriso().empty()) GTEST_SKIP() << "xorriso is not installed";
   std::string listing = Header(2) + entries_;
@@ -560,16 +560,12 @@ TEST_F(BoardviewTest, AListingWhoseDiscRecordClaims4GiB) {
       {"DOSDRIVE_C", box_.Path("c").string()},
       {"DOSDRIVE_D", box_.Path("disc.iso").string()},
       {"DOSTEST_DATE", "2024-03-15"}};
-  const std::string failed = "error 154, data error, reading byte ";
-  const std::string claimed = " of its 4294967295";
+  const std::string failed = "error 154, data error";
   for (const char* form : {"--listing", "--json"}) {
     ToolRun run = ViewBounded({form, "D:\\BIG.DIR"}, box_.root(), env);
     EXPECT_EQ(run.status, 1) << form;
     EXPECT_EQ(run.report, "") << form;
-    const std::string start = "boardview: D:\\BIG.DIR: " + failed;
-    EXPECT_EQ(run.console.substr(0, start.size()), start);
-    EXPECT_EQ(run.console.substr(run.console.size() - claimed.size() - 1),
-              claimed + "\n");
+    EXPECT_EQ(run.console, "boardview: D:\\BIG.DIR: " + failed + "\n");
   }
   // The listing beside it on the disc is read as it is.
   ToolRun run = ViewBounded({"D:\\SMALL.DIR"}, box_.root(), env);
@@ -578,8 +574,8 @@ TEST_F(BoardviewTest, AListingWhoseDiscRecordClaims4GiB) {
             "D:\\SMALL.DIR: listing file, a header and 2 entries (441 bytes, "
             "147 a record)");
 
-  // In the list of all files: a hard-disk area on the disc. Its entries up
-  // to the failure are listed, after the warning, and the list goes on.
+  // In the list of all files: a hard-disk area on the disc, its listing
+  // unreadable, and the list goes on.
   box_.Put("c/BBS/DFILES/FBOARDS.DAT",
            BoardBytes({MakeBoard("On the disc", "BIG", "D:\\"),
                        MakeBoard("Beside it", "SMALL", "D:\\")}));
@@ -587,11 +583,10 @@ TEST_F(BoardviewTest, AListingWhoseDiscRecordClaims4GiB) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.console,
             "boardview: 1 listing could not be read; the list tells\n");
-  const size_t warning = run.report.find("Warning: D:\\BIG.dir: " + failed);
-  EXPECT_NE(warning, std::string::npos) << run.report;
-  EXPECT_NE(run.report.find("PACMAN  .ZIP     ~1k  03/15/24  Eat the dots\n",
-                            warning),
-            std::string::npos);
+  EXPECT_NE(run.report.find("D:\\ - listing unreadable\nWarning: D:\\BIG.dir: " +
+                            failed + "\n"),
+            std::string::npos)
+      << run.report;
   EXPECT_NE(run.report.find("\nArea 2: Beside it\nD:\\ - 2 files\n"),
             std::string::npos)
       << run.report;

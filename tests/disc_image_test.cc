@@ -216,10 +216,11 @@ TEST_F(DiscImageTest, TheDiscIsReadOnly) {
   }
 }
 
-// Once a directory's records have been read, its look-ups never read them
-// again: here the image's records of GAMES\ARCADE are wiped after the first
-// look-up, and forty other directories are searched in between (after a
-// read far into the image, past what the library may hold of it).
+// While the run keeps a directory (the ones it used last), its look-ups
+// never read its records again: here the image's records of GAMES\ARCADE
+// are wiped after the first look-up, and forty other directories, more
+// than the run keeps, are searched in between, GAMES\ARCADE after each
+// (after a read far into the image, past what the library may hold of it).
 TEST_F(DiscImageTest, EachDirectorysRecordsAreReadOnce) {
   box_.Put("tree/GAMES/ARCADE/PACMAN.ZIP", "pac");
   box_.Put("tree/GAMES/ARCADE/TETRIS.ZIP", "tetris");
@@ -249,6 +250,7 @@ TEST_F(DiscImageTest, EachDirectorysRecordsAreReadOnce) {
   host::CloseFile(&file);
   for (int d = 0; d < 40; ++d) {
     EXPECT_EQ(Find("D:\\D" + std::to_string(d) + "\\F.ZIP"), "F.ZIP 1") << d;
+    EXPECT_EQ(Find("D:\\GAMES\\ARCADE\\PACMAN.ZIP"), "PACMAN.ZIP 3") << d;
   }
   EXPECT_EQ(Find("D:\\GAMES\\ARCADE\\tetris.zip"), "TETRIS.ZIP 6");
   EXPECT_EQ(Find("D:\\GAMES\\ARCADE\\*.*"), "PACMAN.ZIP 3");

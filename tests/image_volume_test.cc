@@ -1,0 +1,787 @@
+// CD images as volumes: one suite run against every kind of image made from
+// the same small tree (an ISO made by xorriso; BIN/CUE pairs of 2048-byte,
+// MODE1 and MODE2 raw sectors; Nero images of 2048- and 2336-byte sectors
+// written here from the ISO), all through the Volume interface. Then files
+// that are no image, images cut short, and crafted images whose records
+// claim what the image cannot hold. Skipped when xorriso is not installed.
+#include "common/image_volume.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/iso9660_records.h"
+#include "tests/tool_runner.h"
+
+namespace dosrt {
+
+namespace {
+
+using Kind = VolumeEntry::Kind;
+
+constexpr size_t kSector = 2048;
+
+// The xorriso program on PATH; empty when there is none.
+std::string Xorriso() {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path == nullptr ? "" : path);
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    fs::path program = fs::path(dir.empty() ? "." : dir) / "xorriso";
+    if (access(program.c_str(), X_OK) == 0) return program.string();
+  }
+  return {};
+}
+
+// Bytes that differ from sector to sector, so that a read at a wrong place
+// shows.
+std::string Pattern(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) {
+    bytes[i] = static_cast<char>((i * 7 + i / kSector) % 251);
+  }
+  return bytes;
+}
+
+// BIG.DAT spans more than two of the volume's 64 KiB reads.
+constexpr size_t kBigSize = 150'001;
+
+// --- Images of each kind, made from an ISO's sectors -----------------------
+
+std::string Bcd(int value) {
+  return std::string(1, static_cast<char>((value / 10) << 4 | value % 10));
+}
+
+// The ISO's sectors as raw 2352-byte ones: sync, header (address and mode),
+// for mode 2 the form 1 subheader, the 2048 bytes, and EDC/ECC left zero
+// (the image driver does not check them).
+std::string RawSectors(const std::string& iso, int mode) {
+  std::string raw;
+  for (size_t i = 0; i * kSector < iso.size(); ++i) {
+    const int address = static_cast<int>(i) + 150;
+    std::string frame =
+        std::string(1, '\0') + std::string(10, '\xFF') + std::string(1, '\0');
+    frame += Bcd(address / (75 * 60)) + Bcd(address / 75 % 60) +
+             Bcd(address % 75) + std::string(1, static_cast<char>(mode));
+    if (mode == 2) frame += std::string("\0\0\x08\0\0\0\x08\0", 8);
+    frame += iso.substr(i * kSector, kSector);
+    frame.resize(2352, '\0');
+    raw += frame;
+  }
+  return raw;
+}
+
+std::string Big(uint64_t value, int bytes) {
+  std::string out;
+  for (int i = bytes - 1; i >= 0; --i) {
+    out += static_cast<char>(value >> (8 * i) & 0xFF);
+  }
+  return out;
+}
+
+// A track-at-once Nero image of one data track: the track's sectors, then
+// the footer's chunks, then "NER5" and the footer's offset. Mode 0 holds the
+// 2048-byte sectors as they are; mode 3 holds 2336 bytes a sector (the form
+// 1 subheader, the data, EDC/ECC).
+std::string NeroImage(const std::string& iso, int mode) {
+  std::string data;
+  size_t frame = kSector;
+  if (mode == 0) {
+    data = iso;
+  } else {
+    frame = 2336;
+    for (size_t i = 0; i * kSector < iso.size(); ++i) {
+      std::string sector = std::string("\0\0\x08\0\0\0\x08\0", 8) +
+                           iso.substr(i * kSector, kSector);
+      sector.resize(frame, '\0');
+      data += sector;
+    }
+  }
+  std::string image = data;
+  const uint64_t footer = image.size();
+  image += "ETN2" + Big(32, 4) + Big(0, 8) + Big(data.size(), 8) +
+           Big(static_cast<uint64_t>(mode), 4) + Big(0, 4) + Big(0, 8);
+  image += "SINF" + Big(4, 4) + Big(1, 4);
+  image += "MTYP" + Big(4, 4) + Big(1, 4);
+  image += "END!" + Big(0, 4);
+  image += "NER5" + Big(footer, 8);
+  return image;
+}
+
+std::string CueSheet(const std::string& bin, const std::string& mode) {
+  return "FILE \"" + bin + "\" BINARY\r\n  TRACK 01 " + mode +
+         "\r\n    INDEX 01 00:00:00\r\n";
+}
+
+struct ImageKind {
+  const char* name;
+  // Writes the image of `iso` into `box`; gives the path to open and the
+  // file whose bytes hold the sectors.
+  void (*write)(const Sandbox& box, const std::string& iso, fs::path* open,
+                fs::path* data);
+};
+
+const ImageKind kKinds[] = {
+    {"Iso", [](const Sandbox& box, const std::string& iso, fs::path* open,
+               fs::path* data) { *open = *data = box.Put("disc.iso", iso); }},
+    {"CueMode1Plain",
+     [](const Sandbox& box, const std::string& iso, fs::path* open,
+        fs::path* data) {
+       // The sheet's own FILE names the bin, whatever the sheet is called.
+       *data = box.Put("track one.bin", iso);
+       *open = box.Put("disc.cue", CueSheet("track one.bin", "MODE1/2048"));
+     }},
+    {"CueMode1Raw",
+     [](const Sandbox& box, const std::string& iso, fs::path* open,
+        fs::path* data) {
+       *data = box.Put("disc.bin", RawSectors(iso, 1));
+       *open = box.Put("disc.cue", CueSheet("disc.bin", "MODE1/2352"));
+     }},
+    {"CueMode2Raw",
+     [](const Sandbox& box, const std::string& iso, fs::path* open,
+        fs::path* data) {
+       *data = box.Put("DISC.BIN", RawSectors(iso, 2));
+       *open = box.Put("DISC.CUE", CueSheet("DISC.BIN", "MODE2/2352"));
+     }},
+    {"CueAudioFirst",
+     [](const Sandbox& box, const std::string& iso, fs::path* open,
+        fs::path* data) {
+       // Four seconds of audio, then the data track: its start is the
+       // disc's sector 0.
+       *data = box.Put("mixed.bin",
+                       std::string(300 * 2352, '\0') + RawSectors(iso, 1));
+       *open = box.Put("mixed.cue",
+                       "FILE \"mixed.bin\" BINARY\n"
+                       "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                       "  TRACK 02 MODE1/2352\n    INDEX 01 00:04:00\n");
+     }},
+    {"CueDataThenAudio",
+     [](const Sandbox& box, const std::string& iso, fs::path* open,
+        fs::path* data) {
+       // A mixed-mode disc: the data track, then audio after its pregap.
+       const size_t sectors = iso.size() / kSector;
+       auto time = [](size_t sector) {
+         char text[32];
+         std::snprintf(text, sizeof text, "%02zu:%02zu:%02zu", sector / 75 / 60,
+                       sector / 75 % 60, sector % 75);
+         return std::string(text);
+       };
+       *data = box.Put("mixed.bin",
+                       RawSectors(iso, 1) + std::string(450 * 2352, '\0'));
+       *open = box.Put("mixed.cue",
+                       "FILE \"mixed.bin\" BINARY\n"
+                       "  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+                       "  TRACK 02 AUDIO\n    INDEX 00 " +
+                           time(sectors) + "\n    INDEX 01 " +
+                           time(sectors + 150) + "\n");
+     }},
+    {"NeroMode1",
+     [](const Sandbox& box, const std::string& iso, fs::path* open,
+        fs::path* data) {
+       *open = *data = box.Put("disc.nrg", NeroImage(iso, 0));
+     }},
+    {"NeroMode2",
+     [](const Sandbox& box, const std::string& iso, fs::path* open,
+        fs::path* data) {
+       *open = *data = box.Put("disc.nrg", NeroImage(iso, 3));
+     }},
+};
+
+void PrintTo(const ImageKind& kind, std::ostream* out) { *out << kind.name; }
+
+// --- The suite every kind passes -------------------------------------------
+
+// "NAME 12" for a file, "NAME <DIR>" for a directory.
+std::string Show(const VolumeEntry& entry) {
+  return entry.name + (entry.kind == Kind::kDirectory
+                           ? " <DIR>"
+                           : " " + std::to_string(entry.size));
+}
+
+std::vector<std::string> Sorted(const std::vector<VolumeEntry>& entries) {
+  std::vector<std::string> shown;
+  for (const VolumeEntry& entry : entries) shown.push_back(Show(entry));
+  std::sort(shown.begin(), shown.end());
+  return shown;
+}
+
+class ImageVolumeTest : public testing::TestWithParam<ImageKind> {
+ protected:
+  void SetUp() override {
+    if (Xorriso().empty()) GTEST_SKIP() << "xorriso is not installed";
+    box_.Put("tree/README.TXT", "read me!\r\n");
+    box_.Put("tree/NOTES", "notes");  // "NOTES.;1" on the disc
+    box_.Put("tree/EMPTY.DAT", "");
+    box_.Put("tree/BIG.DAT", Pattern(kBigSize));
+    box_.Put("tree/GAMES/ARCADE/PACMAN.ZIP", std::string(200, 'p'));
+    box_.Put("tree/GAMES/ARCADE/tetris.zip", "tetris!");
+    box_.Put("tree/GAMES/LongFileName.text", "x");
+    // Joliet names too, which the volume must not show.
+    ToolRun run =
+        RunTool({Xorriso(),
+                 {"-as", "mkisofs", "-J", "-V", "DISC", "-o",
+                  box_.Path("made.iso").string(), box_.Path("tree").string()},
+                 box_.root(),
+                 {}});
+    ASSERT_EQ(run.status, 0) << run.console;
+    GetParam().write(box_, box_.Get("made.iso"), &image_, &data_);
+    ASSERT_EQ(OpenImageVolume(image_.string(), &volume_).code, 0);
+    volume_->Root(&root_);
+  }
+
+  // The entry `name` of `dir`, as Stat gives it.
+  VolumeEntry Entry(const Directory& dir, const std::string& name) {
+    VolumeEntry entry;
+    entry.name = name;
+    EXPECT_EQ(volume_->Stat(dir, &entry).code, 0) << name;
+    return entry;
+  }
+  Directory Subdirectory(const Directory& dir, const std::string& name) {
+    Directory child;
+    EXPECT_EQ(volume_->Child(dir, Entry(dir, name), &child).code, 0) << name;
+    return child;
+  }
+  // The bytes of `count` from `offset` of the open file, or "error N".
+  std::string Read(const VolumeFile& file, int64_t offset, size_t count) {
+    std::string bytes(count, '\0');
+    size_t got = 0;
+    IoStatus status = volume_->ReadAt(file, offset, bytes.data(), count, &got);
+    if (!status.ok()) return "error " + std::to_string(status.code);
+    bytes.resize(got);
+    return bytes;
+  }
+
+  Sandbox box_;
+  fs::path image_;
+  fs::path data_;
+  std::unique_ptr<Volume> volume_;
+  Directory root_;
+};
+
+TEST_P(ImageVolumeTest, ListsThePrimaryVolumesNamesKindsAndSizes) {
+  std::vector<VolumeEntry> entries;
+  ASSERT_EQ(volume_->List(root_, &entries).code, 0);
+  EXPECT_EQ(Sorted(entries),
+            (std::vector<std::string>{"BIG.DAT " + std::to_string(kBigSize),
+                                      "EMPTY.DAT 0", "GAMES <DIR>", "NOTES 5",
+                                      "README.TXT 10"}));
+
+  const Directory games = Subdirectory(root_, "GAMES");
+  ASSERT_EQ(volume_->List(games, &entries).code, 0);
+  EXPECT_EQ(Sorted(entries),
+            (std::vector<std::string>{"ARCADE <DIR>", "LONGFILE.TEX 1"}));
+  const Directory arcade = Subdirectory(games, "ARCADE");
+  EXPECT_EQ(arcade.path, "GAMES/ARCADE");
+  ASSERT_EQ(volume_->List(arcade, &entries).code, 0);
+  EXPECT_EQ(Sorted(entries),
+            (std::vector<std::string>{"PACMAN.ZIP 200", "TETRIS.ZIP 7"}));
+
+  // A directory known by its path alone, as the layer above may keep it.
+  Directory by_path;
+  by_path.path = "GAMES/ARCADE";
+  std::vector<VolumeEntry> again;
+  ASSERT_EQ(volume_->List(by_path, &again).code, 0);
+  EXPECT_EQ(Sorted(again), Sorted(entries));
+  by_path.path = "GAMES/NOWHERE";
+  EXPECT_EQ(volume_->List(by_path, &again).code, dosrt::kPathNotFound);
+}
+
+TEST_P(ImageVolumeTest, KeysTellFilesAndDirectoriesApart) {
+  struct stat st;
+  ASSERT_EQ(stat(image_.c_str(), &st), 0);
+  const VolumeEntry big = Entry(root_, "BIG.DAT");
+  EXPECT_EQ(big.key.device, st.st_dev);
+  EXPECT_EQ(big.key.inode, st.st_ino);
+  EXPECT_EQ(big.key.sector, big.locator + 1);
+  EXPECT_NE(big.key, Entry(root_, "README.TXT").key);
+  const Directory games = Subdirectory(root_, "GAMES");
+  EXPECT_EQ(games.key, Entry(root_, "GAMES").key);
+  EXPECT_NE(games.key, root_.key);
+  EXPECT_EQ(root_.key.inode, st.st_ino);
+}
+
+TEST_P(ImageVolumeTest, ReadsFilesAtAnyOffset) {
+  const std::string big = Pattern(kBigSize);
+  VolumeFile file;
+  ASSERT_EQ(volume_->Open(root_, Entry(root_, "BIG.DAT"), false, &file).code,
+            0);
+  EXPECT_EQ(file.size, static_cast<int64_t>(kBigSize));
+  int64_t size = 0;
+  ASSERT_EQ(volume_->Size(file, &size).code, 0);
+  EXPECT_EQ(size, static_cast<int64_t>(kBigSize));
+  struct Case {
+    int64_t offset;
+    size_t count;
+    size_t want;  // bytes that come
+  };
+  const Case cases[] = {
+      {0, 10, 10},
+      {2040, 20, 20},            // across a sector
+      {65530, 20, 20},           // across one 64 KiB read and the next
+      {1000, 140'000, 140'000},  // several of them at once
+      {kBigSize - 5, 100, 5},    // at the end
+      {kBigSize, 10, 0},         // at it
+      {kBigSize + 4096, 10, 0},  // past it
+      {70'000, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string want =
+        c.want == 0 ? "" : big.substr(static_cast<size_t>(c.offset), c.want);
+    EXPECT_EQ(Read(file, c.offset, c.count), want)
+        << "offset " << c.offset << " count " << c.count;
+  }
+  // The whole file in small pieces, as a list file is read.
+  std::string whole;
+  for (int64_t at = 0; at < static_cast<int64_t>(kBigSize); at += 512) {
+    whole += Read(file, at, 512);
+  }
+  EXPECT_TRUE(whole == big);
+  EXPECT_EQ(volume_->Close(&file).code, 0);
+  EXPECT_FALSE(file.is_open());
+
+  // Files of other directories, and an empty one.
+  const Directory arcade = Subdirectory(Subdirectory(root_, "GAMES"), "ARCADE");
+  ASSERT_EQ(
+      volume_->Open(arcade, Entry(arcade, "TETRIS.ZIP"), false, &file).code, 0);
+  EXPECT_EQ(Read(file, 0, 100), "tetris!");
+  volume_->Close(&file);
+  ASSERT_EQ(volume_->Open(root_, Entry(root_, "EMPTY.DAT"), false, &file).code,
+            0);
+  EXPECT_EQ(Read(file, 0, 100), "");
+  volume_->Close(&file);
+}
+
+TEST_P(ImageVolumeTest, OpensByExactNameAlone) {
+  VolumeEntry by_name;
+  by_name.name = "README.TXT";  // no locator, kind or size
+  VolumeFile file;
+  ASSERT_EQ(volume_->Open(root_, by_name, false, &file).code, 0);
+  EXPECT_EQ(Read(file, 0, 100), "read me!\r\n");
+  volume_->Close(&file);
+  // Names are the volume's own, exactly: no case folding, no version.
+  for (const char* name : {"readme.txt", "README.TXT;1", "NOTES.", ""}) {
+    by_name.name = name;
+    EXPECT_EQ(volume_->Open(root_, by_name, false, &file).code,
+              dosrt::kFileNotFound)
+        << name;
+    EXPECT_EQ(volume_->Stat(root_, &by_name).code, dosrt::kFileNotFound)
+        << name;
+  }
+}
+
+TEST_P(ImageVolumeTest, RefusesWritesDirectoriesAndMissingNames) {
+  VolumeFile file;
+  EXPECT_EQ(volume_->Open(root_, Entry(root_, "README.TXT"), true, &file).code,
+            dosrt::kWriteProtected);
+  EXPECT_EQ(volume_->Create(root_, "NEW.TXT", &file).code,
+            dosrt::kWriteProtected);
+  EXPECT_EQ(volume_->Open(root_, Entry(root_, "GAMES"), false, &file).code,
+            dosrt::kAccessDenied);
+  VolumeEntry missing;
+  missing.name = "NOSUCH.DAT";
+  EXPECT_EQ(volume_->Open(root_, missing, false, &file).code,
+            dosrt::kFileNotFound);
+  EXPECT_EQ(volume_->Stat(root_, &missing).code, dosrt::kFileNotFound);
+  Directory child;
+  EXPECT_EQ(volume_->Child(root_, missing, &child).code, dosrt::kPathNotFound);
+  EXPECT_EQ(volume_->Child(root_, Entry(root_, "NOTES"), &child).code,
+            dosrt::kPathNotFound);
+  EXPECT_FALSE(file.is_open());
+
+  // An open file cannot be written or cut either.
+  ASSERT_EQ(volume_->Open(root_, Entry(root_, "NOTES"), false, &file).code, 0);
+  size_t put = 1;
+  EXPECT_EQ(volume_->WriteAt(file, 0, "x", 1, &put).code,
+            dosrt::kWriteProtected);
+  EXPECT_EQ(put, 0u);
+  EXPECT_EQ(volume_->Truncate(file, 0).code, dosrt::kWriteProtected);
+  EXPECT_EQ(Read(file, 0, 100), "notes");
+}
+
+TEST_P(ImageVolumeTest, HandlesStandForOpenFilesOnly) {
+  VolumeFile notes, readme;
+  ASSERT_EQ(volume_->Open(root_, Entry(root_, "NOTES"), false, &notes).code, 0);
+  ASSERT_EQ(
+      volume_->Open(root_, Entry(root_, "README.TXT"), false, &readme).code, 0);
+  EXPECT_NE(notes.handle, readme.handle);
+  VolumeFile closed = notes;
+  EXPECT_EQ(volume_->Close(&notes).code, 0);
+  EXPECT_EQ(Read(readme, 0, 4), "read");
+  EXPECT_EQ(Read(closed, 0, 4), "error 103");
+  int64_t size;
+  EXPECT_EQ(volume_->Size(closed, &size).code, dosrt::kFileNotOpen);
+  EXPECT_EQ(volume_->Close(&closed).code, dosrt::kFileNotOpen);
+  EXPECT_FALSE(closed.is_open());
+  VolumeFile never;
+  EXPECT_EQ(Read(never, 0, 4), "error 103");
+}
+
+TEST_P(ImageVolumeTest, AnImageThatShrinksGivesDataErrors) {
+  // What was read stays as read; what lies past the new end is an error,
+  // never bytes that were not there.
+  VolumeFile file;
+  ASSERT_EQ(volume_->Open(root_, Entry(root_, "BIG.DAT"), false, &file).code,
+            0);
+  const Directory games = Subdirectory(root_, "GAMES");
+  ASSERT_EQ(truncate(data_.c_str(), 20 * 2048), 0);
+  EXPECT_EQ(Read(file, kBigSize - 100, 100), "error 154");
+  std::vector<VolumeEntry> entries;
+  EXPECT_EQ(volume_->List(games, &entries).code, dosrt::kDataError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ImageVolumeTest, testing::ValuesIn(kKinds),
+                         [](const testing::TestParamInfo<ImageKind>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// --- Files that are no image, or no whole one ------------------------------
+
+class NotAnImageTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (Xorriso().empty()) GTEST_SKIP() << "xorriso is not installed";
+    box_.Put("tree/A.TXT", "a");
+    box_.Put("tree/B.DAT", Pattern(50'000));
+    ToolRun run =
+        RunTool({Xorriso(),
+                 {"-as", "mkisofs", "-o", box_.Path("made.iso").string(),
+                  box_.Path("tree").string()},
+                 box_.root(),
+                 {}});
+    ASSERT_EQ(run.status, 0) << run.console;
+    iso_ = box_.Get("made.iso");
+  }
+  int Open(const fs::path& path) {
+    std::unique_ptr<Volume> volume;
+    return OpenImageVolume(path.string(), &volume).code;
+  }
+  Sandbox box_;
+  std::string iso_;
+};
+
+TEST_F(NotAnImageTest, DriveNotReady) {
+  const std::string half = iso_.substr(0, iso_.size() / 2);
+  const std::string raw = RawSectors(iso_, 1);
+  const std::string nero = NeroImage(iso_, 3);
+  const size_t nero_data = iso_.size() / kSector * 2336;
+  std::string tracks;
+  for (int i = 1; i <= 100; ++i) {
+    tracks += "TRACK " + std::to_string(i) + " MODE1/2352\nINDEX 01 00:00:00\n";
+  }
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> files;  // written to the box
+    const char* open;
+  };
+  const Case cases[] = {
+      {"a text file", {{"notes.iso", "just some words\n"}}, "notes.iso"},
+      {"an empty file", {{"empty.iso", ""}}, "empty.iso"},
+      {"a directory", {{"dir.iso/x", "x"}}, "dir.iso"},
+      {"nothing there", {}, "missing.iso"},
+      {"an ISO cut short", {{"half.iso", half}}, "half.iso"},
+      {"an ISO of its descriptors only",
+       {{"head.iso", iso_.substr(0, 18 * kSector)}},
+       "head.iso"},
+      {"a cue sheet without its bin",
+       {{"lone.cue", CueSheet("lone.bin", "MODE1/2352")}},
+       "lone.cue"},
+      {"a cue sheet whose bin is cut short",
+       {{"cut.cue", CueSheet("cut.bin", "MODE1/2352")},
+        {"cut.bin", raw.substr(0, raw.size() / 2)}},
+       "cut.cue"},
+      {"a cue sheet whose plain bin is cut short",
+       {{"cut.cue", CueSheet("cut.bin", "MODE1/2048")}, {"cut.bin", half}},
+       "cut.cue"},
+      // The image driver reads raw sectors from <sheet's name>.bin only.
+      {"a raw bin under another name",
+       {{"disc.cue", CueSheet("other.bin", "MODE1/2352")}, {"other.bin", raw}},
+       "disc.cue"},
+      {"a cue sheet of audio only",
+       {{"cd.cue",
+         "FILE \"cd.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"},
+        {"cd.bin", raw}},
+       "cd.cue"},
+      {"a cue sheet of more tracks than a disc holds",
+       {{"many.cue", "FILE \"many.bin\" BINARY\n" + tracks}, {"many.bin", raw}},
+       "many.cue"},
+      {"a cue sheet naming a CD-TEXT file",
+       {{"text.cue",
+         "CDTEXTFILE \"text.cdt\"\n" + CueSheet("text.bin", "MODE1/2352")},
+        {"text.bin", raw},
+        {"text.cdt", std::string(100, 'x')}},
+       "text.cue"},
+      {"a cue sheet naming a directory",
+       {{"dir.cue", CueSheet("sub", "MODE1/2048")}, {"sub/x", "x"}},
+       "dir.cue"},
+      // Nero images of 2336-byte sectors, which are no plain image either.
+      {"a Nero footer pointing past the file",
+       {{"far.nrg",
+         std::string(nero).replace(nero.size() - 8, 8, Big(1u << 30, 8))}},
+       "far.nrg"},
+      {"a Nero track longer than the image",
+       {{"long.nrg",
+         std::string(nero).replace(nero_data + 16, 8, Big(nero_data * 2, 8))}},
+       "long.nrg"},
+      {"a Nero image cut short", {{"cut.nrg", NeroImage(half, 3)}}, "cut.nrg"},
+  };
+  for (const Case& c : cases) {
+    Sandbox box;
+    for (const auto& [name, bytes] : c.files) box.Put(name, bytes);
+    std::unique_ptr<Volume> volume;
+    EXPECT_EQ(OpenImageVolume(box.Path(c.open).string(), &volume).code,
+              dosrt::kDriveNotReady)
+        << c.what;
+    EXPECT_EQ(volume, nullptr) << c.what;
+  }
+}
+
+TEST_F(NotAnImageTest, AnIsoEndingAsANeroFooterIsStillAnIso) {
+  // Last bytes that only look like a Nero footer, as a file on the disc
+  // may hold them.
+  const fs::path path =
+      box_.Put("odd.iso", iso_ + std::string(kSector - 12, 'x') + "NER5" +
+                              Big(iso_.size(), 8));
+  std::unique_ptr<Volume> volume;
+  ASSERT_EQ(OpenImageVolume(path.string(), &volume).code, 0);
+  Directory root;
+  volume->Root(&root);
+  std::vector<VolumeEntry> entries;
+  ASSERT_EQ(volume->List(root, &entries).code, 0);
+  EXPECT_EQ(Sorted(entries),
+            (std::vector<std::string>{"A.TXT 1", "B.DAT 50000"}));
+}
+
+// --- Crafted images ----------------------------------------------------------
+
+// A directory record of the primary volume.
+std::string Record(const std::string& identifier, uint32_t extent,
+                   uint32_t size, bool directory) {
+  std::string record(33, '\0');
+  for (int i = 0; i < 4; ++i) {
+    record[2 + i] = static_cast<char>(extent >> (8 * i));
+    record[6 + 3 - i] = static_cast<char>(extent >> (8 * i));
+    record[10 + i] = static_cast<char>(size >> (8 * i));
+    record[14 + 3 - i] = static_cast<char>(size >> (8 * i));
+  }
+  record[25] = directory ? 2 : 0;
+  record[32] = static_cast<char>(identifier.size());
+  record += identifier;
+  if (record.size() % 2 != 0) record += '\0';
+  record[0] = static_cast<char>(record.size());
+  return record;
+}
+
+void PutLittle(std::string* bytes, size_t at, uint32_t value, int size) {
+  for (int i = 0; i < size; ++i) {
+    (*bytes)[at + i] = static_cast<char>(value >> (8 * i));
+  }
+}
+
+// A volume descriptor of `type` whose root directory's records are `size`
+// bytes at `extent`.
+std::string Descriptor(int type, uint32_t sectors, uint32_t extent,
+                       uint32_t size, uint16_t block = 2048) {
+  std::string sector(kSector, '\0');
+  sector[0] = static_cast<char>(type);
+  sector.replace(1, 5, "CD001");
+  sector[6] = 1;
+  PutLittle(&sector, 80, sectors, 4);
+  PutLittle(&sector, 128, block, 2);
+  sector.replace(156, 34, Record(std::string(1, '\0'), extent, size, true));
+  return sector;
+}
+
+// An image of `sectors` sectors: `descriptors` from sector 16, and each
+// sector of `at` (sector -> bytes) put in place.
+std::string Image(size_t sectors, const std::vector<std::string>& descriptors,
+                  const std::map<size_t, std::string>& at) {
+  std::string image(sectors * kSector, '\0');
+  for (size_t i = 0; i < descriptors.size(); ++i) {
+    image.replace((16 + i) * kSector, kSector, descriptors[i]);
+  }
+  for (const auto& [sector, bytes] : at) {
+    image.replace(sector * kSector, bytes.size(), bytes);
+  }
+  return image;
+}
+
+// The records "." and ".." that start every directory.
+std::string Dots(uint32_t extent) {
+  return Record(std::string(1, '\0'), extent, kSector, true) +
+         Record(std::string(1, '\1'), extent, kSector, true);
+}
+
+// What a volume shows of an image: "open N" when it cannot be opened, else
+// the root's listing (or "list N"), then for each file of it the outcome of
+// opening and reading it all ("NAME=bytes" or "NAME:N").
+std::string Outcome(const std::string& image) {
+  Sandbox box;
+  const fs::path path = box.Put("crafted.iso", image);
+  std::unique_ptr<Volume> volume;
+  IoStatus status = OpenImageVolume(path.string(), &volume);
+  if (!status.ok()) return "open " + std::to_string(status.code);
+  Directory root;
+  volume->Root(&root);
+  std::vector<VolumeEntry> entries;
+  status = volume->List(root, &entries);
+  if (!status.ok()) return "list " + std::to_string(status.code);
+  std::string shown;
+  for (const VolumeEntry& entry : entries) {
+    shown += (shown.empty() ? "" : ", ") + Show(entry);
+  }
+  for (const VolumeEntry& entry : entries) {
+    if (entry.kind == Kind::kDirectory) {
+      Directory child;
+      std::vector<VolumeEntry> inner;
+      status = volume->Child(root, entry, &child);
+      if (status.ok()) status = volume->List(child, &inner);
+      shown += "; " + entry.name +
+               (status.ok() ? "/ " + std::to_string(inner.size())
+                            : "/:" + std::to_string(status.code));
+      continue;
+    }
+    VolumeFile file;
+    status = volume->Open(root, entry, false, &file);
+    std::string bytes(static_cast<size_t>(std::max<int64_t>(entry.size, 0)),
+                      '\0');
+    size_t got = 0;
+    if (status.ok()) {
+      status = volume->ReadAt(file, 0, bytes.data(), bytes.size(), &got);
+      volume->Close(&file);
+    }
+    shown += "; " + entry.name +
+             (status.ok() ? "=" + bytes.substr(0, got)
+                          : ":" + std::to_string(status.code));
+  }
+  return shown;
+}
+
+TEST(CraftedImageTest, RecordsAreCheckedAgainstTheImage) {
+  const std::string terminator = Descriptor(255, 0, 0, 0);
+  const std::string primary = Descriptor(1, 24, 20, kSector);
+  // File data at sectors 22 and 23.
+  const std::map<size_t, std::string> data = {{22, "twenty-two"},
+                                              {23, "twenty-three"}};
+  auto with = [&](std::map<size_t, std::string> sectors) {
+    sectors.insert(data.begin(), data.end());
+    return sectors;
+  };
+  struct Case {
+    const char* what;
+    std::string image;
+    std::string want;
+  };
+  std::string padded_sector = Dots(20) + Record("A.DAT;1", 22, 10, false);
+  padded_sector += std::string(100, '\0') + Record("LOST.DAT;1", 23, 5, false);
+  // Records of 48 bytes from byte 68 on: the 42nd starts at 2036 and
+  // would end past the sector.
+  std::string run_past = Dots(20);
+  for (int i = 0; i < 42; ++i) {
+    run_past +=
+        Record("FILLER" + std::to_string(10 + i) + ".DAT;1", 22, 1, false);
+  }
+  const Case cases[] = {
+      {"a plain volume",
+       Image(24, {primary, terminator},
+             with({{20, Dots(20) + Record("A.DAT;1", 22, 10, false) +
+                            Record("B.DAT;1", 23, 12, false)}})),
+       "A.DAT 10, B.DAT 12; A.DAT=twenty-two; B.DAT=twenty-three"},
+      {"names as DOS showed them",
+       Image(24, {primary, terminator},
+             with({{20, Dots(20) + Record("README.;1", 22, 3, false) +
+                            Record("NOVERSION", 22, 3, false) +
+                            Record(";1", 22, 3, false) +
+                            Record(".;1", 22, 3, false) +
+                            Record("SUB", 21, kSector, true)},
+                   {21, Dots(21) + Record("IN.TXT;1", 23, 2, false)}})),
+       "README 3, NOVERSION 3, SUB <DIR>; README=twe; NOVERSION=twe; SUB/ 1"},
+      {"a name recorded twice: the first counts (a file over 4 GiB)",
+       Image(24, {primary, terminator},
+             with({{20, Dots(20) + Record("SAME.DAT;1", 22, 10, false) +
+                            Record("SAME.DAT;1", 23, 12, false)}})),
+       "SAME.DAT 10; SAME.DAT=twenty-two"},
+      {"a root that claims 4 GiB in a small image",
+       Image(24, {Descriptor(1, 24, 20, 0xFFFFFFFF), terminator}, {}),
+       "list 154"},
+      {"a root beyond the image",
+       Image(24, {Descriptor(1, 24, 24, kSector), terminator}, {}), "list 154"},
+      {"a file and a directory beyond the image",
+       Image(24, {primary, terminator},
+             with({{20, Dots(20) + Record("FAR.DAT;1", 1000, 10, false) +
+                            Record("END.DAT;1", 23, 2049, false) +
+                            Record("FAR", 5000, kSector, true)}})),
+       "FAR.DAT 10, END.DAT 2049, FAR <DIR>; FAR.DAT:154; END.DAT:154; "
+       "FAR/:154"},
+      {"a record that runs past its sector",
+       Image(24, {Descriptor(1, 24, 20, 2 * kSector), terminator},
+             with({{20, run_past}})),
+       "list 154"},
+      {"a record shorter than its name",
+       Image(24, {primary, terminator},
+             with({{20, Dots(20) + std::string("\x22\0", 2) +
+                            std::string(30, '\0') + "\x40" + "X"}})),
+       "list 154"},
+      {"a zero length byte fills the rest of a sector",
+       Image(
+           24, {Descriptor(1, 24, 20, 2 * kSector), terminator},
+           with({{20, padded_sector}, {21, Record("C.DAT;1", 23, 6, false)}})),
+       "A.DAT 10, C.DAT 6; A.DAT=twenty-two; C.DAT=twenty"},
+      {"Joliet names are not used",
+       Image(
+           24, {primary, Descriptor(2, 24, 21, kSector), terminator},
+           with({{20, Dots(20) + Record("PRIMARY.TXT;1", 22, 3, false)},
+                 {21, Dots(21) + Record("joliet name.txt;1", 23, 3, false)}})),
+       "PRIMARY.TXT 3; PRIMARY.TXT=twe"},
+      {"no primary volume before the terminator",
+       Image(24, {Descriptor(2, 24, 20, kSector), terminator, primary}, {}),
+       "open 152"},
+      {"sectors of 512 bytes",
+       Image(24, {Descriptor(1, 24, 20, kSector, 512), terminator}, {}),
+       "open 152"},
+      {"a volume larger than the image",
+       Image(24, {Descriptor(1, 25, 20, kSector), terminator}, {}), "open 152"},
+      {"a volume no larger than its descriptors",
+       Image(24, {Descriptor(1, 16, 20, kSector), terminator}, {}), "open 152"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Outcome(c.image), c.want) << c.what;
+  }
+}
+
+TEST(CraftedImageTest, DescriptorsAreLookedAtUpToABound) {
+  // Boot records without end: a primary volume after the 64th is not looked
+  // for.
+  std::string descriptors;
+  for (int i = 0; i < 63; ++i) descriptors += Descriptor(0, 0, 0, 0);
+  descriptors += Descriptor(1, 200, 100, kSector);
+  dosrt::iso9660::PrimaryVolume primary;
+  ASSERT_EQ(FindPrimaryVolume(
+                std::span<const uint8_t>(
+                    reinterpret_cast<const uint8_t*>(descriptors.data()),
+                    descriptors.size()),
+                &primary)
+                .code,
+            0);
+  EXPECT_EQ(primary.sectors, 200);
+  EXPECT_EQ(primary.root_extent, 100u);
+  descriptors.insert(0, Descriptor(0, 0, 0, 0));
+  EXPECT_EQ(FindPrimaryVolume(
+                std::span<const uint8_t>(
+                    reinterpret_cast<const uint8_t*>(descriptors.data()),
+                    descriptors.size()),
+                &primary)
+                .code,
+            dosrt::kDriveNotReady);
+}
+
+}  // namespace
+
+}  // namespace dosrt
