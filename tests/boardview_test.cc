@@ -482,18 +482,6 @@ TEST_F(BoardviewTest, FilesOfManyGigabytesAreRefusedWithBoundedMemory) {
   EXPECT_NE(run.report.find("\nArea 3: Last\n"), std::string::npos);
 }
 
-// The xorriso program on PATH; empty when there is none.
-std::string Xorriso() {
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path == nullptr ? "" : path);
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    fs::path program = fs::path(dir.empty() ? "." : dir) / "xorriso";
-    if (access(program.c_str(), X_OK) == 0) return program.string();
-  }
-  return {};
-}
-
 // Sets the size that the root directory of the ISO 9660 image records for
 // the file `identifier` ("BIG.DIR;1"), in both byte orders; false when the
 // image has no such record.
@@ -543,13 +531,13 @@ bool SetRecordedSize(const fs::path& image, const std::string& identifier,
 // entries, far past the image's end: the disc refuses to open it (error
 // 154), nothing is allocated for it, and the run ends with status 1.
 TEST_F(BoardviewTest, AListingWhoseDiscRecordClaims4GiB) {
-  if (Xorriso().empty()) GTEST_SKIP() << "xorriso is not installed";
+  if (FindProgram("xorriso").empty()) GTEST_SKIP() << "xorriso is not installed";
   std::string listing = Header(2) + entries_;
   for (int k = 0; k < 600; ++k) listing += entries_.substr(0, 147);
   box_.Put("tree/BIG.DIR", listing);
   box_.Put("tree/SMALL.DIR", Header(2) + entries_);
   ToolRun made =
-      RunTool({Xorriso(),
+      RunTool({FindProgram("xorriso"),
                {"-as", "mkisofs", "-V", "DISC", "-o",
                 box_.Path("disc.iso").string(), box_.Path("tree").string()},
                box_.root(),

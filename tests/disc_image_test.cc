@@ -14,29 +14,18 @@
 
 #include "common/drives.h"
 #include "common/host.h"
+#include "tests/cd_images.h"
 #include "tests/tool_runner.h"
 
 namespace dosrt {
 
 namespace {
 
-// The xorriso program on PATH; empty when there is none.
-std::string Xorriso() {
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path == nullptr ? "" : path);
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    fs::path program = fs::path(dir.empty() ? "." : dir) / "xorriso";
-    if (access(program.c_str(), X_OK) == 0) return program.string();
-  }
-  return {};
-}
-
 // Makes an image of `tree` with level-1 names (8.3, upper case, ";1"), as
 // discs of the time had them; it also holds Rock Ridge and Joliet names,
 // which the drive must not use.
 void MakeImage(const fs::path& tree, const fs::path& image) {
-  ToolRun run = RunTool({Xorriso(),
+  ToolRun run = RunTool({FindProgram("xorriso"),
                          {"-as", "mkisofs", "-J", "-V", "DISC", "-o",
                           image.string(), tree.string()},
                          tree.parent_path(),
@@ -59,7 +48,7 @@ constexpr size_t kBigSize = 3 * 1024 * 1024 + 123;
 class DiscImageTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (Xorriso().empty()) GTEST_SKIP() << "xorriso is not installed";
+    if (FindProgram("xorriso").empty()) GTEST_SKIP() << "xorriso is not installed";
     host::ForgetDirectories();
     unsetenv("DOSDRIVE_C");
     unsetenv("DOSDRIVE_D");
@@ -375,8 +364,6 @@ TEST_F(DiscfeedImageTest, TheImageGivesTheListingsOfItsTree) {
 
   ToolRun on_tree = Run(box_.Path("disc"));
   const std::string tree_listings = TakeListings();
-  ToolRun on_image = Run(box_.Path("disc.iso"));
-  const std::string image_listings = TakeListings();
 
   EXPECT_EQ(on_tree.status, 0);
   EXPECT_EQ(on_tree.report, "");
@@ -388,10 +375,19 @@ TEST_F(DiscfeedImageTest, TheImageGivesTheListingsOfItsTree) {
     EXPECT_NE(console.find(added), std::string::npos) << added << console;
   }
   EXPECT_EQ(console.find("AFTER"), std::string::npos);
-  EXPECT_EQ(on_image.status, on_tree.status);
-  EXPECT_EQ(on_image.report, on_tree.report);
-  EXPECT_EQ(on_image.console, on_tree.console);
-  EXPECT_EQ(image_listings, tree_listings);
+  // Every kind of image of the tree gives the tree's run, byte for byte.
+  const std::string iso = box_.Get("disc.iso");
+  for (const ImageKind& kind : CdImageKinds()) {
+    SCOPED_TRACE(kind.name);
+    Sandbox images;
+    fs::path open, data;
+    kind.write(images, iso, &open, &data);
+    ToolRun on_image = Run(open);
+    EXPECT_EQ(on_image.status, on_tree.status);
+    EXPECT_EQ(on_image.report, on_tree.report);
+    EXPECT_EQ(on_image.console, on_tree.console);
+    EXPECT_EQ(TakeListings(), tree_listings);
+  }
 }
 
 // A hard-disk area whose listing would lie on the disc: neither opening nor

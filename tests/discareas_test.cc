@@ -16,18 +16,6 @@ namespace {
 
 const char kToday[] = "2024-03-15";
 
-// A program on PATH; empty when there is none.
-std::string OnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path == nullptr ? "" : path);
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    fs::path program = fs::path(dir.empty() ? "." : dir) / name;
-    if (access(program.c_str(), X_OK) == 0) return program.string();
-  }
-  return {};
-}
-
 class DiscareasTest : public testing::Test {
  protected:
   // A disc with lists in mixed case at every depth, the root's included, a
@@ -75,9 +63,9 @@ TEST_F(DiscareasTest, OneLinePerDirectoryThatHoldsTheList) {
 }
 
 TEST_F(DiscareasTest, AnImageOfTheDiscGivesItsOwnNames) {
-  if (OnPath("xorriso").empty()) GTEST_SKIP() << "xorriso is not installed";
+  if (FindProgram("xorriso").empty()) GTEST_SKIP() << "xorriso is not installed";
   MakeDisc("tree");
-  ToolRun made = RunTool({OnPath("xorriso"),
+  ToolRun made = RunTool({FindProgram("xorriso"),
                           {"-as", "mkisofs", "-V", "DISC", "-o",
                            box_.Path("disc.iso").string(),
                            box_.Path("tree").string()},

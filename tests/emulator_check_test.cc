@@ -38,18 +38,6 @@ using Names = std::set<std::string>;
 // DOSBox starts in about a second; a run that takes this long hangs.
 constexpr auto kRunLimit = std::chrono::seconds(60);
 
-// The program `name` on PATH; empty when there is none.
-std::string FindProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path == nullptr ? "" : path);
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    fs::path program = fs::path(dir.empty() ? "." : dir) / name;
-    if (access(program.c_str(), X_OK) == 0) return program.string();
-  }
-  return {};
-}
-
 struct EmulatorRun {
   int status = -1;
   bool hung = false;   // killed at kRunLimit

@@ -163,6 +163,17 @@ ToolRun RunOnTerminal(const ToolCall& call) {
   return run;
 }
 
+std::string FindProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path == nullptr ? "" : path);
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    fs::path program = fs::path(dir.empty() ? "." : dir) / name;
+    if (access(program.c_str(), X_OK) == 0) return program.string();
+  }
+  return {};
+}
+
 std::string Crlf(const std::string& text) {
   std::string result;
   for (char c : text) {

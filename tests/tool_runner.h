@@ -70,6 +70,9 @@ ToolRun FinishTool(const RunningTool& running);
 // got, `report` stays empty.
 ToolRun RunOnTerminal(const ToolCall& call);
 
+// The program `name` on PATH; empty when there is none.
+std::string FindProgram(const std::string& name);
+
 // The bytes of a text given with "\n" line ends, as CR LF lines.
 std::string Crlf(const std::string& text);
 

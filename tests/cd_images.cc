@@ -1,0 +1,152 @@
+#include "tests/cd_images.h"
+
+#include <cstdio>
+#include <ostream>
+
+namespace dosrt {
+namespace {
+
+constexpr size_t kSector = 2048;
+
+std::string Bcd(int value) {
+  return std::string(1, static_cast<char>((value / 10) << 4 | value % 10));
+}
+
+}  // namespace
+
+// The ISO's sectors as raw 2352-byte ones: sync, header (address and mode),
+// for mode 2 the form 1 subheader, the 2048 bytes, and EDC/ECC left zero
+// (the image driver does not check them).
+std::string RawSectors(const std::string& iso, int mode) {
+  std::string raw;
+  for (size_t i = 0; i * kSector < iso.size(); ++i) {
+    const int address = static_cast<int>(i) + 150;
+    std::string frame =
+        std::string(1, '\0') + std::string(10, '\xFF') + std::string(1, '\0');
+    frame += Bcd(address / (75 * 60)) + Bcd(address / 75 % 60) +
+             Bcd(address % 75) + std::string(1, static_cast<char>(mode));
+    if (mode == 2) frame += std::string("\0\0\x08\0\0\0\x08\0", 8);
+    frame += iso.substr(i * kSector, kSector);
+    frame.resize(2352, '\0');
+    raw += frame;
+  }
+  return raw;
+}
+
+std::string Big(uint64_t value, int bytes) {
+  std::string out;
+  for (int i = bytes - 1; i >= 0; --i) {
+    out += static_cast<char>(value >> (8 * i) & 0xFF);
+  }
+  return out;
+}
+
+// A track-at-once Nero image of one data track: the track's sectors, then
+// the footer's chunks, then "NER5" and the footer's offset. Mode 0 holds the
+// 2048-byte sectors as they are; mode 3 holds 2336 bytes a sector (the form
+// 1 subheader, the data, EDC/ECC).
+std::string NeroImage(const std::string& iso, int mode) {
+  std::string data;
+  size_t frame = kSector;
+  if (mode == 0) {
+    data = iso;
+  } else {
+    frame = 2336;
+    for (size_t i = 0; i * kSector < iso.size(); ++i) {
+      std::string sector = std::string("\0\0\x08\0\0\0\x08\0", 8) +
+                           iso.substr(i * kSector, kSector);
+      sector.resize(frame, '\0');
+      data += sector;
+    }
+  }
+  std::string image = data;
+  const uint64_t footer = image.size();
+  image += "ETN2" + Big(32, 4) + Big(0, 8) + Big(data.size(), 8) +
+           Big(static_cast<uint64_t>(mode), 4) + Big(0, 4) + Big(0, 8);
+  image += "SINF" + Big(4, 4) + Big(1, 4);
+  image += "MTYP" + Big(4, 4) + Big(1, 4);
+  image += "END!" + Big(0, 4);
+  image += "NER5" + Big(footer, 8);
+  return image;
+}
+
+std::string CueSheet(const std::string& bin, const std::string& mode) {
+  return "FILE \"" + bin + "\" BINARY\r\n  TRACK 01 " + mode +
+         "\r\n    INDEX 01 00:00:00\r\n";
+}
+
+namespace {
+
+const std::vector<ImageKind> kKinds = {
+    {"Iso", [](const Sandbox& box, const std::string& iso, fs::path* open,
+               fs::path* data) { *open = *data = box.Put("disc.iso", iso); }},
+    {"CueMode1Plain",
+     [](const Sandbox& box, const std::string& iso, fs::path* open,
+        fs::path* data) {
+       // The sheet's own FILE names the bin, whatever the sheet is called.
+       *data = box.Put("track one.bin", iso);
+       *open = box.Put("disc.cue", CueSheet("track one.bin", "MODE1/2048"));
+     }},
+    {"CueMode1Raw",
+     [](const Sandbox& box, const std::string& iso, fs::path* open,
+        fs::path* data) {
+       *data = box.Put("disc.bin", RawSectors(iso, 1));
+       *open = box.Put("disc.cue", CueSheet("disc.bin", "MODE1/2352"));
+     }},
+    {"CueMode2Raw",
+     [](const Sandbox& box, const std::string& iso, fs::path* open,
+        fs::path* data) {
+       *data = box.Put("DISC.BIN", RawSectors(iso, 2));
+       *open = box.Put("DISC.CUE", CueSheet("DISC.BIN", "MODE2/2352"));
+     }},
+    {"CueAudioFirst",
+     [](const Sandbox& box, const std::string& iso, fs::path* open,
+        fs::path* data) {
+       // Four seconds of audio, then the data track: its start is the
+       // disc's sector 0.
+       *data = box.Put("mixed.bin",
+                       std::string(300 * 2352, '\0') + RawSectors(iso, 1));
+       *open = box.Put("mixed.cue",
+                       "FILE \"mixed.bin\" BINARY\n"
+                       "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                       "  TRACK 02 MODE1/2352\n    INDEX 01 00:04:00\n");
+     }},
+    {"CueDataThenAudio",
+     [](const Sandbox& box, const std::string& iso, fs::path* open,
+        fs::path* data) {
+       // A mixed-mode disc: the data track, then audio after its pregap.
+       const size_t sectors = iso.size() / kSector;
+       auto time = [](size_t sector) {
+         char text[32];
+         std::snprintf(text, sizeof text, "%02zu:%02zu:%02zu", sector / 75 / 60,
+                       sector / 75 % 60, sector % 75);
+         return std::string(text);
+       };
+       *data = box.Put("mixed.bin",
+                       RawSectors(iso, 1) + std::string(450 * 2352, '\0'));
+       *open = box.Put("mixed.cue",
+                       "FILE \"mixed.bin\" BINARY\n"
+                       "  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+                       "  TRACK 02 AUDIO\n    INDEX 00 " +
+                           time(sectors) + "\n    INDEX 01 " +
+                           time(sectors + 150) + "\n");
+     }},
+    {"NeroMode1",
+     [](const Sandbox& box, const std::string& iso, fs::path* open,
+        fs::path* data) {
+       *open = *data = box.Put("disc.nrg", NeroImage(iso, 0));
+     }},
+    {"NeroMode2",
+     [](const Sandbox& box, const std::string& iso, fs::path* open,
+        fs::path* data) {
+       *open = *data = box.Put("disc.nrg", NeroImage(iso, 3));
+     }},
+};
+
+}  // namespace
+
+const std::vector<ImageKind>& CdImageKinds() { return kKinds; }
+
+void PrintTo(const ImageKind& kind, std::ostream* out) { *out << kind.name; }
+
+}  // namespace dosrt

@@ -1,0 +1,43 @@
+// CD images of every kind the drives read, made at test time from the
+// sectors of an ISO 9660 image that xorriso made: the ISO itself, BIN/CUE
+// pairs of 2048-byte, MODE1 and MODE2 raw sectors (with audio before or
+// after the data track), and track-at-once Nero images of 2048- and
+// 2336-byte sectors.
+#ifndef TESTS_CD_IMAGES_H_
+#define TESTS_CD_IMAGES_H_
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "tests/tool_runner.h"
+
+namespace dosrt {
+
+// The ISO's sectors as raw 2352-byte ones of `mode` 1 or 2 (form 1), EDC
+// and ECC left zero.
+std::string RawSectors(const std::string& iso, int mode);
+// `value` as `bytes` big-endian bytes.
+std::string Big(uint64_t value, int bytes);
+// A track-at-once Nero image of one data track of the ISO's sectors: mode 0
+// of 2048-byte sectors, mode 3 of 2336-byte ones.
+std::string NeroImage(const std::string& iso, int mode);
+// The cue sheet of one data track in `bin`, of `mode` ("MODE1/2352").
+std::string CueSheet(const std::string& bin, const std::string& mode);
+
+struct ImageKind {
+  const char* name;
+  // Writes the image of `iso` into `box`; gives the path to open and the
+  // file whose bytes hold the sectors.
+  void (*write)(const Sandbox& box, const std::string& iso, fs::path* open,
+                fs::path* data);
+};
+// Every kind, the plain ISO first.
+const std::vector<ImageKind>& CdImageKinds();
+// Names a kind in a test's parameters.
+void PrintTo(const ImageKind& kind, std::ostream* out);
+
+}  // namespace dosrt
+
+#endif  // TESTS_CD_IMAGES_H_
