@@ -169,6 +169,14 @@ IoStatus Resolve(std::string_view dos_name, Resolved* out) {
   return {};
 }
 
+// Resolve for a name that must name a file: 5 when it is a directory
+// itself ("D:\").
+IoStatus ResolveFileName(std::string_view dos_name, Resolved* out) {
+  IoStatus status = Resolve(dos_name, out);
+  if (status.ok() && !out->has_last) return {kAccessDenied};
+  return status;
+}
+
 // The entry of `place` that `name` finds, the first that `accept` takes:
 // asked of the volume by its exact spelling first while the directory's
 // names are not read (no listing when the name is spelt as stored).
@@ -212,9 +220,8 @@ IoStatus OpenFile(std::string_view dos_name, bool for_writing, File* file) {
   Fault fault = EnterOperation(Operation::kOpen, dos_name);
   if (fault != Fault::kNone) return Injected(fault);
   Resolved resolved;
-  IoStatus status = Resolve(dos_name, &resolved);
+  IoStatus status = ResolveFileName(dos_name, &resolved);
   if (!status.ok()) return status;
-  if (!resolved.has_last) return {kAccessDenied};
   const Place& place = resolved.place;
   // Most names are spelt as the volume has them: the exact name is tried
   // first, and the directory is read only when it is not there.
@@ -240,9 +247,8 @@ IoStatus CreateFile(std::string_view dos_name, File* file) {
   Fault fault = EnterOperation(Operation::kCreate, dos_name);
   if (fault != Fault::kNone) return Injected(fault);
   Resolved resolved;
-  IoStatus status = Resolve(dos_name, &resolved);
+  IoStatus status = ResolveFileName(dos_name, &resolved);
   if (!status.ok()) return status;
-  if (!resolved.has_last) return {kAccessDenied};
   const Place& place = resolved.place;
   VolumeEntry existing;
   status = FindAny(place, resolved.last, &existing);
@@ -271,9 +277,8 @@ IoStatus CreateReplacement(std::string_view dos_name,
   Fault fault = EnterOperation(Operation::kCreate, temp_dos_name);
   if (fault != Fault::kNone) return Injected(fault);
   Resolved resolved;
-  IoStatus status = Resolve(dos_name, &resolved);
+  IoStatus status = ResolveFileName(dos_name, &resolved);
   if (!status.ok()) return status;
-  if (!resolved.has_last) return {kAccessDenied};
   const Place& place = resolved.place;
   VolumeEntry existing;
   status = FindAny(place, resolved.last, &existing);
