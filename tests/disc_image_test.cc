@@ -75,18 +75,6 @@ class DiscImageTest : public testing::Test {
     if (!status.ok()) return "error " + std::to_string(status.code);
     return found.name + " " + std::to_string(found.size);
   }
-  // The bytes of the file `dos_name` opens, or the error as "error N".
-  std::string Read(const std::string& dos_name) {
-    host::File file;
-    IoStatus status = host::OpenFile(dos_name, false, &file);
-    if (!status.ok()) return "error " + std::to_string(status.code);
-    std::string bytes(static_cast<size_t>(file.size), '\0');
-    size_t got = 0;
-    status = host::ReadAt(file, 0, bytes.data(), bytes.size(), &got);
-    host::CloseFile(&file);
-    if (!status.ok()) return "error " + std::to_string(status.code);
-    return bytes.substr(0, got);
-  }
 
   Sandbox box_;
 };
@@ -123,8 +111,8 @@ TEST_F(DiscImageTest, NamesAreThePrimaryVolumesAsDosShowedThem) {
   };
   for (const Case& c : cases) EXPECT_EQ(Find(c.pattern), c.want) << c.pattern;
 
-  EXPECT_EQ(Read("d:\\games\\arcade\\tetris.zip"), "tetris!");
-  EXPECT_EQ(Read("D:\\"), "error 5");
+  EXPECT_EQ(DosFileBytes("d:\\games\\arcade\\tetris.zip"), "tetris!");
+  EXPECT_EQ(DosFileBytes("D:\\"), "error 5");
   EXPECT_EQ(StateOfDrive('d'), DriveState::kReady);
   EXPECT_TRUE(
       host::SameFile("D:\\GAMES\\BIG.DAT", "d:\\util\\..\\games\\big.dat"));
@@ -272,7 +260,7 @@ TEST_F(DiscImageTest, AnImageThatCannotBeReadIsADriveNotReady) {
     host::ForgetDirectories();
     box_.Put("disc.iso", c.bytes);
     EXPECT_EQ(StateOfDrive('D'), DriveState::kNotReady) << c.what;
-    EXPECT_EQ(Read("D:\\"), "error 152") << c.what;
+    EXPECT_EQ(DosFileBytes("D:\\"), "error 152") << c.what;
     EXPECT_EQ(Find("D:\\GAMES\\ARCADE\\PACMAN.ZIP"), "error 152") << c.what;
     EXPECT_EQ(Find("D:\\GAMES\\ARCADE\\PACMAN.ZIP"), "error 152") << c.what;
     host::File file;

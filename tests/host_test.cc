@@ -46,19 +46,7 @@ class HostTest : public testing::Test {
   }
   // Puts a file whose bytes are its own path in the sandbox.
   void PutNamed(const std::string& relative) { box_.Put(relative, relative); }
-  // The file `dos_name` opens, as the path its bytes name, or the error
-  // number as "error N".
-  std::string Where(const std::string& dos_name) {
-    host::File file;
-    IoStatus status = host::OpenFile(dos_name, false, &file);
-    if (!status.ok()) return "error " + std::to_string(status.code);
-    std::string bytes(static_cast<size_t>(file.size), '\0');
-    size_t got = 0;
-    status = host::ReadAt(file, 0, bytes.data(), bytes.size(), &got);
-    host::CloseFile(&file);
-    if (!status.ok()) return "error " + std::to_string(status.code);
-    return bytes.substr(0, got);
-  }
+  std::string Where(const std::string& dos_name) { return DosFileBytes(dos_name); }
   std::string Find(const std::string& pattern) {
     host::FoundFile found;
     IoStatus status = host::FindFirst(pattern, &found);

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "common/host.h"
+
 namespace dosrt {
 
 Sandbox::Sandbox() {
@@ -161,6 +163,18 @@ ToolRun RunOnTerminal(const ToolCall& call) {
   run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus)
                                   : 128 + WTERMSIG(wstatus);
   return run;
+}
+
+std::string DosFileBytes(const std::string& dos_name) {
+  host::File file;
+  IoStatus status = host::OpenFile(dos_name, false, &file);
+  if (!status.ok()) return "error " + std::to_string(status.code);
+  std::string bytes(static_cast<size_t>(file.size), '\0');
+  size_t got = 0;
+  status = host::ReadAt(file, 0, bytes.data(), bytes.size(), &got);
+  host::CloseFile(&file);
+  if (!status.ok()) return "error " + std::to_string(status.code);
+  return bytes.substr(0, got);
 }
 
 std::string FindProgram(const std::string& name) {

@@ -70,6 +70,10 @@ ToolRun FinishTool(const RunningTool& running);
 // got, `report` stays empty.
 ToolRun RunOnTerminal(const ToolCall& call);
 
+// The bytes of the file that `dos_name` opens through the host layer, in
+// this process; "error N" when it cannot be opened or read.
+std::string DosFileBytes(const std::string& dos_name);
+
 // The program `name` on PATH; empty when there is none.
 std::string FindProgram(const std::string& name);
 
