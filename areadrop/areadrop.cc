@@ -23,20 +23,20 @@ using dosrt::BoardRecord;
 using dosrt::ClearScreen;
 using dosrt::EndRun;
 using dosrt::EndWithMessage;
-using dosrt::LockBoard;
 using dosrt::HelpAsked;
+using dosrt::kBoardFileName;
+using dosrt::kBoardRecordSize;
+using dosrt::LockBoard;
 using dosrt::ParamCount;
-using dosrt::ShowVersion;
-using dosrt::VersionAsked;
 using dosrt::ParamStr;
 using dosrt::RecordFile;
 using dosrt::ShortString;
+using dosrt::ShowVersion;
 using dosrt::StartRun;
 using dosrt::UpperString;
+using dosrt::VersionAsked;
 using dosrt::Write;
 using dosrt::WriteLine;
-using dosrt::kBoardFileName;
-using dosrt::kBoardRecordSize;
 
 namespace host = dosrt::host;
 namespace {

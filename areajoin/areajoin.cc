@@ -29,15 +29,18 @@ using dosrt::Copy;
 using dosrt::EndRun;
 using dosrt::EndWithMessage;
 using dosrt::FixedByte;
+using dosrt::HelpAsked;
 using dosrt::IoStatus;
 using dosrt::IsDiscMark;
+using dosrt::kAreaFlagsOffset;
+using dosrt::kBoardFileName;
+using dosrt::kBoardRecordSize;
+using dosrt::kDiscAreaFlag;
+using dosrt::kNewAreaBytes;
 using dosrt::ListName;
 using dosrt::LockBoard;
 using dosrt::NumberToText;
-using dosrt::HelpAsked;
 using dosrt::ParamCount;
-using dosrt::ShowVersion;
-using dosrt::VersionAsked;
 using dosrt::ParamStr;
 using dosrt::RecordFile;
 using dosrt::SetAreaName;
@@ -45,24 +48,25 @@ using dosrt::SetAreaPath;
 using dosrt::SetListName;
 using dosrt::SetSecondPath;
 using dosrt::ShortString;
+using dosrt::ShowVersion;
 using dosrt::StartRun;
 using dosrt::StopOnFailure;
 using dosrt::TextFile;
 using dosrt::UpperString;
+using dosrt::VersionAsked;
 using dosrt::Write;
 using dosrt::WriteLine;
-using dosrt::kAreaFlagsOffset;
-using dosrt::kBoardFileName;
-using dosrt::kBoardRecordSize;
-using dosrt::kDiscAreaFlag;
-using dosrt::kNewAreaBytes;
 
 namespace host = dosrt::host;
 namespace {
 
 // Ctrl-C, the digit 3, "CD", a blank, Ctrl-C, the digit 5: the colour codes
 // in front of every area name this tool makes.
-const ShortString kNamePrefix(std::string_view("\x03" "3CD \x03" "5", 7));
+const ShortString kNamePrefix(
+    std::string_view("\x03"
+                     "3CD \x03"
+                     "5",
+                     7));
 constexpr int kMaxAreaPath = 30;
 
 // The board's new form while it is built, under this name beside it.

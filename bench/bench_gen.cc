@@ -107,10 +107,19 @@ long FileSize(long max_size) {
     return static_cast<long>(r >> 8) % (std::min(limit, max_size) + 1);
   };
   switch (r % 10) {
-    case 0: return 0;
-    case 1: case 2: case 3: case 4: return below(4095);
-    case 5: case 6: case 7: return below(256 * 1024 - 1);
-    default: return below(max_size);
+    case 0:
+      return 0;
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+      return below(4095);
+    case 5:
+    case 6:
+    case 7:
+      return below(256 * 1024 - 1);
+    default:
+      return below(max_size);
   }
 }
 
@@ -162,10 +171,13 @@ void MakeDisc(const Settings& s, std::string* board, std::string* areas) {
     *areas += "D:\\" + dir_name + "\r\n";
     // Listing names as the area adder gives them: the digits stay whole.
     std::string number = std::to_string(d + 1);
-    *board += Board("\x03" "3CD \x03" "5" + dir_name,
-                    "@" + std::string("FILES").substr(0, 7 - number.size()) +
-                        number,
-                    "D:\\" + dir_name + "\\");
+    *board += Board(
+        "\x03"
+        "3CD \x03"
+        "5" +
+            dir_name,
+        "@" + std::string("FILES").substr(0, 7 - number.size()) + number,
+        "D:\\" + dir_name + "\\");
   }
 }
 
@@ -211,13 +223,20 @@ int main(int argc, char** argv) {
   s.out = argv[1];
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--dirs") s.dirs = Arg(argc, argv, &i);
-    else if (a == "--files") s.files = Arg(argc, argv, &i);
-    else if (a == "--hd") s.hd = Arg(argc, argv, &i);
-    else if (a == "--drop-records") s.drop_records = Arg(argc, argv, &i);
-    else if (a == "--max-size") s.max_size = Arg(argc, argv, &i);
-    else if (a == "--real-data") s.real_data = true;
-    else if (a == "--case-variants") s.case_variants = Arg(argc, argv, &i);
+    if (a == "--dirs")
+      s.dirs = Arg(argc, argv, &i);
+    else if (a == "--files")
+      s.files = Arg(argc, argv, &i);
+    else if (a == "--hd")
+      s.hd = Arg(argc, argv, &i);
+    else if (a == "--drop-records")
+      s.drop_records = Arg(argc, argv, &i);
+    else if (a == "--max-size")
+      s.max_size = Arg(argc, argv, &i);
+    else if (a == "--real-data")
+      s.real_data = true;
+    else if (a == "--case-variants")
+      s.case_variants = Arg(argc, argv, &i);
     else {
       std::fprintf(stderr, "bench_gen: unknown option %s\n", a.c_str());
       return 2;

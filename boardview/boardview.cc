@@ -38,8 +38,8 @@
 #include "boardview/all_files.h"
 #include "boardview/viewer.h"
 #include "common/board_record.h"
-#include "common/screen.h"
 #include "common/listing_record.h"
+#include "common/screen.h"
 #include "common/short_string.h"
 #include "common/version.h"
 

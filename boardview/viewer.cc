@@ -7,9 +7,9 @@
 
 #include "common/board_record.h"
 #include "common/drives.h"
-#include "common/screen.h"
 #include "common/io_status.h"
 #include "common/listing_record.h"
+#include "common/screen.h"
 
 namespace dosrt {
 namespace {

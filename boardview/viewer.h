@@ -54,7 +54,8 @@ class RecordReader {
   int64_t size() const { return file_.size; }
   // Starts again at the first byte.
   void Rewind();
-  // The next `record_size` bytes (a record, far less than a chunk): kRecord with them in
+  // The next `record_size` bytes (a record, far less than a chunk): kRecord
+  // with them in
   // `*record`, valid until the next call; kEnd when fewer are left (piece()
   // tells how many); kFailed when they cannot be read, or the file ends
   // before its size (reason() tells why).

@@ -7,9 +7,9 @@
 #ifndef COMMON_DIRECTORY_INDEX_H_
 #define COMMON_DIRECTORY_INDEX_H_
 
+#include <algorithm>
 #include <cstdint>
 #include <list>
-#include <algorithm>
 #include <memory>
 #include <span>
 #include <string>
@@ -67,10 +67,10 @@ int64_t DirectoryIndex::Find(std::string_view name, Visit visit) const {
   std::span<const uint32_t> same =
       Group(by_upper_, UpperName(name), &single_upper);
   // The exact spelling first: the group is in order of its bytes.
-  auto exact = std::lower_bound(
-      same.begin(), same.end(), name, [this](uint32_t at, std::string_view n) {
-        return entries_[at].name < n;
-      });
+  auto exact = std::lower_bound(same.begin(), same.end(), name,
+                                [this](uint32_t at, std::string_view n) {
+                                  return entries_[at].name < n;
+                                });
   const bool has_exact = exact != same.end() && entries_[*exact].name == name;
   if (has_exact && visit(*exact)) return *exact;
   for (auto it = same.begin(); it != same.end(); ++it) {

@@ -10,9 +10,22 @@ namespace {
 // A byte that may stand in an 8.3 name on a disc.
 bool Is83Char(uint8_t c) {
   switch (c) {
-    case '"': case '*': case '+': case ',': case '/': case ':': case ';':
-    case '<': case '=': case '>': case '?': case '[': case '\\': case ']':
-    case '|': case '.':
+    case '"':
+    case '*':
+    case '+':
+    case ',':
+    case '/':
+    case ':':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '?':
+    case '[':
+    case '\\':
+    case ']':
+    case '|':
+    case '.':
       return false;
     default:
       return c > 0x20;

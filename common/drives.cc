@@ -56,7 +56,8 @@ const Configuration& ReadConfiguration() {
   }
   const std::string file = path;
   const size_t slash = file.rfind('/');
-  const std::string dir = slash == std::string::npos ? "" : file.substr(0, slash + 1);
+  const std::string dir =
+      slash == std::string::npos ? "" : file.substr(0, slash + 1);
   const char* home = std::getenv("HOME");
   configuration.drives =
       ParseEmulatorDrives(text, dir, home == nullptr ? "" : home);
@@ -113,9 +114,12 @@ IoStatus DriveVolume(char letter, Volume** volume) {
   if (!IsDriveLetter(letter)) return {kPathNotFound};
   const Drive& drive = DriveOf(letter);
   switch (drive.state) {
-    case DriveState::kUnmapped: return {kPathNotFound};
-    case DriveState::kNotReady: return {kDriveNotReady};
-    case DriveState::kReady: break;
+    case DriveState::kUnmapped:
+      return {kPathNotFound};
+    case DriveState::kNotReady:
+      return {kDriveNotReady};
+    case DriveState::kReady:
+      break;
   }
   *volume = drive.volume;
   return {};

@@ -17,8 +17,8 @@ namespace dosrt {
 namespace {
 
 constexpr const char* kOperationNames[] = {
-    "open", "create", "read", "write", "truncate", "size",
-    "close", "find", "console", "lock", "rename", "remove"};
+    "open",  "create", "read",    "write", "truncate", "size",
+    "close", "find",   "console", "lock",  "rename",   "remove"};
 constexpr int kOperationKinds = 12;
 
 struct SeamSettings {
@@ -194,12 +194,18 @@ namespace dosrt {
 
 int FaultError(Fault fault) {
   switch (fault) {
-    case Fault::kNotFound: return kFileNotFound;
-    case Fault::kAccessDenied: return kAccessDenied;
-    case Fault::kIoError: return kDataError;
-    case Fault::kShortRead: return kDiskReadError;
-    case Fault::kShortWrite: return kDiskWriteError;
-    case Fault::kNone: break;
+    case Fault::kNotFound:
+      return kFileNotFound;
+    case Fault::kAccessDenied:
+      return kAccessDenied;
+    case Fault::kIoError:
+      return kDataError;
+    case Fault::kShortRead:
+      return kDiskReadError;
+    case Fault::kShortWrite:
+      return kDiskWriteError;
+    case Fault::kNone:
+      break;
   }
   return 0;
 }

@@ -53,8 +53,14 @@ enum class Operation {
   kRemove,
 };
 
-enum class Fault { kNone, kNotFound, kAccessDenied, kIoError, kShortRead,
-                   kShortWrite };
+enum class Fault {
+  kNone,
+  kNotFound,
+  kAccessDenied,
+  kIoError,
+  kShortRead,
+  kShortWrite
+};
 
 // Counts one operation on the file `name`; returns the fault to give it.
 Fault EnterOperation(Operation op, std::string_view name);

@@ -147,8 +147,8 @@ IoStatus Resolve(std::string_view dos_name, Resolved* out) {
         path.pop_back();
       } else if (!on_drive && path[0].volume == &CurrentDirectoryVolume()) {
         // Above the current directory: the host's own parent.
-        status = path[0].volume->Child(path[0].dir, VolumeEntry(".."),
-                                       &path[0].dir);
+        status =
+            path[0].volume->Child(path[0].dir, VolumeEntry(".."), &path[0].dir);
         if (!status.ok()) return status;
       }
       continue;
@@ -195,8 +195,9 @@ IoStatus FindEntry(const Place& place, std::string_view name, Accept accept,
     status = cache.Get(*place.volume, place.dir, &index);
     if (!status.ok()) return status;
   }
-  int64_t at = index->Find(
-      name, [&](uint32_t candidate) { return accept(index->entry(candidate)); });
+  int64_t at = index->Find(name, [&](uint32_t candidate) {
+    return accept(index->entry(candidate));
+  });
   if (at < 0) return {kFileNotFound};
   *found = index->entry(static_cast<uint32_t>(at));
   return {};
@@ -204,8 +205,8 @@ IoStatus FindEntry(const Place& place, std::string_view name, Accept accept,
 
 IoStatus FindAny(const Place& place, std::string_view name,
                  VolumeEntry* found) {
-  return FindEntry(place, name, [](const VolumeEntry&) { return true; },
-                   found);
+  return FindEntry(
+      place, name, [](const VolumeEntry&) { return true; }, found);
 }
 
 void Opened(const Place& place, std::string_view dos_name, File* file) {
@@ -235,9 +236,9 @@ IoStatus OpenFile(std::string_view dos_name, bool for_writing, File* file) {
       return index->entry(candidate).name != resolved.last;
     });
     if (at < 0) return {kFileNotFound};
-    status = place.volume->Open(place.dir,
-                                index->entry(static_cast<uint32_t>(at)),
-                                for_writing, &file->handle);
+    status =
+        place.volume->Open(place.dir, index->entry(static_cast<uint32_t>(at)),
+                           for_writing, &file->handle);
   }
   if (status.ok()) Opened(place, dos_name, file);
   return status;
@@ -323,8 +324,10 @@ IoStatus ReadAt(const File& file, int64_t offset, void* buffer, size_t count,
                 size_t* got) {
   *got = 0;
   Fault fault = EnterOperation(Operation::kRead, file.name);
-  if (fault == Fault::kShortRead) count /= 2;  // the read comes back short
-  else if (fault != Fault::kNone) return Injected(fault);
+  if (fault == Fault::kShortRead)
+    count /= 2;  // the read comes back short
+  else if (fault != Fault::kNone)
+    return Injected(fault);
   if (!file.is_open()) return {kFileNotOpen};
   return file.volume->ReadAt(file.handle, offset, buffer, count, got);
 }

@@ -51,23 +51,33 @@ IoStatus DirectoryAt(const std::string& path, Directory* dir) {
 
 int ErrorNumber(int system_error) {
   switch (system_error) {
-    case 0: return 0;
-    case ENOENT: return kFileNotFound;
-    case ENOTDIR: return kPathNotFound;
+    case 0:
+      return 0;
+    case ENOENT:
+      return kFileNotFound;
+    case ENOTDIR:
+      return kPathNotFound;
     case EMFILE:
-    case ENFILE: return kTooManyOpenFiles;
+    case ENFILE:
+      return kTooManyOpenFiles;
     case EACCES:
     case EPERM:
-    case EISDIR: return kAccessDenied;
-    case EROFS: return kWriteProtected;
+    case EISDIR:
+      return kAccessDenied;
+    case EROFS:
+      return kWriteProtected;
     case ENXIO:
     case ENODEV:
-    case ENOMEDIUM: return kDriveNotReady;
-    case EIO: return kDataError;
+    case ENOMEDIUM:
+      return kDriveNotReady;
+    case EIO:
+      return kDataError;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return kDiskWriteError;
-    default: return kGeneralFailure;
+    case EFBIG:
+      return kDiskWriteError;
+    default:
+      return kGeneralFailure;
   }
 }
 
@@ -80,7 +90,8 @@ IoStatus ReadHostFile(const std::string& path, size_t limit,
   dir.path = slash == std::string::npos ? "." : path.substr(0, slash + 1);
   VolumeFile file;
   IoStatus status = volume.Open(
-      dir, VolumeEntry(slash == std::string::npos ? path : path.substr(slash + 1)),
+      dir,
+      VolumeEntry(slash == std::string::npos ? path : path.substr(slash + 1)),
       false, &file);
   if (!status.ok()) return status;
   bytes->resize(static_cast<size_t>(
@@ -92,8 +103,8 @@ IoStatus ReadHostFile(const std::string& path, size_t limit,
   return status.ok() ? closed : status;
 }
 
-int OpenPlainHostFile(const std::string& path, bool any_case,
-                      VolumeFile* file, VolumeEntry::Kind* kind) {
+int OpenPlainHostFile(const std::string& path, bool any_case, VolumeFile* file,
+                      VolumeEntry::Kind* kind) {
   *kind = VolumeEntry::Kind::kUnknown;
   std::string found = path;
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -215,15 +226,15 @@ IoStatus HostVolume::Open(const Directory& dir, const VolumeEntry& entry,
   IoStatus status;
   if (fstat(fd, &st) != 0) {
     status = FromErrno();
-  } else if (S_ISDIR(st.st_mode) ||
-             (for_writing && (st.st_mode & 0222) == 0)) {
+  } else if (S_ISDIR(st.st_mode) || (for_writing && (st.st_mode & 0222) == 0)) {
     status = {kAccessDenied};
   }
   if (!status.ok()) {
     close(fd);
     return status;
   }
-  if (!S_ISREG(st.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (!S_ISREG(st.st_mode))
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   file->handle = fd;
   file->size = st.st_size;
   return {};
@@ -249,8 +260,8 @@ IoStatus HostVolume::ReadAt(const VolumeFile& file, int64_t offset,
   *got = 0;
   auto* bytes = static_cast<char*>(buffer);
   while (*got < count) {
-    ssize_t n = pread(static_cast<int>(file.handle), bytes + *got,
-                      count - *got, static_cast<off_t>(offset + *got));
+    ssize_t n = pread(static_cast<int>(file.handle), bytes + *got, count - *got,
+                      static_cast<off_t>(offset + *got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return FromErrno();
     if (n == 0) break;
@@ -275,8 +286,7 @@ IoStatus HostVolume::WriteAt(const VolumeFile& file, int64_t offset,
 }
 
 IoStatus HostVolume::Truncate(const VolumeFile& file, int64_t size) {
-  if (ftruncate(static_cast<int>(file.handle), static_cast<off_t>(size)) !=
-      0) {
+  if (ftruncate(static_cast<int>(file.handle), static_cast<off_t>(size)) != 0) {
     return FromErrno();
   }
   return {};
@@ -300,8 +310,8 @@ IoStatus HostVolume::CreateReplacement(const Directory& dir,
   replacement.target_path = real;
   std::free(real);
   const size_t slash = replacement.target_path.rfind('/');
-  replacement.directory = slash == 0 ? "/"
-                                     : replacement.target_path.substr(0, slash);
+  replacement.directory =
+      slash == 0 ? "/" : replacement.target_path.substr(0, slash);
   replacement.temp_path = Join(replacement.directory, temp_name);
   struct stat st;
   if (stat(replacement.target_path.c_str(), &st) != 0) return FromErrno();
@@ -334,8 +344,8 @@ IoStatus HostVolume::CommitReplacement(const VolumeFile& file) {
              replacement->target_path.c_str()) != 0) {
     return FromErrno();
   }
-  int dir_fd = open(replacement->directory.c_str(),
-                    O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dir_fd =
+      open(replacement->directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd < 0) return FromErrno();
   IoStatus status = fsync(dir_fd) == 0 ? IoStatus{} : FromErrno();
   close(dir_fd);

@@ -26,8 +26,8 @@ IoStatus ReadHostFile(const std::string& path, size_t limit,
 // with `any_case` the first entry of its directory equal to its last part
 // without regard to case; gives 0, or the errno, and in `*kind` what the
 // name found (a directory or another kind of file is not opened).
-int OpenPlainHostFile(const std::string& path, bool any_case,
-                      VolumeFile* file, VolumeEntry::Kind* kind);
+int OpenPlainHostFile(const std::string& path, bool any_case, VolumeFile* file,
+                      VolumeEntry::Kind* kind);
 
 class HostVolume : public Volume {
  public:

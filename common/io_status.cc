@@ -12,19 +12,32 @@ std::string ErrorNumberText(int code) {
 
 std::string ErrorMeaning(int code) {
   switch (code) {
-    case kFileNotFound: return "file not found";
-    case kPathNotFound: return "path not found";
-    case kTooManyOpenFiles: return "too many open files";
-    case kAccessDenied: return "access denied";
-    case kDiskReadError: return "disk read error";
-    case kDiskWriteError: return "disk write error";
-    case kFileNotOpen: return "file not open";
-    case kFileNotOpenForInput: return "file not open for input";
-    case kWriteProtected: return "disk is write-protected";
-    case kDriveNotReady: return "drive not ready";
-    case kDataError: return "data error";
-    case kGeneralFailure: return "general failure";
-    default: break;
+    case kFileNotFound:
+      return "file not found";
+    case kPathNotFound:
+      return "path not found";
+    case kTooManyOpenFiles:
+      return "too many open files";
+    case kAccessDenied:
+      return "access denied";
+    case kDiskReadError:
+      return "disk read error";
+    case kDiskWriteError:
+      return "disk write error";
+    case kFileNotOpen:
+      return "file not open";
+    case kFileNotOpenForInput:
+      return "file not open for input";
+    case kWriteProtected:
+      return "disk is write-protected";
+    case kDriveNotReady:
+      return "drive not ready";
+    case kDataError:
+      return "data error";
+    case kGeneralFailure:
+      return "general failure";
+    default:
+      break;
   }
   return "error " + ErrorNumberText(code);
 }

@@ -14,7 +14,7 @@ constexpr int kFileNotFound = 2;
 constexpr int kPathNotFound = 3;
 constexpr int kTooManyOpenFiles = 4;
 constexpr int kAccessDenied = 5;
-constexpr int kDiskReadError = 100;  // a record read got too few bytes
+constexpr int kDiskReadError = 100;   // a record read got too few bytes
 constexpr int kDiskWriteError = 101;  // a record write put too few bytes
 constexpr int kFileNotOpen = 103;
 constexpr int kFileNotOpenForInput = 104;
@@ -32,9 +32,7 @@ struct IoStatus {
   bool ok() const { return code == 0; }
   // "File not found" and "path not found": the name leads to nothing. Every
   // other failure is an error of its own, never taken for absence.
-  bool absent() const {
-    return code == kFileNotFound || code == kPathNotFound;
-  }
+  bool absent() const { return code == kFileNotFound || code == kPathNotFound; }
 };
 
 // An error number as the screen and the report show it: three digits

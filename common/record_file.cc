@@ -55,8 +55,7 @@ IoStatus RecordFile::Open(const ShortString& name, int record_size,
   return {};
 }
 
-IoStatus RecordFile::TryOpenExisting(const ShortString& name,
-                                     int record_size) {
+IoStatus RecordFile::TryOpenExisting(const ShortString& name, int record_size) {
   return Open(name, record_size, false);
 }
 
@@ -116,8 +115,7 @@ IoStatus RecordFile::WriteFailure(IoStatus status, size_t put) {
   UpdateRegistration();
   read_buffer_.clear();
   const int64_t old_size = written_size_;
-  const int64_t whole =
-      static_cast<int64_t>(put) / record_size_ * record_size_;
+  const int64_t whole = static_cast<int64_t>(put) / record_size_ * record_size_;
   const int64_t keep = whole > 0 ? std::max(old_size, start + whole) : old_size;
   if (start + static_cast<int64_t>(put) > keep) {
     // The write left a piece of a record past the last whole one.
@@ -149,8 +147,8 @@ IoStatus RecordFile::WriteOut(RunEnd end, std::source_location* site) {
   // Records beyond the old file's make it worth putting in place at a
   // Ctrl-Break or a report; a run cut off from outside, or ended by the
   // tool before it was done, leaves the old file as it was.
-  const bool may_keep = (end == RunEnd::kReport || end == RunEnd::kBreak) &&
-                        replaced_bytes_ >= 0;
+  const bool may_keep =
+      (end == RunEnd::kReport || end == RunEnd::kBreak) && replaced_bytes_ >= 0;
   IoStatus flushed;
   if (may_keep) {
     flushed = FlushWrites();

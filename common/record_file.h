@@ -32,8 +32,9 @@ class RecordFile : public HeldWrites {
   // Opens an existing file for reading and writing at record 0, closing it
   // first if it is open. A read-only file or a directory gives 5.
   IoStatus TryOpenExisting(const ShortString& name, int record_size);
-  void OpenExisting(const ShortString& name, int record_size,
-                    std::source_location where = std::source_location::current());
+  void OpenExisting(
+      const ShortString& name, int record_size,
+      std::source_location where = std::source_location::current());
   // Creates the file, or empties the existing one, at record 0.
   IoStatus TryCreate(const ShortString& name, int record_size);
   void Create(const ShortString& name, int record_size,
@@ -47,8 +48,7 @@ class RecordFile : public HeldWrites {
   // other end (a hang-up, a termination, the tool's own end) it is removed.
   // Any failure means no replacement can be made there.
   IoStatus TryCreateReplacement(const ShortString& name,
-                                const ShortString& temp_name,
-                                int record_size);
+                                const ShortString& temp_name, int record_size);
   // Marks where the replacement's new records begin: what it holds so far
   // is the old file's.
   void BeginNewRecords() { replaced_bytes_ = size_; }
@@ -101,8 +101,8 @@ class RecordFile : public HeldWrites {
 
   host::File file_;
   int record_size_ = 0;
-  int64_t position_ = 0;  // in bytes
-  int64_t size_ = 0;      // in bytes, held writes included
+  int64_t position_ = 0;      // in bytes
+  int64_t size_ = 0;          // in bytes, held writes included
   int64_t written_size_ = 0;  // in bytes, as the file on its volume has it
   std::vector<uint8_t> read_buffer_;
   int64_t read_start_ = 0;

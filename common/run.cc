@@ -31,16 +31,16 @@ int ModuleNumber(std::string_view file) {
   size_t slash = file.find_last_of('/');
   if (slash != std::string_view::npos) file.remove_prefix(slash + 1);
   static constexpr std::string_view kTools[] = {
-      "areajoin.cc",  // 1
-      "discfeed.cc",  // 2
-      "areadrop.cc",  // 3
+      "areajoin.cc",   // 1
+      "discfeed.cc",   // 2
+      "areadrop.cc",   // 3
       "discareas.cc",  // 4
   };
   static constexpr std::string_view kRuntime[] = {
-      "arguments.cc",   "board_record.cc", "calendar.cc",
-      "console.cc",     "run.cc",          "host.cc",
+      "arguments.cc",      "board_record.cc",  "calendar.cc",
+      "console.cc",        "run.cc",           "host.cc",
       "listing_record.cc", "record_fields.cc", "record_file.cc",
-      "text_file.cc",   "short_string.cc", "text_helpers.cc",
+      "text_file.cc",      "short_string.cc",  "text_helpers.cc",
   };
   for (int i = 0; i < static_cast<int>(std::size(kTools)); ++i) {
     if (file == kTools[i]) return 1 + i;

@@ -88,8 +88,8 @@ class Volume {
                         bool for_writing, VolumeFile* file) = 0;
   // Reads up to `count` bytes at `offset`; `*got` tells how many came
   // (fewer only at the file's end).
-  virtual IoStatus ReadAt(const VolumeFile& file, int64_t offset,
-                          void* buffer, size_t count, size_t* got) = 0;
+  virtual IoStatus ReadAt(const VolumeFile& file, int64_t offset, void* buffer,
+                          size_t count, size_t* got) = 0;
   // The file's size in bytes now.
   virtual IoStatus Size(const VolumeFile& file, int64_t* size) = 0;
   // Closes the file; `file` is then closed whatever the outcome.

@@ -33,6 +33,8 @@ using dosrt::EndRun;
 using dosrt::EndWithMessage;
 using dosrt::HelpAsked;
 using dosrt::IoStatus;
+using dosrt::kBoardFileName;
+using dosrt::kBoardRecordSize;
 using dosrt::LockBoard;
 using dosrt::NumberToText;
 using dosrt::ParamCount;
@@ -45,8 +47,6 @@ using dosrt::StopOnFailure;
 using dosrt::UpperString;
 using dosrt::VersionAsked;
 using dosrt::WriteLine;
-using dosrt::kBoardFileName;
-using dosrt::kBoardRecordSize;
 
 namespace {
 
@@ -54,7 +54,7 @@ namespace {
 constexpr int kMaxAreaPath = 30;
 
 // Settings from the command line.
-ShortString drive;     // "D:"
+ShortString drive;  // "D:"
 ShortString list_name;
 ShortString data_dir;  // empty when none was given
 

@@ -36,21 +36,23 @@ using dosrt::BoardRecord;
 using dosrt::CharToString;
 using dosrt::ClearScreen;
 using dosrt::DriveState;
+using dosrt::EndRun;
 using dosrt::ErrorMeaning;
 using dosrt::ErrorNumberText;
-using dosrt::EndRun;
 using dosrt::FileName;
+using dosrt::HelpAsked;
 using dosrt::IoStatus;
 using dosrt::IsDiscMark;
-using dosrt::ListName;
+using dosrt::kBoardFileName;
+using dosrt::kBoardRecordSize;
+using dosrt::kFileNotFound;
+using dosrt::kListingRecordSize;
 using dosrt::ListingFileName;
 using dosrt::ListingRecord;
-using dosrt::NumberToText;
+using dosrt::ListName;
 using dosrt::LockBoard;
-using dosrt::HelpAsked;
+using dosrt::NumberToText;
 using dosrt::ParamCount;
-using dosrt::ShowVersion;
-using dosrt::VersionAsked;
 using dosrt::ParamStr;
 using dosrt::RecordFile;
 using dosrt::RemoveSpaces;
@@ -63,17 +65,15 @@ using dosrt::SetEntryCount;
 using dosrt::SetFileName;
 using dosrt::SetSizeBlocks;
 using dosrt::ShortString;
+using dosrt::ShowVersion;
 using dosrt::StartRun;
 using dosrt::StopOnFailure;
 using dosrt::TextFile;
 using dosrt::TodayDay;
 using dosrt::TodayString;
 using dosrt::UpperString;
+using dosrt::VersionAsked;
 using dosrt::WriteLine;
-using dosrt::kBoardFileName;
-using dosrt::kBoardRecordSize;
-using dosrt::kFileNotFound;
-using dosrt::kListingRecordSize;
 
 namespace host = dosrt::host;
 namespace {
@@ -262,9 +262,9 @@ int main(int argc, char** argv) {
 
   board_file.Close();
   if (disc_areas > 0 && lists_found == 0) {
-    WriteLine("No " + UpperString(list_file_name) + " was found in any of the " +
-              NumberToText(disc_areas) + " areas on drive " +
-              CharToString(disc_letter) + ":.");
+    WriteLine("No " + UpperString(list_file_name) +
+              " was found in any of the " + NumberToText(disc_areas) +
+              " areas on drive " + CharToString(disc_letter) + ":.");
   }
   WriteLine();
   WriteLine("Done.");

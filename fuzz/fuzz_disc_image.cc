@@ -62,8 +62,8 @@ void ParseInMemory(const uint8_t* data, size_t size) {
     iso::DirectoryListing listing;
     const size_t at = static_cast<size_t>(dir.extent) * iso::kSectorSize;
     const size_t span = std::min<size_t>(
-        size - at, static_cast<size_t>(iso::SectorsOf(dir.size)) *
-                       iso::kSectorSize);
+        size - at,
+        static_cast<size_t>(iso::SectorsOf(dir.size)) * iso::kSectorSize);
     if (!iso::ParseDirectory({data + at, span}, dir.size, &listing).ok()) {
       continue;
     }

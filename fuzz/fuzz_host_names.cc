@@ -22,11 +22,21 @@ namespace dosrt {
 namespace {
 
 std::string root;
-const std::vector<std::string> kFiles = {
-    "PKZ204G.EXE", "readme",        "LongFileName.txt", "FOO.ZIP",
-    "foo.zip",     "GAMEA.ZIP",     "gameb.zip",        "\x8E" "RGER.ZIP",
-    "\x01\x02.ZIP", ".hidden",      "a b.txt",          "SUB/inner.txt",
-    "SUB/Inner.TXT", "SUB/deep/x.y"};
+const std::vector<std::string> kFiles = {"PKZ204G.EXE",
+                                         "readme",
+                                         "LongFileName.txt",
+                                         "FOO.ZIP",
+                                         "foo.zip",
+                                         "GAMEA.ZIP",
+                                         "gameb.zip",
+                                         "\x8E"
+                                         "RGER.ZIP",
+                                         "\x01\x02.ZIP",
+                                         ".hidden",
+                                         "a b.txt",
+                                         "SUB/inner.txt",
+                                         "SUB/Inner.TXT",
+                                         "SUB/deep/x.y"};
 
 std::string Upper(std::string_view name) {
   std::string upper(name);
@@ -65,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // so that both the first reading and the known one are searched.
   if (++iterations % 512 == 0) host::ForgetDirectories();
 
-  const bool plain = pattern.find_first_of(std::string("\\/:\0", 4)) ==
-                     std::string::npos;
+  const bool plain =
+      pattern.find_first_of(std::string("\\/:\0", 4)) == std::string::npos;
   host::FoundFile found;
   if (host::FindFirst("D:\\" + pattern, &found).ok()) {
     if (plain) CheckFound(root, found);

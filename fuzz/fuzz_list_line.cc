@@ -15,8 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The first byte picks the column (0 and over 255 included), the rest is
   // the line as the text reader gives it: at most 255 bytes.
   const int column = data[0] == 0xFF ? 300 : data[0];
-  const ShortString line(std::string_view(
-      reinterpret_cast<const char*>(data + 1), size - 1 < 255 ? size - 1 : 255));
+  const ShortString line(
+      std::string_view(reinterpret_cast<const char*>(data + 1),
+                       size - 1 < 255 ? size - 1 : 255));
 
   const bool skipped = IsSkippedLine(line);
   FUZZ_CHECK(skipped == (line.empty() || line.At(1) == ' ' ||

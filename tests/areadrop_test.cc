@@ -164,10 +164,10 @@ TEST_F(AreadropTest, ATrailingPieceStopsWith100KeepingWhatWasWritten) {
   ASSERT_TRUE(std::regex_match(run.report, m, kReport)) << run.report;
   EXPECT_EQ(m[1], "100");
   // The report's screen line names the board as the tool spelt it.
-  EXPECT_EQ(run.console, kUpdating + Checking(uploads_, "D", false) +
-                             Checking(games_, "D", true) +
-                             Checking(spool, "D", false) +
-                             "C:\\BBS\\DFILES\\fboards.dat: disk read error\r\n");
+  EXPECT_EQ(run.console,
+            kUpdating + Checking(uploads_, "D", false) +
+                Checking(games_, "D", true) + Checking(spool, "D", false) +
+                "C:\\BBS\\DFILES\\fboards.dat: disk read error\r\n");
   EXPECT_EQ(NewBoard(), BoardBytes({uploads_, spool}));
   EXPECT_EQ(Source(), source_);
 }
@@ -195,8 +195,8 @@ TEST_F(AreadropTest, AShortWriteOfTheNewFileStopsWith101AndNoTornRecord) {
     int records;       // in the source board
     const char* kind;  // of the failure of the second write
     int error;
-    size_t kept;       // whole records in the new file after the run
-    size_t checked;    // Checking lines before the end
+    size_t kept;     // whole records in the new file after the run
+    size_t checked;  // Checking lines before the end
   } cases[] = {
       // The second piece fails at the 993rd kept record: none of it, or
       // the half that went out (248 whole records), stays.
@@ -227,12 +227,10 @@ TEST_F(AreadropTest, AShortWriteOfTheNewFileStopsWith101AndNoTornRecord) {
     // Mid-run, the record of the last Checking line was never held: the
     // line stops before its end, and the report's line follows on a line
     // of its own.
-    EXPECT_EQ(run.console,
-              kUpdating + checks + "fboards.dat: " + ErrorMeaning(c.error) +
-                  "\r\n")
+    EXPECT_EQ(run.console, kUpdating + checks +
+                               "fboards.dat: " + ErrorMeaning(c.error) + "\r\n")
         << c.what;
-    EXPECT_EQ(NewBoard(),
-              BoardBytes({kept.begin(), kept.begin() + c.kept}))
+    EXPECT_EQ(NewBoard(), BoardBytes({kept.begin(), kept.begin() + c.kept}))
         << c.what;
     EXPECT_EQ(Source(), source_) << c.what;
   }
@@ -245,8 +243,8 @@ TEST_F(AreadropTest, AFileSizeLimitLeavesOnlyWholeRecords) {
   std::vector<BoardRecord> kept;
   PutSource(BigBoard(1500, &kept));
   // 100,000 bytes: 496 records, then 34,528 bytes, 261 records and a piece.
-  ToolRun run = Run({"C:\\BBS\\DFILES", "D"}, "work", {},
-                    {{RLIMIT_FSIZE, 100000}});
+  ToolRun run =
+      Run({"C:\\BBS\\DFILES", "D"}, "work", {}, {{RLIMIT_FSIZE, 100000}});
   EXPECT_EQ(run.status, 101);
   std::smatch m;
   ASSERT_TRUE(std::regex_match(run.report, m, kReport)) << run.report;

@@ -15,7 +15,11 @@ namespace dosrt {
 
 namespace {
 
-const std::string kPrefix("\x03" "3CD \x03" "5", 7);
+const std::string kPrefix(
+    "\x03"
+    "3CD \x03"
+    "5",
+    7);
 
 // The record areajoin must build, written out field by field.
 std::string AddedRecord(const std::string& title, const std::string& list,
@@ -77,8 +81,9 @@ std::string AreaLines(const std::string& title, const std::string& list,
 class AreajoinTest : public testing::Test {
  protected:
   void SetUp() override {
-    old_board_ = BoardBytes({MakeBoard("Uploads", "UPLOADS", "C:\\BBS\\UP\\", true),
-                             MakeBoard("Games", "GAMES", "C:\\GAMES\\", true)});
+    old_board_ =
+        BoardBytes({MakeBoard("Uploads", "UPLOADS", "C:\\BBS\\UP\\", true),
+                    MakeBoard("Games", "GAMES", "C:\\GAMES\\", true)});
     box_.Put("c/BBS/FBOARDS.DAT", old_board_);
     box_.MakeDir("work");
   }
@@ -123,11 +128,12 @@ TEST_F(AreajoinTest, AppendsOneAreaPerLine) {
                   AreaLines("util", "@FILES4", "d:\\util\\") + "Done.\r\n\r\n")
         << dir;
     EXPECT_EQ(Board().substr(0, old_board_.size()), old_board_);
-    EXPECT_EQ(Added(),
-              AddedRecord("GAMES ARCADE", "@FILES1", "D:\\GAMES\\ARCADE\\") +
-                  AddedRecord("GAMES ARCADE ", "@FILES2", "D:\\GAMES\\ARCADE\\") +
-                  AddedRecord("", "@FILES3", "\\") +
-                  AddedRecord("util", "@FILES4", "d:\\util\\"))
+    EXPECT_EQ(
+        Added(),
+        AddedRecord("GAMES ARCADE", "@FILES1", "D:\\GAMES\\ARCADE\\") +
+            AddedRecord("GAMES ARCADE ", "@FILES2", "D:\\GAMES\\ARCADE\\") +
+            AddedRecord("", "@FILES3", "\\") +
+            AddedRecord("util", "@FILES4", "d:\\util\\"))
         << dir;
   }
 }
@@ -240,16 +246,14 @@ TEST_F(AreajoinTest, ABoardEndingInAPieceStopsWith100BeforeAdding) {
   box_.Put("work/AREAS.CD", Crlf("D:\\A\n"));
   for (const char* dir : {"C:\\BBS", "c:\\bbs\\"}) {
     ToolRun run = Run({dir});
-    const std::string shown = std::string(dir) == "C:\\BBS" ? "C:\\BBS\\"
-                                                          : "c:\\bbs\\";
+    const std::string shown =
+        std::string(dir) == "C:\\BBS" ? "C:\\BBS\\" : "c:\\bbs\\";
     EXPECT_EQ(run.status, 100) << dir;
     EXPECT_TRUE(std::regex_match(
-        run.report,
-        std::regex("Runtime error 100 at 0001:[0-9A-F]{4}\\.\r\n")))
+        run.report, std::regex("Runtime error 100 at 0001:[0-9A-F]{4}\\.\r\n")))
         << run.report;
-    EXPECT_EQ(run.console, "Adding AREAS.CD to " + shown +
-                               "FBOARDS.DAT.\r\n" + shown +
-                               "fboards.dat: disk read error\r\n")
+    EXPECT_EQ(run.console, "Adding AREAS.CD to " + shown + "FBOARDS.DAT.\r\n" +
+                               shown + "fboards.dat: disk read error\r\n")
         << dir;
     EXPECT_EQ(Board(), old_board_ + std::string(50, 'p')) << dir;
     EXPECT_EQ(Names(box_.Path("c/BBS")), std::set<std::string>{"FBOARDS.DAT"})
@@ -267,8 +271,8 @@ TEST_F(AreajoinTest, AFailedWriteLeavesOnlyWholeRecords) {
     int lines;         // of AREAS.CD
     const char* kind;  // of the failure of the second write
     int error;
-    int added;         // new records in the board after the run
-    int shown;         // areas shown on the screen before the end
+    int added;  // new records in the board after the run
+    int shown;  // areas shown on the screen before the end
   } cases[] = {
       // The second piece fails: none of it, or the half of it that went
       // out (248 whole records), stays.
@@ -302,9 +306,9 @@ TEST_F(AreajoinTest, AFailedWriteLeavesOnlyWholeRecords) {
     const std::string next = "Filename : " + ListNameOf(c.shown + 1) + "\r\n";
     EXPECT_NE(run.console.find(last), std::string::npos) << c.what;
     EXPECT_EQ(run.console.find(next), std::string::npos) << c.what;
-    const std::string end = " Path     : D:\\A" + std::to_string(c.shown) +
-                            "\\\r\n\r\nC:\\BBS\\FBOARDS.$$$: " +
-                            ErrorMeaning(c.error) + "\r\n";
+    const std::string end =
+        " Path     : D:\\A" + std::to_string(c.shown) +
+        "\\\r\n\r\nC:\\BBS\\FBOARDS.$$$: " + ErrorMeaning(c.error) + "\r\n";
     ASSERT_GE(run.console.size(), end.size()) << c.what;
     EXPECT_EQ(run.console.substr(run.console.size() - end.size()), end)
         << c.what;
@@ -362,9 +366,10 @@ TEST_F(AreajoinTest, ALookUpThatFailsEndsTheRun) {
         run.report, std::regex(std::string("Runtime error ") + number +
                                " at 0001:[0-9A-F]{4}\\.\r\n")))
         << c.kind << ": " << run.report;
-    EXPECT_EQ(run.console, "Adding AREAS.CD to C:\\BBS\\FBOARDS.DAT.\r\n"
-                           "C:\\BBS\\FILES1.dir: " +
-                               ErrorMeaning(c.error) + "\r\n")
+    EXPECT_EQ(run.console,
+              "Adding AREAS.CD to C:\\BBS\\FBOARDS.DAT.\r\n"
+              "C:\\BBS\\FILES1.dir: " +
+                  ErrorMeaning(c.error) + "\r\n")
         << c.kind;
     EXPECT_EQ(Board(), old_board_) << c.kind;
   }
@@ -388,9 +393,9 @@ TEST_F(AreajoinTest, ABoardInAnotherCaseKeepsItsName) {
 // bits; a hard link to the old board keeps the old bytes.
 TEST_F(AreajoinTest, TheBoardIsReplacedWhereItIs) {
   box_.Put("data/FBOARDS.DAT", old_board_);
-  fs::permissions(box_.Path("data/FBOARDS.DAT"),
-                  fs::perms::owner_read | fs::perms::owner_write |
-                      fs::perms::group_read);
+  fs::permissions(box_.Path("data/FBOARDS.DAT"), fs::perms::owner_read |
+                                                     fs::perms::owner_write |
+                                                     fs::perms::group_read);
   fs::remove(box_.Path("c/BBS/FBOARDS.DAT"));
   fs::create_symlink(box_.Path("data/FBOARDS.DAT"),
                      box_.Path("c/BBS/FBOARDS.DAT"));
@@ -401,9 +406,9 @@ TEST_F(AreajoinTest, TheBoardIsReplacedWhereItIs) {
   EXPECT_TRUE(fs::is_symlink(box_.Path("c/BBS/FBOARDS.DAT")));
   EXPECT_EQ(box_.Get("data/FBOARDS.DAT"),
             old_board_ + AddedRecord("A", "@FILES1", "D:\\A\\"));
-  EXPECT_EQ(fs::status(box_.Path("data/FBOARDS.DAT")).permissions(),
-            fs::perms::owner_read | fs::perms::owner_write |
-                fs::perms::group_read);
+  EXPECT_EQ(
+      fs::status(box_.Path("data/FBOARDS.DAT")).permissions(),
+      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(box_.Get("OLD.DAT"), old_board_);
   EXPECT_EQ(Names(box_.Path("data")), std::set<std::string>{"FBOARDS.DAT"});
   EXPECT_EQ(Names(box_.Path("c/BBS")), std::set<std::string>{"FBOARDS.DAT"});
@@ -431,12 +436,11 @@ TEST(AreajoinTerminalTest, ClearsTheScreenAndShowsGlyphs) {
   Sandbox box;
   box.Put("c/BBS/FBOARDS.DAT", "");
   box.Put("work/AREAS.CD", "D:\\A\x1B[2J\r\n");
-  std::string screen =
-      RunOnTerminal({AREAJOIN_PATH,
-                     {"C:\\BBS"},
-                     box.Path("work"),
-                     {{"DOSDRIVE_C", box.Path("c").string()}}})
-          .console;
+  std::string screen = RunOnTerminal({AREAJOIN_PATH,
+                                      {"C:\\BBS"},
+                                      box.Path("work"),
+                                      {{"DOSDRIVE_C", box.Path("c").string()}}})
+                           .console;
   EXPECT_EQ(screen,
             "\x1b[H\x1b[2J"
             "Adding AREAS.CD to C:\\BBS\\FBOARDS.DAT.\r\n"

@@ -531,7 +531,8 @@ bool SetRecordedSize(const fs::path& image, const std::string& identifier,
 // entries, far past the image's end: the disc refuses to open it (error
 // 154), nothing is allocated for it, and the run ends with status 1.
 TEST_F(BoardviewTest, AListingWhoseDiscRecordClaims4GiB) {
-  if (FindProgram("xorriso").empty()) GTEST_SKIP() << "xorriso is not installed";
+  if (FindProgram("xorriso").empty())
+    GTEST_SKIP() << "xorriso is not installed";
   std::string listing = Header(2) + entries_;
   for (int k = 0; k < 600; ++k) listing += entries_.substr(0, 147);
   box_.Put("tree/BIG.DIR", listing);
@@ -571,9 +572,10 @@ TEST_F(BoardviewTest, AListingWhoseDiscRecordClaims4GiB) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.console,
             "boardview: 1 listing could not be read; the list tells\n");
-  EXPECT_NE(run.report.find("D:\\ - listing unreadable\nWarning: D:\\BIG.dir: " +
-                            failed + "\n"),
-            std::string::npos)
+  EXPECT_NE(
+      run.report.find(
+          "D:\\ - listing unreadable\nWarning: D:\\BIG.dir: " + failed + "\n"),
+      std::string::npos)
       << run.report;
   EXPECT_NE(run.report.find("\nArea 2: Beside it\nD:\\ - 2 files\n"),
             std::string::npos)

@@ -52,8 +52,8 @@ int64_t FindTaking(const DirectoryIndex& index, const std::string& name,
 using Names = std::vector<std::string>;
 
 TEST(DirectoryIndexTest, FindTriesTheExactNameThenTheCaseThenThe83Key) {
-  const DirectoryIndex index = Index({"foo.zip", "BAR.ZIP", "Foo.Zip",
-                                      "FOO.ZIP", "fOO.zIP", "FOO.ZIPX"});
+  const DirectoryIndex index = Index(
+      {"foo.zip", "BAR.ZIP", "Foo.Zip", "FOO.ZIP", "fOO.zIP", "FOO.ZIPX"});
   // The exact spelling, the others of its case group by NameBefore, then
   // the 8.3 key's group by NameBefore (those of both groups again).
   EXPECT_EQ(Visits(index, "Foo.Zip"),
@@ -65,8 +65,8 @@ TEST(DirectoryIndexTest, FindTriesTheExactNameThenTheCaseThenThe83Key) {
                    "Foo.Zip", "fOO.zIP", "foo.zip"}));
   // A name whose extension is longer than 3 has no 8.3 key of its own as an
   // entry, but a name looked up is cut to its key.
-  EXPECT_EQ(Visits(index, "foo.zipx"), (Names{"FOO.ZIPX", "FOO.ZIP", "Foo.Zip",
-                                              "fOO.zIP", "foo.zip"}));
+  EXPECT_EQ(Visits(index, "foo.zipx"),
+            (Names{"FOO.ZIPX", "FOO.ZIP", "Foo.Zip", "fOO.zIP", "foo.zip"}));
   EXPECT_EQ(Visits(index, "NONE.ZIP"), Names{});
   // The position is the entry's in the directory's own order.
   EXPECT_EQ(FindTaking(index, "FOO.ZIP", "foo.zip"), 0);
@@ -98,10 +98,10 @@ TEST(DirectoryIndexTest, AddKeepsTheOrderAndRefusesADuplicate) {
   index.Add(Named("NEW.TXT"));
   index.Add(Named("LongFileName.Text"));
   EXPECT_EQ(index.entries().size(), 7u);
-  EXPECT_EQ(Visits(index, "fOO.ZIP"),
-            (Names{"FOO.ZIP", "Foo.zip", "foo.zip", "FOO.ZIP", "Foo.zip",
-                   "foo.zip"}));
-  EXPECT_EQ(Visits(index, "A.Txt"), (Names{"A.TXT", "a.txt", "A.TXT", "a.txt"}));
+  EXPECT_EQ(Visits(index, "fOO.ZIP"), (Names{"FOO.ZIP", "Foo.zip", "foo.zip",
+                                             "FOO.ZIP", "Foo.zip", "foo.zip"}));
+  EXPECT_EQ(Visits(index, "A.Txt"),
+            (Names{"A.TXT", "a.txt", "A.TXT", "a.txt"}));
   EXPECT_EQ(Visits(index, "new.txt"), (Names{"NEW.TXT", "NEW.TXT"}));
   EXPECT_EQ(Visits(index, "LONGFILENAME.TEXT"), Names{"LongFileName.Text"});
   EXPECT_EQ(FindTaking(index, "FOO.ZIP", "Foo.zip"), 3);

@@ -48,7 +48,8 @@ constexpr size_t kBigSize = 3 * 1024 * 1024 + 123;
 class DiscImageTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (FindProgram("xorriso").empty()) GTEST_SKIP() << "xorriso is not installed";
+    if (FindProgram("xorriso").empty())
+      GTEST_SKIP() << "xorriso is not installed";
     host::ForgetDirectories();
     unsetenv("DOSDRIVE_C");
     unsetenv("DOSDRIVE_D");

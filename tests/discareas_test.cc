@@ -34,14 +34,18 @@ class DiscareasTest : public testing::Test {
   }
   ToolRun Run(const std::vector<std::string>& args,
               const std::string& drive_d = "d") {
-    return RunTool({DISCAREAS_PATH, args, box_.MakeDir("work"),
+    return RunTool({DISCAREAS_PATH,
+                    args,
+                    box_.MakeDir("work"),
                     {{"DOSDRIVE_C", box_.Path("c").string()},
                      {"DOSDRIVE_D", box_.Path(drive_d).string()},
                      {"DOSTEST_DATE", kToday}}});
   }
   ToolRun RunIn(const Sandbox& box, const std::string& program,
                 const std::vector<std::string>& args) {
-    return RunTool({program, args, box.Path("work"),
+    return RunTool({program,
+                    args,
+                    box.Path("work"),
                     {{"DOSDRIVE_C", box.Path("c").string()},
                      {"DOSDRIVE_D", box.Path("d").string()},
                      {"DOSTEST_DATE", kToday}}});
@@ -63,14 +67,15 @@ TEST_F(DiscareasTest, OneLinePerDirectoryThatHoldsTheList) {
 }
 
 TEST_F(DiscareasTest, AnImageOfTheDiscGivesItsOwnNames) {
-  if (FindProgram("xorriso").empty()) GTEST_SKIP() << "xorriso is not installed";
+  if (FindProgram("xorriso").empty())
+    GTEST_SKIP() << "xorriso is not installed";
   MakeDisc("tree");
-  ToolRun made = RunTool({FindProgram("xorriso"),
-                          {"-as", "mkisofs", "-V", "DISC", "-o",
-                           box_.Path("disc.iso").string(),
-                           box_.Path("tree").string()},
-                          box_.root(),
-                          {}});
+  ToolRun made =
+      RunTool({FindProgram("xorriso"),
+               {"-as", "mkisofs", "-V", "DISC", "-o",
+                box_.Path("disc.iso").string(), box_.Path("tree").string()},
+               box_.root(),
+               {}});
   ASSERT_EQ(made.status, 0) << made.console;
   ToolRun run = Run({"D", "SFFILES.BBS"}, "disc.iso");
   EXPECT_EQ(run.status, 0) << run.console << run.report;
@@ -123,8 +128,8 @@ TEST_F(DiscareasTest, ItsOutputMakesTheBoardAHandWrittenOneMakes) {
   ASSERT_EQ(written.status, 0);
   box_.Put("work/AREAS.CD", written.report);
   by_hand.Put("work/AREAS.CD", Crlf("D:\\GAMES\\ARCADE\nD:\\UTIL\n"));
-  const std::vector<std::string> feed = {"SFFILES.BBS",     "Sam", "Sysop",
-                                         "D", "C:\\BBS\\DFILES", "0"};
+  const std::vector<std::string> feed = {"SFFILES.BBS",     "Sam", "Sysop", "D",
+                                         "C:\\BBS\\DFILES", "0"};
   for (const Sandbox* box : {&box_, &by_hand}) {
     ASSERT_EQ(RunIn(*box, AREAJOIN_PATH, {"C:\\BBS\\DFILES"}).status, 0);
     ASSERT_EQ(RunIn(*box, DISCFEED_PATH, feed).status, 0);
@@ -138,9 +143,8 @@ TEST_F(DiscareasTest, ItsOutputMakesTheBoardAHandWrittenOneMakes) {
   // Run again on the board it made, it finds nothing new.
   ToolRun again = Run({"D", "SFFILES.BBS", "C:\\BBS\\DFILES"});
   EXPECT_EQ(again.report, "");
-  EXPECT_EQ(again.console,
-            Crlf("2 directories left out: already areas of "
-                 "C:\\BBS\\DFILES\\FBOARDS.DAT.\n"));
+  EXPECT_EQ(again.console, Crlf("2 directories left out: already areas of "
+                                "C:\\BBS\\DFILES\\FBOARDS.DAT.\n"));
 }
 
 TEST_F(DiscareasTest, UsageFlagsAndErrors) {

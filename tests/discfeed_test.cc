@@ -169,9 +169,9 @@ TEST_F(DiscfeedTest, UsageScreenWithFewerThanSixArguments) {
     std::string op;
     long count = 0;
     while (lines >> op >> count) counts[op] = count;
-    for (const char* kind : {"open", "create", "read", "write", "truncate",
-                             "size", "close", "find", "lock", "rename",
-                             "remove"}) {
+    for (const char* kind :
+         {"open", "create", "read", "write", "truncate", "size", "close",
+          "find", "lock", "rename", "remove"}) {
       EXPECT_EQ(counts[kind], 0) << kind;
     }
     EXPECT_FALSE(box_.Exists("c/BBS/DFILES/FILES1.DIR"));
@@ -533,22 +533,24 @@ TEST_F(DiscfeedTest, DiscDriveThatIsNotReadyIsNamedAndTheRunGoesOn) {
     EXPECT_EQ(run.report, "") << mapping;
     EXPECT_EQ(run.console,
               "Adding FILES to FILES.DIR.\r\n"
-              "Drive D: is not ready; DOSDRIVE_D names " + value + ".\r\n"
-              "@FILES1.dir     \r\n"
-              "CDROM Dir C:\\BBS\\DFILES\\FILES1.dir   \r\n"
-              "Opening D:\\GAMES\\SFFILES.BBS\r\n"
-              "Cannot read D:\\GAMES\\SFFILES.BBS: drive not ready "
-              "(error 152).\r\n"
-              "UPLOADS.dir     \r\n"
-              "HD Dir C:\\BBS\\UP\\UPLOADS.dir   \r\n"
-              "@FILES2.dir     \r\n"
-              "CDROM Dir C:\\BBS\\DFILES\\FILES2.dir   \r\n"
-              "Opening d:\\UTIL\\SFFILES.BBS\r\n"
-              "Cannot read d:\\UTIL\\SFFILES.BBS: drive not ready "
-              "(error 152).\r\n"
-              "\r\n"
-              "Done.\r\n"
-              "\r\n")
+              "Drive D: is not ready; DOSDRIVE_D names " +
+                  value +
+                  ".\r\n"
+                  "@FILES1.dir     \r\n"
+                  "CDROM Dir C:\\BBS\\DFILES\\FILES1.dir   \r\n"
+                  "Opening D:\\GAMES\\SFFILES.BBS\r\n"
+                  "Cannot read D:\\GAMES\\SFFILES.BBS: drive not ready "
+                  "(error 152).\r\n"
+                  "UPLOADS.dir     \r\n"
+                  "HD Dir C:\\BBS\\UP\\UPLOADS.dir   \r\n"
+                  "@FILES2.dir     \r\n"
+                  "CDROM Dir C:\\BBS\\DFILES\\FILES2.dir   \r\n"
+                  "Opening d:\\UTIL\\SFFILES.BBS\r\n"
+                  "Cannot read d:\\UTIL\\SFFILES.BBS: drive not ready "
+                  "(error 152).\r\n"
+                  "\r\n"
+                  "Done.\r\n"
+                  "\r\n")
         << mapping;
     EXPECT_EQ(Dfiles("FILES1.DIR"), Header(0)) << mapping;
     EXPECT_EQ(Dfiles("FILES2.DIR"), Header(0)) << mapping;
@@ -573,7 +575,7 @@ TEST_F(DiscfeedTest, AListThatCannotBeOpenedIsSaidSo) {
       Header(1) + Entry("ARC     .EXE", "Archiver", 1);
   struct Case {
     const char* kind;
-    const char* at;  // which open of a list fails
+    const char* at;     // which open of a list fails
     std::string games;  // the lines after the area's Opening line
     std::string util;
     std::string games_listing;
@@ -683,8 +685,8 @@ TEST_F(DiscfeedTest, NoListOnTheWholeDiscIsSaidAtTheEnd) {
             "\r\n"
             "Done.\r\n"
             "\r\n");
-  for (const char* listing : {"FILES1.DIR", "FILES2.DIR", "FILES3.DIR",
-                              "FILES4.DIR"}) {
+  for (const char* listing :
+       {"FILES1.DIR", "FILES2.DIR", "FILES3.DIR", "FILES4.DIR"}) {
     EXPECT_EQ(Dfiles(listing), Header(0)) << listing;
   }
 
@@ -766,8 +768,8 @@ TEST_F(DiscfeedTest, NewListingsAreNamedInUpperCase) {
     EXPECT_EQ(Names(box_.Path("c/BBS/DFILES")),
               (std::set<std::string>{"FBOARDS.DAT", c.listing}))
         << c.what;
-    EXPECT_EQ(Dfiles(c.listing), Header(1) + Entry("FOO     .ZIP",
-                                                   "Some text", 2))
+    EXPECT_EQ(Dfiles(c.listing),
+              Header(1) + Entry("FOO     .ZIP", "Some text", 2))
         << c.what;
     EXPECT_EQ(Names(box_.Path("c/BBS/UP")),
               (std::set<std::string>{"UPLOADS.DIR", "\x8eRGER.DIR"}))
@@ -783,10 +785,10 @@ TEST_F(DiscfeedTest, FilesOf8MiBAndMoreStore65535Blocks) {
                                      "EDGE.ISO     65535 blocks and one\n"
                                      "BELOW.ISO    The last that fits\n"));
   // Sparse files: their sizes cost no disk.
-  for (auto [name, size] : {std::pair<const char*, uintmax_t>{"HUGE.ISO",
-                                                              9u << 20},
-                            {"EDGE.ISO", 65535u * 128},
-                            {"BELOW.ISO", 65534u * 128 - 1}}) {
+  for (auto [name, size] :
+       {std::pair<const char*, uintmax_t>{"HUGE.ISO", 9u << 20},
+        {"EDGE.ISO", 65535u * 128},
+        {"BELOW.ISO", 65534u * 128 - 1}}) {
     box_.Put(std::string("d/BIG/") + name, "");
     fs::resize_file(box_.Path(std::string("d/BIG/") + name), size);
   }

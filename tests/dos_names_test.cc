@@ -35,7 +35,10 @@ TEST(DosNamesTest, UpperNameChangesOnlyTheLettersWithCapitals) {
     EXPECT_EQ(UpperName(one), std::string(1, static_cast<char>(want))) << c;
   }
   EXPECT_EQ(UpperName("files1.Dir"), "FILES1.DIR");
-  EXPECT_EQ(UpperName("\x84rger \x87" "a.txt"), "\x8eRGER \x80" "A.TXT");
+  EXPECT_EQ(UpperName("\x84rger \x87"
+                      "a.txt"),
+            "\x8eRGER \x80"
+            "A.TXT");
   EXPECT_EQ(UpperName(std::string("a\0b", 3)), std::string("A\0B", 3));
   EXPECT_EQ(UpperName(""), "");
 }
@@ -97,7 +100,7 @@ TEST(DosNamesTest, LookupKey83CutsAndPadsEachPart) {
       {"readme.", false, "README     "},
       {"README.   ", false, "README     "},
       {"foo.zip", false, "FOO     ZIP"},
-      {"FOO.ZIPSome", false, "FOO     ZIP"},  // the extension cut to 3
+      {"FOO.ZIPSome", false, "FOO     ZIP"},       // the extension cut to 3
       {"LONGFILENAME.TXT", false, "LONGFILETXT"},  // the name part to 8
       {".PROFILE", false, "        PRO"},
       {"A.B.C", false, "A       B.C"},  // split at the first point
@@ -112,7 +115,7 @@ TEST(DosNamesTest, LookupKey83CutsAndPadsEachPart) {
       {"GAME*.ZIP", true, "GAME????ZIP"},
       {"A*B.Z*", true, "A???????Z??"},
       {"ABCDEFGHIJ*.Z*", true, "ABCDEFGHZ??"},  // past the 8th: cut
-      {"A?.ZIP", true, "A?      ZIP"},  // '?' stays, the rest blanks
+      {"A?.ZIP", true, "A?      ZIP"},          // '?' stays, the rest blanks
       {"unpack1?.exe", true, "UNPACK1?EXE"},
   };
   for (const Case& c : cases) {
@@ -147,9 +150,21 @@ TEST(DosNamesTest, KeyMatchesWithQuestionMarksInThePattern) {
 TEST(DosNamesTest, NameBeforeOrdersByUpperCaseThenBytes) {
   // In the order NameBefore gives: by upper case, a shorter name before the
   // longer one it starts, then by the names' own bytes.
-  const std::vector<std::string> ordered = {
-      "a",     "A.ZIP", "a.zip", "AB",    "Ab",    "ab",     "ABC",
-      "B.ZIP", "b.zip", "Z",     "z",     "\x84",  "\x8e",   "\x8e" "x"};
+  const std::vector<std::string> ordered = {"a",
+                                            "A.ZIP",
+                                            "a.zip",
+                                            "AB",
+                                            "Ab",
+                                            "ab",
+                                            "ABC",
+                                            "B.ZIP",
+                                            "b.zip",
+                                            "Z",
+                                            "z",
+                                            "\x84",
+                                            "\x8e",
+                                            "\x8e"
+                                            "x"};
   for (size_t i = 0; i < ordered.size(); ++i) {
     EXPECT_FALSE(NameBefore(ordered[i], ordered[i])) << ordered[i];
     for (size_t j = i + 1; j < ordered.size(); ++j) {

@@ -25,8 +25,8 @@
 #include <thread>
 #include <vector>
 
-#include "common/image_volume.h"
 #include "common/emulator_config.h"
+#include "common/image_volume.h"
 #include "tests/tool_runner.h"
 
 namespace dosrt {
@@ -252,11 +252,10 @@ class EmulatorCheckTest : public testing::Test {
     // what DOSBox lists there, and nothing on the drives it does not have.
     for (char letter = 'A'; letter <= 'Y'; ++letter) {
       SCOPED_TRACE(std::string("the tools' drive ") + letter);
-      std::optional<Names> listed = ListedFiles(
-          box_.Get(std::string("bbs/c/out/") + letter + ".TXT"));
+      std::optional<Names> listed =
+          ListedFiles(box_.Get(std::string("bbs/c/out/") + letter + ".TXT"));
       const std::string drive(1, letter);
-      for (const std::string& name :
-           listed ? *listed : Names{"ANY.BBS"}) {
+      for (const std::string& name : listed ? *listed : Names{"ANY.BBS"}) {
         ToolRun run =
             RunTool({DISCAREAS_PATH,
                      {drive, name},

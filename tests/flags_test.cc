@@ -152,25 +152,34 @@ TEST_F(FlagsTest, AFlagAmongOtherArgumentsIsNoFlag) {
     std::vector<std::string> args;
     std::string console;
   } cases[] = {
-      {kTools[0], {"--help", "x"},
+      {kTools[0],
+       {"--help", "x"},
        "Adding AREAS.CD to --help\\FBOARDS.DAT.\r\n"
-       "--help\\FBOARDS.DAT not found...." + kExiting},
-      {kTools[0], {"x", "--version"},
-       "Adding AREAS.CD to x\\FBOARDS.DAT.\r\n"
-       "x\\FBOARDS.DAT not found...." + kExiting},
-      {kTools[0], {"--HELP"},
-       "Adding AREAS.CD to --HELP\\FBOARDS.DAT.\r\n"
-       "--HELP\\FBOARDS.DAT not found...." + kExiting},
-      {kTools[2], {"-h", "D"},
-       "Updating -h\\FBOARDS.DAT.\r\n-h\\FBOARDS.DAT not found...." +
+       "--help\\FBOARDS.DAT not found...." +
            kExiting},
-      {kTools[2], {"--version", "D"},
+      {kTools[0],
+       {"x", "--version"},
+       "Adding AREAS.CD to x\\FBOARDS.DAT.\r\n"
+       "x\\FBOARDS.DAT not found...." +
+           kExiting},
+      {kTools[0],
+       {"--HELP"},
+       "Adding AREAS.CD to --HELP\\FBOARDS.DAT.\r\n"
+       "--HELP\\FBOARDS.DAT not found...." +
+           kExiting},
+      {kTools[2],
+       {"-h", "D"},
+       "Updating -h\\FBOARDS.DAT.\r\n-h\\FBOARDS.DAT not found...." + kExiting},
+      {kTools[2],
+       {"--version", "D"},
        "Updating --version\\FBOARDS.DAT.\r\n"
-       "--version\\FBOARDS.DAT not found...." + kExiting},
+       "--version\\FBOARDS.DAT not found...." +
+           kExiting},
       // Fewer than six arguments are discfeed's usage in any case; six
       // with a flag first are a run whose list is named so.
       {kTools[1], {"--version", "x"}, kDiscfeedUsage},
-      {kTools[1], {"--help", "Sam", "Sysop", "D", "C:\\BBS", "0"},
+      {kTools[1],
+       {"--help", "Sam", "Sysop", "D", "C:\\BBS", "0"},
        "Adding FILES to FILES.DIR.\r\n"
        "@FILES1.dir     \r\n"
        "CDROM Dir C:\\BBS\\FILES1.dir   \r\n"

@@ -1,6 +1,8 @@
 // The host layer on scratch directories: drive mapping, name matching by
 // case and by 8.3 rules, wildcards, '..' at a drive's root, and the error
 // numbers.
+#include "common/host.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -12,7 +14,6 @@
 #include <string>
 
 #include "common/dos_names.h"
-#include "common/host.h"
 #include "common/host_volume.h"
 #include "tests/tool_runner.h"
 
@@ -46,7 +47,9 @@ class HostTest : public testing::Test {
   }
   // Puts a file whose bytes are its own path in the sandbox.
   void PutNamed(const std::string& relative) { box_.Put(relative, relative); }
-  std::string Where(const std::string& dos_name) { return DosFileBytes(dos_name); }
+  std::string Where(const std::string& dos_name) {
+    return DosFileBytes(dos_name);
+  }
   std::string Find(const std::string& pattern) {
     host::FoundFile found;
     IoStatus status = host::FindFirst(pattern, &found);
@@ -102,7 +105,9 @@ TEST_F(HostTest, NamesMatchByCaseThenBy83Rules) {
   PutNamed("d/FOO.ZIP");
   PutNamed("d/Mixed.Doc");
   PutNamed("d/longfilename.zip");
-  PutNamed("d/\x84" "BC.TXT");
+  PutNamed(
+      "d/\x84"
+      "BC.TXT");
   PutNamed("d/README");
   Map('D', box_.Path("d"));
   struct Case {
@@ -115,9 +120,12 @@ TEST_F(HostTest, NamesMatchByCaseThenBy83Rules) {
       {"D:\\FOO.ZIPSome", "d/FOO.ZIP"},            // extension cut to 3
       {"D:\\foo.zip", "d/FOO.ZIP"},
       {"D:\\MIXED.DOC", "d/Mixed.Doc"},
-      {"D:\\\x8E" "bc.txt", "d/\x84" "BC.TXT"},  // code page 437 capitals
+      {"D:\\\x8E"
+       "bc.txt",
+       "d/\x84"
+       "BC.TXT"},  // code page 437 capitals
       {"D:\\readme.", "d/README"},
-      {"D:\\README.   ", "d/README"},  // blanks are the padding
+      {"D:\\README.   ", "d/README"},   // blanks are the padding
       {"D:\\LONGFILE.ZIP", "error 2"},  // not an 8.3 name on the disc
       {"D:\\longfilename.zip", "d/longfilename.zip"},  // but exact is exact
       {"D:\\LONGFILENAME.ZIP", "d/longfilename.zip"},
@@ -307,10 +315,10 @@ TEST_F(HostTest, ADirectoryThatCannotBeReadGivesItsOwnError) {
 
 TEST(HostErrorTest, SystemErrorsMapToDosNumbers) {
   const std::pair<int, int> cases[] = {
-      {ENOENT, 2},   {ENOTDIR, 3}, {EMFILE, 4},    {ENFILE, 4},
-      {EACCES, 5},   {EPERM, 5},   {EISDIR, 5},    {EROFS, 150},
+      {ENOENT, 2},   {ENOTDIR, 3},  {EMFILE, 4},      {ENFILE, 4},
+      {EACCES, 5},   {EPERM, 5},    {EISDIR, 5},      {EROFS, 150},
       {ENXIO, 152},  {ENODEV, 152}, {ENOMEDIUM, 152}, {EIO, 154},
-      {ENOSPC, 101}, {EDQUOT, 101}, {EFBIG, 101},   {EBADF, 162},
+      {ENOSPC, 101}, {EDQUOT, 101}, {EFBIG, 101},     {EBADF, 162},
       {EPIPE, 162},
   };
   for (auto [err, want] : cases) EXPECT_EQ(ErrorNumber(err), want) << err;

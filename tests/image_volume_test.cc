@@ -62,7 +62,8 @@ std::vector<std::string> Sorted(const std::vector<VolumeEntry>& entries) {
 class ImageVolumeTest : public testing::TestWithParam<ImageKind> {
  protected:
   void SetUp() override {
-    if (FindProgram("xorriso").empty()) GTEST_SKIP() << "xorriso is not installed";
+    if (FindProgram("xorriso").empty())
+      GTEST_SKIP() << "xorriso is not installed";
     box_.Put("tree/README.TXT", "read me!\r\n");
     box_.Put("tree/NOTES", "notes");  // "NOTES.;1" on the disc
     box_.Put("tree/EMPTY.DAT", "");
@@ -283,7 +284,8 @@ TEST_P(ImageVolumeTest, AnImageThatShrinksGivesDataErrors) {
   EXPECT_EQ(volume_->List(games, &entries).code, dosrt::kDataError);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, ImageVolumeTest, testing::ValuesIn(CdImageKinds()),
+INSTANTIATE_TEST_SUITE_P(Kinds, ImageVolumeTest,
+                         testing::ValuesIn(CdImageKinds()),
                          [](const testing::TestParamInfo<ImageKind>& info) {
                            return std::string(info.param.name);
                          });
@@ -293,7 +295,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ImageVolumeTest, testing::ValuesIn(CdImageKinds(
 class NotAnImageTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (FindProgram("xorriso").empty()) GTEST_SKIP() << "xorriso is not installed";
+    if (FindProgram("xorriso").empty())
+      GTEST_SKIP() << "xorriso is not installed";
     box_.Put("tree/A.TXT", "a");
     box_.Put("tree/B.DAT", Pattern(50'000));
     ToolRun run =

@@ -1,5 +1,7 @@
 // Record files on small fixture files: positions, the end test, a trailing
 // piece, and writes that cannot all go out.
+#include "common/record_file.h"
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -9,7 +11,6 @@
 #include "common/board_record.h"
 #include "common/host.h"
 #include "common/record_fields.h"
-#include "common/record_file.h"
 #include "tests/tool_runner.h"
 
 namespace dosrt {
@@ -18,7 +19,9 @@ namespace {
 
 constexpr int kR = 4;
 
-std::array<uint8_t, kR> Rec(char c) { return {uint8_t(c), uint8_t(c), uint8_t(c), uint8_t(c)}; }
+std::array<uint8_t, kR> Rec(char c) {
+  return {uint8_t(c), uint8_t(c), uint8_t(c), uint8_t(c)};
+}
 
 // A scratch directory of its own. A run keeps the directories it has read
 // by their identity, and a new scratch directory may reuse the identity of
@@ -50,8 +53,8 @@ TEST(RecordFileTest, CreateWriteReadSeekCount) {
   file.Close();
   // A new file is named in upper case; the name as spelt still finds it.
   EXPECT_FALSE(box.Exists("r.dat"));
-  EXPECT_EQ(box.Get("R.DAT"), std::string("zzzzbbbbcccc") +
-                                  std::string(8, '\0') + "ffff");
+  EXPECT_EQ(box.Get("R.DAT"),
+            std::string("zzzzbbbbcccc") + std::string(8, '\0') + "ffff");
 
   ASSERT_TRUE(file.TryOpenExisting(Name(box, "r.dat"), kR).ok());
   int records = 0;
@@ -101,8 +104,7 @@ TEST(RecordFileTest, OpenFailuresAreStatuses) {
   EXPECT_EQ(file.TryOpenExisting(Name(box, "ro.dat"), kR).code, 5);
   EXPECT_EQ(file.TryCreate(Name(box, "ro.dat"), kR).code, 5);
   EXPECT_EQ(box.Get("ro.dat"), "abcd");
-  EXPECT_EQ(file.TryOpenExisting(ShortString(box.root().string()), kR).code,
-            5);
+  EXPECT_EQ(file.TryOpenExisting(ShortString(box.root().string()), kR).code, 5);
   EXPECT_FALSE(file.is_open());
 }
 
@@ -154,8 +156,8 @@ TEST(RecordFileDeathTest, AShortWriteLeavesNoTornRecord) {
   FreshBox box;
   box.Put("full.dat", std::string(20, 'o'));
   ShortString name = Name(box, "full.dat");
-  EXPECT_EXIT(WriteUntilTheLimit(name, 75, false),
-              testing::ExitedWithCode(101), "");
+  EXPECT_EXIT(WriteUntilTheLimit(name, 75, false), testing::ExitedWithCode(101),
+              "");
   // The records before the write stay; of the new ones, only whole ones.
   EXPECT_EQ(box.Get("full.dat"), std::string(20, 'o') + std::string(50, 'n'));
 }

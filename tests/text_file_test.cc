@@ -1,10 +1,11 @@
 // The text reader on small files: line ends, the 255-byte cut, Ctrl-Z.
+#include "common/text_file.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "common/text_file.h"
 #include "tests/tool_runner.h"
 
 namespace dosrt {
@@ -48,7 +49,9 @@ TEST(TextFileTest, LineEnds) {
 
 TEST(TextFileTest, CtrlZEndsTheText) {
   EXPECT_EQ(ReadAllLines("one\r\ntw\x1Ao\r\nthree\r\n"), (Lines{"one", "tw"}));
-  EXPECT_EQ(ReadAllLines("\x1A" "one\r\n"), Lines{});
+  EXPECT_EQ(ReadAllLines("\x1A"
+                         "one\r\n"),
+            Lines{});
   EXPECT_EQ(ReadAllLines("one\r\x1A\n"), Lines{"one"});
   EXPECT_EQ(ReadAllLines("one\r\n\x1A"), Lines{"one"});
 }
