@@ -140,8 +140,10 @@ IoStatus RecordFile::FlushWrites() {
   return {};
 }
 
-IoStatus RecordFile::WriteOut(RunEnd end, std::source_location* site) {
+IoStatus RecordFile::WriteOut(RunEnd end, std::source_location* site,
+                              std::string* name) {
   *site = held_site_;
+  *name = file_.name;
   if (!replacing_) return FlushWrites();
   replacing_ = false;
   // Records beyond the old file's make it worth putting in place at a

@@ -86,7 +86,8 @@ class RecordFile : public HeldWrites {
   IoStatus FlushWrites();
   // At any end of the run the held records go out whole; a replacement is
   // then put in place or removed, as TryCreateReplacement says.
-  IoStatus WriteOut(RunEnd end, std::source_location* site) override;
+  IoStatus WriteOut(RunEnd end, std::source_location* site,
+                    std::string* name) override;
 
  private:
   IoStatus Open(const ShortString& name, int record_size, bool create);

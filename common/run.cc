@@ -84,9 +84,10 @@ void WriteOutAll(RunEnd end, bool stop_on_failure) {
   for (HeldWrites* held = held_writes; held != nullptr;) {
     HeldWrites* next = held->next_;
     std::source_location site;
-    IoStatus status = held->WriteOut(end, &site);
+    std::string name;
+    IoStatus status = held->WriteOut(end, &site, &name);
     if (!status.ok() && stop_on_failure) {
-      RuntimeErrorReport(status.code, site);
+      RuntimeErrorReport(status.code, site, name);
     }
     held = next;
   }

@@ -30,8 +30,10 @@ enum class RunEnd {
 class HeldWrites {
  public:
   // Writes out or drops what is held, as `end` wants; on a failure gives
-  // its status, with `*site` the call that made the writes.
-  virtual IoStatus WriteOut(RunEnd end, std::source_location* site) = 0;
+  // its status, with `*site` the call that made the writes and `*name` the
+  // file's name for the screen.
+  virtual IoStatus WriteOut(RunEnd end, std::source_location* site,
+                            std::string* name) = 0;
 
  protected:
   ~HeldWrites();
