@@ -1,22 +1,41 @@
-// The fault matrix. Each tool runs on a fixture that reaches every kind of
-// file operation it makes; a clean run's trace lists those operations. Then
-// each operation in turn fails through the seam, once for every kind of
-// failure that fits it, and a Ctrl-C comes at each in turn. Every run must
-// end as the tool's rules say for that operation (its own message, a
-// created listing, a skipped area or list line, or else the runtime error
-// report), leave no torn record, leave alone every file it must not change,
-// and a clean run afterwards must finish the work as if nothing had failed.
-// Each test prints its totals, which show in the test log.
+// The fault matrix. Each tool runs on fixtures that together reach every
+// kind of operation of the host layer it makes; a clean run's trace lists
+// those operations. Then each operation in turn fails through the seam, once
+// for every kind of failure that fits it, and a Ctrl-C comes at each in
+// turn. Every run must end as the tool's rules say for that operation (its
+// own message, a listing created, an area or a list line skipped, a text
+// that ends early, the board appended in place, or else the runtime error
+// report after the line that names the file), show that end's screen byte
+// for byte, leave every file exactly as that end leaves it (no torn record,
+// nothing changed that must not change), and a clean run afterwards must
+// finish the work as if nothing had failed. Each test prints its totals,
+// which show in the test log.
+//
+// What a run has done when it ends is worked out from the clean run: its
+// trace gives the order of the file operations, and a second clean run with
+// the screen on a terminal, where every line goes out at its end, places the
+// screen's lines among them. The records each tool writes are placed on that
+// timeline by its rules (a board area before its lines, a listing entry
+// before its "Added" line, ...), and the trace's writes show when the held
+// records go out.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -33,6 +52,10 @@ namespace {
 constexpr int kBoardSize = 132;
 constexpr int kListingSize = 147;
 constexpr char kDate[] = "2024-03-15";
+// A record file reads and holds writes in this many bytes of whole records;
+// a text file is read in pieces of this size.
+constexpr size_t kRecordBufferBytes = 64 * 1024;
+constexpr size_t kTextPieceBytes = 32 * 1024;
 
 // A file tree as bytes: the path under the sandbox's root, '/'-separated,
 // and the file's bytes.
@@ -60,9 +83,14 @@ bool EndsWith(const std::string& text, const std::string& end) {
          Lower(text.substr(text.size() - end.size())) == Lower(end);
 }
 
-// The record size of a record file of the fixtures, 0 for other files.
+bool StartsWith(const std::string& text, const std::string& start) {
+  return text.rfind(start, 0) == 0;
+}
+
+// The record size of a record file of the fixtures (a board, areajoin's new
+// board beside it, a listing), 0 for other files.
 int RecordSize(const std::string& path) {
-  if (EndsWith(path, ".dat")) return kBoardSize;
+  if (EndsWith(path, ".dat") || EndsWith(path, ".$$$")) return kBoardSize;
   if (EndsWith(path, ".dir")) return kListingSize;
   return 0;
 }
@@ -104,28 +132,32 @@ std::string Diff(const Files& want, const Files& got) {
   return diff;
 }
 
-// A listing with its entries in sorted order: the header, then the rest.
-std::string InAnyOrder(const std::string& listing) {
-  if (listing.size() <= kListingSize) return listing;
-  std::vector<std::string> entries;
-  for (size_t at = kListingSize; at < listing.size(); at += kListingSize) {
-    entries.push_back(listing.substr(at, kListingSize));
+// The names of a listing's entries (each record after the header), with as
+// many of each as it holds.
+std::multiset<std::string> EntryNames(const std::string& listing) {
+  std::multiset<std::string> names;
+  for (size_t at = kListingSize; at + kListingSize <= listing.size();
+       at += kListingSize) {
+    names.insert(listing.substr(at, 13));
   }
-  std::sort(entries.begin(), entries.end());
-  std::string result = listing.substr(0, kListingSize);
-  for (const std::string& e : entries) result += e;
-  return result;
+  return names;
 }
 
-Files ListingsInAnyOrder(Files files) {
-  for (auto& [path, bytes] : files) {
-    if (RecordSize(path) == kListingSize) bytes = InAnyOrder(bytes);
-  }
-  return files;
+// The file's identity on its file system: a board put in place of another
+// is a new file, one appended to in place is not.
+ino_t Inode(const Sandbox& box, const std::string& path) {
+  struct stat st {};
+  return stat(box.Path(path).c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
-// The fixture's inputs and how each tool is run on them.
+// The fixtures' inputs and how each tool is run on them.
 enum class ToolKind { kAreajoin, kDiscfeed, kAreadrop };
+
+// One fixture of a tool: what it is there for and how it is made.
+struct Fixture {
+  const char* what;
+  std::function<void(const Sandbox&)> build;
+};
 
 struct ToolSetup {
   ToolKind kind;
@@ -134,7 +166,11 @@ struct ToolSetup {
   int module;  // the module number its reports name
   std::string cwd;
   std::vector<std::string> args;
-  std::function<void(const Sandbox&)> build;
+  std::vector<Fixture> fixtures;
+  // The kinds of operation the tool makes, all of which its fixtures'
+  // traces reach together. None reaches "truncate": a record file is cut
+  // back only after a write that failed, never in a clean run.
+  std::set<std::string> kinds;
 };
 
 std::string Text(const std::vector<std::string>& lines) {
@@ -158,16 +194,40 @@ std::string ListingBytes(int count, std::vector<std::string> names) {
 }
 
 // areajoin: a board with a disc area (@FILES1) and a listing FILES2.dir in
-// the data directory, so that numbering skips both; four lines, one too
-// long to add.
+// the data directory, so that numbering skips both; six lines, one too
+// long to add. The board holds more records than a record file reads or
+// holds at once (496 of 132 bytes), so that it is read in two pieces and
+// its copy goes out in two writes, the second holding its last two records
+// and the five new ones: half of those seven records is one new one and a
+// piece of the next.
 void BuildAreajoin(const Sandbox& box) {
-  box.Put("c/BBS/FBOARDS.DAT",
-          BoardBytes({MakeBoard("Uploads", "UPLOADS", "C:\\BBS\\UP\\", true),
-                      MakeBoard("Games", "@FILES1", "D:\\GAMES\\", true)}));
+  std::vector<BoardRecord> areas = {
+      MakeBoard("Uploads", "UPLOADS", "C:\\BBS\\UP\\", true),
+      MakeBoard("Games", "@FILES1", "D:\\GAMES\\", true)};
+  for (int i = 1; i <= 496; ++i) {
+    const std::string n = std::to_string(i);
+    areas.push_back(
+        MakeBoard("Area " + n, "AREA" + n, "C:\\AREAS\\" + n + "\\", true));
+  }
+  box.Put("c/BBS/FBOARDS.DAT", BoardBytes(areas));
   box.Put("c/BBS/FILES2.dir", ListingBytes(0, {}));
-  box.Put("work/AREAS.CD",
-          Text({"D:\\GAMES\\ARCADE", "D:\\UTIL\\ARCHIVE\\",
-                "D:\\A\\PATH\\THAT\\IS\\MUCH\\TOO\\LONG", "D:\\PICS"}));
+  box.Put("work/AREAS.CD", Text({"D:\\GAMES\\ARCADE", "D:\\UTIL\\ARCHIVE\\",
+                                 "D:\\A\\PATH\\THAT\\IS\\MUCH\\TOO\\LONG",
+                                 "D:\\PICS", "D:\\DEMOS\\NEW", "D:\\MUSIC"}));
+}
+
+// areajoin without AREAS.CD: the tool's own end, which removes the new
+// board it began.
+void BuildAreajoinWithoutList(const Sandbox& box) {
+  BuildAreajoin(box);
+  fs::remove(box.Path("work/AREAS.CD"));
+}
+
+// areajoin where no new board can be made beside the old one (a directory
+// holds its name): the new areas go onto the end of the old board.
+void BuildAreajoinInPlace(const Sandbox& box) {
+  BuildAreajoin(box);
+  box.MakeDir("c/BBS/FBOARDS.$$$");
 }
 
 // discfeed: disc and hard-disk areas, created and existing listings, present
@@ -212,68 +272,57 @@ void BuildAreadrop(const Sandbox& box) {
   box.Put("work/FBOARDS.DAT", BoardBytes({MakeBoard("Old", "OLD", "C:\\")}));
 }
 
-const ToolSetup& Setup(ToolKind kind) {
+const ToolSetup& SetupOf(ToolKind kind) {
   static const ToolSetup kSetups[] = {
-      {ToolKind::kAreajoin, "areajoin", AREAJOIN_PATH, 1, "work", {"C:\\BBS"},
-       BuildAreajoin},
+      {ToolKind::kAreajoin,
+       "areajoin",
+       AREAJOIN_PATH,
+       1,
+       "work",
+       {"C:\\BBS"},
+       {{"a new board put in place", BuildAreajoin},
+        {"no AREAS.CD", BuildAreajoinWithoutList},
+        {"no room for a new board", BuildAreajoinInPlace}},
+       {"lock", "open", "create", "read", "write", "rename", "remove", "close",
+        "find", "console"}},
       {ToolKind::kDiscfeed,
        "discfeed",
        DISCFEED_PATH,
        2,
        "work",
        {"SFFILES.BBS", "Sam", "Sysop", "D", "C:\\BBS\\DFILES", "0"},
-       BuildDiscfeed},
-      {ToolKind::kAreadrop, "areadrop", AREADROP_PATH, 3, "work",
-       {"C:\\BBS\\DFILES", "D"}, BuildAreadrop},
+       {{"disc and hard-disk areas", BuildDiscfeed}},
+       {"lock", "open", "create", "read", "write", "size", "close", "find",
+        "console"}},
+      {ToolKind::kAreadrop,
+       "areadrop",
+       AREADROP_PATH,
+       3,
+       "work",
+       {"C:\\BBS\\DFILES", "D"},
+       {{"areas on D: and elsewhere", BuildAreadrop}},
+       {"lock", "open", "create", "read", "write", "close", "console"}},
   };
   return kSetups[static_cast<int>(kind)];
 }
 
-ToolRun RunIn(const ToolSetup& tool, const Sandbox& box,
-              std::map<std::string, std::string> env = {}) {
+std::map<std::string, std::string> FixtureEnv(
+    const Sandbox& box, std::map<std::string, std::string> env) {
   env["DOSDRIVE_C"] = box.Path("c").string();
   env["DOSDRIVE_D"] = box.Path("d").string();
   env["DOSTEST_DATE"] = kDate;
-  return RunTool({tool.program, tool.args, box.Path(tool.cwd), env});
+  return env;
 }
 
-// The fixture file that a DOS name of the trace stands for, each part found
-// without regard to case as the host layer finds it ("areas.cd" is
-// work/AREAS.CD); parts not there are kept as spelled.
-std::string FixturePath(const Sandbox& box, const ToolSetup& tool,
-                        const std::string& dos_name) {
-  std::vector<std::string> parts;
-  std::string rest = dos_name;
-  if (rest.size() >= 2 && rest[1] == ':') {
-    parts.push_back(std::string(1, static_cast<char>(std::tolower(rest[0]))));
-    rest = rest.substr(2);
-  } else {
-    parts.push_back(tool.cwd);
-  }
-  std::stringstream stream(rest);
-  std::string part;
-  while (std::getline(stream, part, '\\')) {
-    if (!part.empty()) parts.push_back(part);
-  }
-  fs::path at = box.root();
-  std::string relative;
-  for (const std::string& p : parts) {
-    std::string found = p;
-    if (fs::is_directory(at)) {
-      for (const auto& entry : fs::directory_iterator(at)) {
-        std::string name = entry.path().filename().string();
-        if (Lower(name) == Lower(p)) found = name;
-      }
-    }
-    at /= found;
-    relative += (relative.empty() ? "" : "/") + found;
-  }
-  return relative;
+ToolRun RunIn(const ToolSetup& tool, const Sandbox& box,
+              std::map<std::string, std::string> env = {}) {
+  return RunTool(
+      {tool.program, tool.args, box.Path(tool.cwd), FixtureEnv(box, env)});
 }
 
 struct Op {
-  std::string kind;  // open, create, read, write, position, ...
-  std::string name;
+  std::string kind;  // open, create, read, write, size, ...
+  std::string name;  // the file's name as the tool spelt it
 };
 
 std::vector<Op> ReadTrace(const std::string& text) {
@@ -283,14 +332,72 @@ std::vector<Op> ReadTrace(const std::string& text) {
   while (std::getline(lines, line)) {
     size_t first = line.find(' ');
     size_t second = line.find(' ', first + 1);
-    ops.push_back({line.substr(first + 1, second - first - 1),
-                   line.substr(second + 1)});
+    ops.push_back(
+        {line.substr(first + 1, second - first - 1), line.substr(second + 1)});
   }
   return ops;
 }
 
-// The screen split into what each console write put there: every line is
-// one write, except the lines the tools build from two (areajoin's "Area
+// The trace of a clean run whose screen is a terminal. There the screen
+// goes out at every line's end (after one write that clears it), so the
+// trace shows where each line comes among the file operations; written to
+// a file, the screen goes out at the end in one piece.
+std::vector<Op> TraceOnTerminal(const ToolSetup& tool, const Fixture& fixture) {
+  Sandbox box;
+  fixture.build(box);
+  box.MakeDir("seam");
+  std::vector<std::string> env_strings = {"HOME=/nonexistent"};
+  if (const char* path = std::getenv("PATH")) {
+    env_strings.push_back(std::string("PATH=") + path);
+  }
+  for (const auto& [key, value] :
+       FixtureEnv(box, {{"DOSTEST_TRACE", box.Path("seam/trace").string()}})) {
+    env_strings.push_back(key + "=" + value);
+  }
+  std::vector<char*> envp;
+  for (std::string& e : env_strings) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argv_strings = {tool.program};
+  argv_strings.insert(argv_strings.end(), tool.args.begin(), tool.args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argv_strings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string cwd = box.Path(tool.cwd).string();
+
+  int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) {
+    return {};
+  }
+  const std::string screen_name = ptsname(terminal);
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    int screen = open(screen_name.c_str(), O_RDWR);
+    int null = open("/dev/null", O_RDWR);
+    if (screen < 0 || null < 0 || chdir(cwd.c_str()) != 0) _exit(126);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(screen, 2);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  // The terminal is read while the tool runs, so that its writes never wait.
+  fcntl(terminal, F_SETFL, O_NONBLOCK);
+  char buffer[4096];
+  for (;;) {
+    pollfd ready{terminal, POLLIN, 0};
+    poll(&ready, 1, 20);
+    while (read(terminal, buffer, sizeof buffer) > 0) {
+    }
+    int wstatus = 0;
+    if (waitpid(pid, &wstatus, WNOHANG) == pid) break;
+  }
+  close(terminal);
+  return ReadTrace(box.Get("seam/trace"));
+}
+
+// The screen split into what each console write call put there: every line
+// is one call, except the lines the tools build from two (areajoin's "Area
 // name: " and its "Filename : ", areadrop's "Checking ..." and its end).
 std::vector<std::string> ConsolePieces(const std::string& console) {
   std::vector<std::string> pieces;
@@ -300,8 +407,8 @@ std::vector<std::string> ConsolePieces(const std::string& console) {
     end = end == std::string::npos ? console.size() : end + 2;
     std::string line = console.substr(at, end - at);
     size_t split = std::string::npos;
-    if (line.rfind("Area name: ", 0) == 0) split = line.find("Filename : ");
-    if (line.rfind("Checking ", 0) == 0) {
+    if (StartsWith(line, "Area name: ")) split = line.find("Filename : ");
+    if (StartsWith(line, "Checking ")) {
       split = line.find(" - Removing..");
       if (split == std::string::npos) split = line.size() - 2;
     }
@@ -316,50 +423,100 @@ std::vector<std::string> ConsolePieces(const std::string& console) {
   return pieces;
 }
 
-enum class FaultKind { kNotFound, kDenied, kIo, kShortRead, kShortWrite,
-                       kSigint };
+// What discfeed looks up for a list line: its first 12 characters without
+// their blanks.
+std::string LookupName(const std::string& line) {
+  std::string name = line.substr(0, 12);
+  name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+  return name;
+}
+
+std::vector<std::string> TextLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+enum class FaultKind {
+  kNotFound,
+  kDenied,
+  kIo,
+  kShortRead,
+  kShortWrite,
+  kSigint
+};
 
 const char* SeamKind(FaultKind fault) {
   switch (fault) {
-    case FaultKind::kNotFound: return "notfound";
-    case FaultKind::kDenied: return "denied";
-    case FaultKind::kIo: return "io";
-    case FaultKind::kShortRead: return "shortread";
-    case FaultKind::kShortWrite: return "shortwrite";
-    case FaultKind::kSigint: return "sigint";
+    case FaultKind::kNotFound:
+      return "notfound";
+    case FaultKind::kDenied:
+      return "denied";
+    case FaultKind::kIo:
+      return "io";
+    case FaultKind::kShortRead:
+      return "shortread";
+    case FaultKind::kShortWrite:
+      return "shortwrite";
+    case FaultKind::kSigint:
+      return "sigint";
   }
   return "";
 }
 
 int FaultError(FaultKind fault) {
   switch (fault) {
-    case FaultKind::kNotFound: return 2;
-    case FaultKind::kDenied: return 5;
-    case FaultKind::kIo: return 154;
-    case FaultKind::kShortRead: return 100;
-    case FaultKind::kShortWrite: return 101;
-    case FaultKind::kSigint: break;
+    case FaultKind::kNotFound:
+      return 2;
+    case FaultKind::kDenied:
+      return 5;
+    case FaultKind::kIo:
+      return 154;
+    case FaultKind::kShortRead:
+      return 100;
+    case FaultKind::kShortWrite:
+      return 101;
+    case FaultKind::kSigint:
+      break;
   }
   return 0;
 }
 
+// The meaning the screen gives an error number.
+std::string Meaning(int error) {
+  static const std::map<int, std::string> kMeanings = {
+      {2, "file not found"},    {5, "access denied"},
+      {100, "disk read error"}, {101, "disk write error"},
+      {154, "data error"},      {162, "general failure"}};
+  return kMeanings.at(error);
+}
+
 // The kinds of failure that fit each kind of operation: a name that is not
-// there for what looks a name up, a refusal for what opens, reads or writes,
-// an I/O error for everything, a short read for reads and a short write
-// (a full disk) for writes. A Ctrl-C may come at any operation.
+// there for what looks a name up, a refusal for what opens, reads, writes,
+// renames or removes, an I/O error for everything, a short read for reads
+// and a short write (a full disk) for writes. A Ctrl-C may come at any
+// operation.
 bool Fits(FaultKind fault, const std::string& op) {
+  using F = FaultKind;
   static const std::map<std::string, std::set<FaultKind>> kFits = {
-      {"open", {FaultKind::kNotFound, FaultKind::kDenied, FaultKind::kIo}},
-      {"create", {FaultKind::kNotFound, FaultKind::kDenied, FaultKind::kIo}},
-      {"find", {FaultKind::kNotFound, FaultKind::kDenied, FaultKind::kIo}},
-      {"read", {FaultKind::kDenied, FaultKind::kIo, FaultKind::kShortRead}},
-      {"readline",
-       {FaultKind::kDenied, FaultKind::kIo, FaultKind::kShortRead}},
-      {"write", {FaultKind::kDenied, FaultKind::kIo, FaultKind::kShortWrite}},
-      {"position", {FaultKind::kIo}},
-      {"size", {FaultKind::kIo}},
-      {"close", {FaultKind::kIo}},
-      {"console", {FaultKind::kIo}},
+      {"open", {F::kNotFound, F::kDenied, F::kIo}},
+      {"create", {F::kNotFound, F::kDenied, F::kIo}},
+      {"find", {F::kNotFound, F::kDenied, F::kIo}},
+      {"read", {F::kDenied, F::kIo, F::kShortRead}},
+      {"write", {F::kDenied, F::kIo, F::kShortWrite}},
+      {"truncate", {F::kIo}},
+      {"size", {F::kIo}},
+      {"close", {F::kIo}},
+      {"console", {F::kIo}},
+      {"lock", {F::kIo}},
+      {"rename", {F::kDenied, F::kIo}},
+      {"remove", {F::kDenied, F::kIo}},
   };
   if (fault == FaultKind::kSigint) return true;
   auto it = kFits.find(op);
@@ -369,153 +526,516 @@ bool Fits(FaultKind fault, const std::string& op) {
 // How a run with a fault must end.
 struct Expected {
   int status = 0;
-  bool report = false;          // the runtime error report of `status`
-  std::string console;          // the screen, byte for byte
-  bool console_at_most = false;  // the screen holds a beginning of `console`
-  // Set for a run that stopped (a report or a Ctrl-C): the number of
-  // operations carried out before it ended.
-  bool stopped = false;
-  size_t done = 0;
-  // Set when the run's files must be exactly these.
-  bool exact_files = false;
-  Files files;
-  // For a run that went on past its fault: the list lines it skipped may
-  // be added by the next run, after the others.
-  bool any_order_after = false;
-  // What a clean run afterwards must leave.
+  bool report = false;  // the runtime error report of `status`
+  std::string console;  // the screen, byte for byte
+  Files files;          // every file of the tree, byte for byte
+  // areajoin: whether the board is a new file put in place of the old one.
+  bool replaced = false;
+  // What a clean run afterwards must leave (discfeed, areadrop; areajoin's
+  // next run adds its areas again and is checked on its own).
   Files after;
+  // Set when the next run must list every file the clean run lists.
+  bool same_entries_after = false;
 };
 
 // The fixture with one input changed, and what a clean run makes of it.
 struct Variant {
-  Files before;
   ToolRun run;
   Files after;
+  bool replaced = false;
+};
+
+// A run's totals, summed over a tool's fixtures.
+struct Figures {
+  int injected = 0;
+  int survived = 0;
+  int runs = 0;
+  size_t ops = 0;
+  std::set<std::string> kinds;
 };
 
 class Matrix {
  public:
-  explicit Matrix(ToolKind kind) : tool_(Setup(kind)) {
+  Matrix(const ToolSetup& tool, const Fixture& fixture)
+      : tool_(tool), fixture_(fixture) {
     Sandbox box;
-    tool_.build(box);
+    fixture_.build(box);
     before_ = Snapshot(box);
     box.MakeDir("seam");
+    const ino_t board_before = Inode(box, BoardPath());
     clean_ = RunIn(tool_, box,
                    {{"DOSTEST_TRACE", box.Path("seam/trace").string()},
                     {"DOSTEST_COUNT", box.Path("seam/count").string()}});
     after_ = Snapshot(box);
+    clean_replaced_ = Inode(box, BoardPath()) != board_before;
     ops_ = ReadTrace(box.Get("seam/trace"));
     pieces_ = ConsolePieces(clean_.console);
     std::istringstream counts(box.Get("seam/count"));
     std::string word;
     counts >> word >> counted_;
-    tool_.build(paths_);
-    for (const Op& op : ops_) {
-      if (op.kind == "open" && EndsWith(op.name, ".dir")) {
-        listing_names_[FixturePath(paths_, tool_, op.name)] = op.name;
-      }
-    }
+    terminal_ops_ = TraceOnTerminal(tool_, fixture_);
   }
 
-  // Checks the clean run and the fixture's reach: every kind of operation
-  // the tool makes on it is in the trace.
-  void CheckCleanRun(const std::set<std::string>& kinds) {
+  // Checks the clean runs and the fixture's reach, adding the kinds of
+  // operation its trace holds to `kinds`; then places the screen and the
+  // tool's records among the operations, and checks that played through
+  // they leave what the clean run left.
+  void CheckCleanRun(std::set<std::string>* kinds) {
     ASSERT_EQ(clean_.status, 0) << clean_.console << clean_.report;
     ASSERT_EQ(clean_.report, "");
     ASSERT_EQ(counted_, static_cast<long>(ops_.size()));
-    ASSERT_EQ(pieces_.size(), static_cast<size_t>(Count("console", 0,
-                                                        ops_.size())));
-    std::set<std::string> seen;
-    for (const Op& op : ops_) seen.insert(op.kind);
-    ASSERT_EQ(seen, kinds);
+    // Written to a file, the screen goes out once, at the end.
+    ASSERT_FALSE(ops_.empty());
+    ASSERT_EQ(ops_.back().kind, "console");
+    ASSERT_EQ(Count("console", 0, ops_.size()), 1u);
+    // On a terminal, the same file operations, the screen cleared first
+    // and each line written at its end.
+    std::vector<Op> file_ops(ops_.begin(), ops_.end() - 1);
+    std::vector<Op> terminal_file_ops;
+    size_t lines = 0;
+    for (const Op& op : terminal_ops_) {
+      if (op.kind == "console") {
+        ++lines;
+      } else {
+        terminal_file_ops.push_back(op);
+      }
+    }
+    ASSERT_EQ(terminal_file_ops.size(), file_ops.size());
+    for (size_t i = 0; i < file_ops.size(); ++i) {
+      ASSERT_EQ(terminal_file_ops[i].kind + " " + terminal_file_ops[i].name,
+                file_ops[i].kind + " " + file_ops[i].name)
+          << "operation " << i + 1;
+    }
+    ASSERT_FALSE(terminal_ops_.empty());
+    ASSERT_EQ(terminal_ops_.front().kind, "console");
+    ASSERT_EQ(lines - 1,
+              static_cast<size_t>(std::count_if(
+                  pieces_.begin(), pieces_.end(), [](const std::string& piece) {
+                    return EndsWith(piece, "\r\n");
+                  })));
+    for (const Op& op : ops_) kinds->insert(op.kind);
+
+    PlaceOnTimeline();
+    PlaceSteps();
+    State played = Play(INT_MAX);
+    End(&played, RunEnd::kDone, std::nullopt, FaultKind::kIo);
+    ASSERT_EQ(Diff(after_, played.files), "");
+    ASSERT_EQ(played.replaced, clean_replaced_);
   }
 
   // Runs every operation with `fault` where it fits.
-  void RunAll(FaultKind fault) {
-    int injected = 0, survived = 0, runs = 0;
-    std::set<std::string> kinds;
+  Figures RunAll(FaultKind fault) {
+    Figures figures;
+    figures.ops = ops_.size();
     for (size_t k = 0; k < ops_.size(); ++k) {
       if (!Fits(fault, ops_[k].kind)) continue;
-      ++injected;
-      kinds.insert(ops_[k].kind);
-      std::string problems = RunOne(k, fault, &runs);
+      ++figures.injected;
+      figures.kinds.insert(ops_[k].kind);
+      std::string problems = RunOne(k, fault, &figures.runs);
       if (problems.empty()) {
-        ++survived;
+        ++figures.survived;
       } else {
-        ADD_FAILURE() << tool_.name << ": " << SeamKind(fault) << " at "
-                      << k + 1 << " (" << ops_[k].kind << " "
-                      << ops_[k].name << "):" << problems;
+        ADD_FAILURE() << tool_.name << " (" << fixture_.what
+                      << "): " << SeamKind(fault) << " at " << k + 1 << " ("
+                      << ops_[k].kind << " " << ops_[k].name
+                      << "):" << problems;
       }
     }
-    std::string kind_list;
-    for (const std::string& kind : kinds) kind_list += " " + kind;
-    std::printf(
-        "fault matrix: %s, %s: %d faults injected at %zu operations "
-        "(%s), %d survived, %d runs\n",
-        tool_.name, SeamKind(fault), injected, ops_.size(),
-        kind_list.c_str() + (kind_list.empty() ? 0 : 1), survived, runs);
-    std::fflush(stdout);
+    return figures;
   }
 
  private:
-  size_t Count(const std::string& kind, size_t from, size_t to) const {
+  // How a run ends, for what becomes of the records it holds.
+  enum class RunEnd { kDone, kReport, kBreak };
+
+  // Something a run does to its files, at a place on the timeline: makes
+  // (or empties) a file, writes a record (held until a write operation
+  // takes it out), writes out what a file holds, puts areajoin's new board
+  // in place of the old, or removes it.
+  struct Step {
+    enum class Kind { kMake, kPut, kFlush, kCommit, kDiscard } kind;
+    int at = 0;
+    std::string path;
+    size_t offset = 0;  // kPut
+    std::string bytes;  // kPut
+  };
+
+  static Step NewStep(Step::Kind kind, int at, const std::string& path) {
+    Step step;
+    step.kind = kind;
+    step.at = at;
+    step.path = path;
+    return step;
+  }
+
+  // The files as a run has left them so far, and the records still held.
+  struct State {
+    Files files;
+    std::map<std::string, std::vector<const Step*>> held;
+    bool replaced = false;
+  };
+
+  // The operations of `kind` from `from` to before `to`, on the file `name`
+  // when one is given.
+  size_t Count(const std::string& kind, size_t from, size_t to,
+               const std::string& name = "") const {
     size_t n = 0;
     for (size_t i = from; i < to && i < ops_.size(); ++i) {
-      if (ops_[i].kind == kind) ++n;
+      if (ops_[i].kind == kind && (name.empty() || ops_[i].name == name)) ++n;
     }
     return n;
   }
-  // The first operation from `from` on that `is` picks, or the end.
+  // The last operation of `kind` on the file `name` before `to`, if any.
+  std::optional<size_t> LastBefore(size_t to, const std::string& kind,
+                                   const std::string& name) const {
+    for (size_t i = std::min(to, ops_.size()); i-- > 0;) {
+      if (ops_[i].kind == kind && ops_[i].name == name) return i;
+    }
+    return std::nullopt;
+  }
+  std::optional<size_t> LastOn(const std::string& kind,
+                               const std::string& name) const {
+    return LastBefore(ops_.size(), kind, name);
+  }
+
+  // The fixture's file that a DOS name of the trace stands for: drive C is
+  // "c", D is "d", a name without a drive lies in the tool's directory, and
+  // each part is matched without regard to case, as the host layer finds
+  // it, among the files the clean run left or the fixture holds ("areas.cd"
+  // is work/AREAS.CD); a name of no file there is kept as spelled.
+  std::string PathOf(const std::string& dos_name) const {
+    std::string path;
+    std::string rest = dos_name;
+    if (rest.size() >= 2 && rest[1] == ':') {
+      path = std::string(1, static_cast<char>(std::tolower(rest[0])));
+      rest = rest.substr(2);
+    } else {
+      path = tool_.cwd;
+    }
+    std::stringstream stream(rest);
+    std::string part;
+    while (std::getline(stream, part, '\\')) {
+      if (!part.empty()) path += "/" + part;
+    }
+    for (const Files* files : {&after_, &before_}) {
+      for (const auto& [name, bytes] : *files) {
+        if (Lower(name) == Lower(path)) return name;
+      }
+    }
+    return path;
+  }
+  std::string BoardPath() const {
+    return tool_.kind == ToolKind::kAreajoin ? "c/BBS/FBOARDS.DAT" : "";
+  }
+
+  // The timeline: each file operation of the trace and each piece of the
+  // screen has its place, at even numbers; a step just before or after one
+  // of them sits on the odd number beside it.
+  void PlaceOnTimeline() {
+    op_at_.assign(ops_.size(), 0);
+    piece_at_.assign(pieces_.size(), 0);
+    int at = 0;
+    size_t op = 0, piece = 0;
+    bool cleared = false;
+    for (const Op& terminal_op : terminal_ops_) {
+      if (terminal_op.kind != "console") {
+        op_at_[op++] = 2 * at++;
+      } else if (!cleared) {
+        cleared = true;
+      } else {
+        // A line's end: the pieces of that line came just before.
+        do {
+          piece_at_[piece] = 2 * at++;
+        } while (!EndsWith(pieces_[piece++], "\r\n"));
+      }
+    }
+    for (; op < ops_.size(); ++op) op_at_[op] = 2 * at++;
+  }
+  size_t PiecesBefore(int at) const {
+    size_t n = 0;
+    while (n < piece_at_.size() && piece_at_[n] < at) ++n;
+    return n;
+  }
+  std::string Screen(size_t pieces) const {
+    std::string text;
+    for (size_t i = 0; i < pieces && i < pieces_.size(); ++i) {
+      text += pieces_[i];
+    }
+    return text;
+  }
+
+  std::string Record(const std::string& bytes, size_t k, int size) const {
+    return bytes.substr(k * size, size);
+  }
+  void AddPut(const std::string& path, size_t record, std::string bytes,
+              int at) {
+    const int size = RecordSize(path);
+    Step step = NewStep(Step::Kind::kPut, at, path);
+    step.offset = record * size;
+    step.bytes = std::move(bytes);
+    steps_.push_back(std::move(step));
+  }
+
+  // The steps of the clean run, each where the tool's rules place it.
+  void PlaceSteps() {
+    steps_.clear();
+    for (size_t i = 0; i < ops_.size(); ++i) {
+      const Op& op = ops_[i];
+      if (op.kind == "write") {
+        steps_.push_back(
+            NewStep(Step::Kind::kFlush, op_at_[i], PathOf(op.name)));
+      } else if (op.kind == "rename") {
+        steps_.push_back(
+            NewStep(Step::Kind::kCommit, op_at_[i], PathOf(op.name)));
+      } else if (op.kind == "remove") {
+        steps_.push_back(
+            NewStep(Step::Kind::kDiscard, op_at_[i], PathOf(op.name)));
+      }
+    }
+    switch (tool_.kind) {
+      case ToolKind::kAreajoin:
+        PlaceAreajoinSteps();
+        break;
+      case ToolKind::kDiscfeed:
+        PlaceDiscfeedSteps();
+        break;
+      case ToolKind::kAreadrop:
+        PlaceAreadropSteps();
+        break;
+    }
+    std::stable_sort(steps_.begin(), steps_.end(),
+                     [](const Step& a, const Step& b) { return a.at < b.at; });
+  }
+
+  // areajoin makes its new board beside the old one when it can (the trace
+  // then names the new board after its create), copies each old record into
+  // it after the read that brought it (and, past the first 496, after the
+  // write that took the held ones out), and writes each new area just
+  // before the screen's "Area name: " piece of it, into the new board or
+  // else onto the end of the old one.
+  void PlaceAreajoinSteps() {
+    const std::string board = BoardPath();
+    const size_t create =
+        Next(0, [](const Op& op) { return op.kind == "create"; });
+    const std::string& temp_name = ops_.at(create).name;
+    temp_ = PathOf(temp_name);
+    const bool made = Next(create + 1, [&](const Op& op) {
+                        return op.name == temp_name;
+                      }) < ops_.size();
+    if (!made) temp_.clear();
+    const std::string target = made ? temp_ : board;
+    const std::string& old = before_.at(board);
+    const size_t old_records = old.size() / kBoardSize;
+    if (made) {
+      steps_.push_back(NewStep(Step::Kind::kMake, op_at_[create] + 1, temp_));
+      std::vector<size_t> reads, writes;
+      for (size_t i = 0; i < ops_.size(); ++i) {
+        if (ops_[i].kind == "read" && PathOf(ops_[i].name) == board) {
+          reads.push_back(i);
+        }
+        if (ops_[i].kind == "write" && ops_[i].name == temp_name) {
+          writes.push_back(i);
+        }
+      }
+      const size_t held = kRecordBufferBytes / kBoardSize;
+      for (size_t r = 0; r < old_records; ++r) {
+        size_t after = reads.at(r / held);
+        if (r >= held) after = std::max(after, writes.at(r / held - 1));
+        AddPut(temp_, r, Record(old, r, kBoardSize), op_at_[after] + 1);
+      }
+    }
+    size_t added = 0;
+    for (size_t p = 0; p < pieces_.size(); ++p) {
+      if (!StartsWith(pieces_[p], "Area name: ")) continue;
+      const size_t r = old_records + added++;
+      AddPut(target, r, Record(after_.at(board), r, kBoardSize),
+             piece_at_[p] - 1);
+    }
+  }
+
+  // discfeed makes a listing that is not there and writes its empty header
+  // at once; writes each entry just before its "Added" line, after the
+  // records the listing held (after the header of a new one); and writes
+  // the header with its count just before the listing's last write.
+  void PlaceDiscfeedSteps() {
+    std::map<std::string, size_t> base, added;
+    for (size_t i = 0; i < ops_.size(); ++i) {
+      const Op& op = ops_[i];
+      const std::string path = PathOf(op.name);
+      if (op.kind != "open" || RecordSize(path) != kListingSize) continue;
+      std::optional<size_t> create = LastOn("create", op.name);
+      if (create) {
+        steps_.push_back(NewStep(Step::Kind::kMake, op_at_[*create] + 1, path));
+        AddPut(path, 0, std::string(kListingSize, '\0'), op_at_[*create] + 1);
+        base[path] = 1;
+      } else {
+        base[path] = before_.at(path).size() / kListingSize;
+      }
+      AddPut(path, 0, Record(after_.at(path), 0, kListingSize),
+             op_at_[LastOn("write", op.name).value()] - 1);
+    }
+    for (size_t p = 0; p < pieces_.size(); ++p) {
+      if (!StartsWith(pieces_[p], "    Added ")) continue;
+      // The listing of the area: the last one opened before the line.
+      std::string listing;
+      for (size_t i = 0; i < ops_.size() && op_at_[i] < piece_at_[p]; ++i) {
+        if (ops_[i].kind == "open" &&
+            RecordSize(PathOf(ops_[i].name)) == kListingSize) {
+          listing = PathOf(ops_[i].name);
+        }
+      }
+      const size_t r = base.at(listing) + added[listing]++;
+      AddPut(listing, r, Record(after_.at(listing), r, kListingSize),
+             piece_at_[p] - 1);
+    }
+  }
+
+  // areadrop makes the new board at its create and writes each area it
+  // keeps between the two pieces of that area's "Checking" line.
+  void PlaceAreadropSteps() {
+    const size_t create =
+        Next(0, [](const Op& op) { return op.kind == "create"; });
+    const std::string made = PathOf(ops_.at(create).name);
+    steps_.push_back(NewStep(Step::Kind::kMake, op_at_[create] + 1, made));
+    size_t kept = 0;
+    for (size_t p = 0; p + 1 < pieces_.size(); ++p) {
+      if (!StartsWith(pieces_[p], "Checking ") || pieces_[p + 1] != "\r\n") {
+        continue;
+      }
+      AddPut(made, kept, Record(after_.at(made), kept, kBoardSize),
+             piece_at_[p] + 1);
+      ++kept;
+    }
+  }
+
   size_t Next(size_t from, const std::function<bool(const Op&)>& is) const {
     for (size_t i = from; i < ops_.size(); ++i) {
       if (is(ops_[i])) return i;
     }
     return ops_.size();
   }
-  size_t FirstOn(const std::string& name) const {
-    return Next(0, [&](const Op& op) { return op.name == name; });
-  }
-  size_t LastOn(const std::string& name) const {
-    size_t last = ops_.size();
-    for (size_t i = 0; i < ops_.size(); ++i) {
-      if (ops_[i].name == name) last = i;
+
+  static void WriteAt(std::string* file, size_t offset,
+                      const std::string& bytes) {
+    if (file->size() < offset + bytes.size()) {
+      file->resize(offset + bytes.size(), '\0');
     }
-    return last;
+    file->replace(offset, bytes.size(), bytes);
   }
-  // The screen of the clean run up to the end of its first n writes.
-  std::string Screen(size_t n) const {
-    std::string text;
-    for (size_t i = 0; i < n && i < pieces_.size(); ++i) text += pieces_[i];
-    return text;
+  static void Flush(State* state, const std::string& path) {
+    std::string& file = state->files[path];
+    for (const Step* put : state->held[path]) {
+      WriteAt(&file, put->offset, put->bytes);
+    }
+    state->held[path].clear();
   }
+
+  // The files as a run leaves them once it has done every step before
+  // `stop`.
+  State Play(int stop) const {
+    State state;
+    state.files = before_;
+    for (const Step& step : steps_) {
+      if (step.at >= stop) break;
+      switch (step.kind) {
+        case Step::Kind::kMake:
+          state.files[step.path].clear();
+          state.held[step.path].clear();
+          break;
+        case Step::Kind::kPut:
+          state.held[step.path].push_back(&step);
+          break;
+        case Step::Kind::kFlush:
+          Flush(&state, step.path);
+          break;
+        case Step::Kind::kCommit:
+          state.files[BoardPath()] = state.files[step.path];
+          state.files.erase(step.path);
+          state.replaced = true;
+          break;
+        case Step::Kind::kDiscard:
+          state.files.erase(step.path);
+          break;
+      }
+    }
+    return state;
+  }
+
+  // What the end of a run does to its files. A write that fails drops the
+  // records it was taking out; a short one puts half their bytes, and a
+  // file that then ends in a piece of a record is cut back to its last
+  // whole one, never below what it held before. Every other held record
+  // goes out. areajoin's new board then takes the old one's place at a
+  // report or a Ctrl-C when it holds more than the old one did (a new
+  // area); else it is removed (it stays when removing it is what failed).
+  // So a rename that failed is tried again at the report's end, and after
+  // one failure (the seam fails one operation) the whole new board is in
+  // place; where the rename keeps failing, the old board stays, and the
+  // new one beside it, which the next run empties and uses again.
+  void End(State* state, RunEnd end, std::optional<size_t> failed,
+           FaultKind fault) const {
+    if (failed && ops_[*failed].kind == "write") {
+      const std::string path = PathOf(ops_[*failed].name);
+      std::vector<const Step*>& held = state->held[path];
+      if (fault == FaultKind::kShortWrite && !held.empty()) {
+        std::string bytes;
+        for (const Step* put : held) bytes += put->bytes;
+        const size_t start = held.front()->offset;
+        const size_t half = bytes.size() / 2;
+        std::string& file = state->files[path];
+        const size_t old_size = file.size();
+        WriteAt(&file, start, bytes.substr(0, half));
+        const size_t size = RecordSize(path);
+        const size_t keep = std::max(old_size, start + half / size * size);
+        if (file.size() > keep) file.resize(keep);
+      }
+      held.clear();
+    }
+    for (auto& [path, held] : state->held) Flush(state, path);
+    if (temp_.empty() || state->files.count(temp_) == 0) return;
+    if (failed && ops_[*failed].kind == "remove") return;
+    if (end != RunEnd::kDone &&
+        state->files[temp_].size() > before_.at(BoardPath()).size()) {
+      state->files[BoardPath()] = state->files[temp_];
+      state->replaced = true;
+    }
+    state->files.erase(temp_);
+  }
+
   // How a variant of the fixture changes one of its input files.
   enum class Change { kRemove, kCut, kDropLine };
   // A clean run of the fixture with one input file removed, cut after its
-  // first `line` lines (an empty line then ends it), or without its line
-  // `line` (from 0); cached.
-  const Variant& Changed(const std::string& path, Change change,
-                         int line = 0) {
+  // first `n` bytes, or without its line `n` (from 0); cached. A file the
+  // run makes in place of a removed one is known by the removed one's
+  // spelling, as a run that found the old one not there would have emptied
+  // it under its own name.
+  const Variant& Changed(const std::string& path, Change change, size_t n = 0) {
     std::string key = path + "#" + std::to_string(static_cast<int>(change)) +
-                      "#" + std::to_string(line);
+                      "#" + std::to_string(n);
     auto it = variants_.find(key);
     if (it != variants_.end()) return it->second;
     Sandbox box;
-    tool_.build(box);
+    fixture_.build(box);
     if (change == Change::kRemove) {
       fs::remove(box.Path(path));
     } else {
       std::string text = box.Get(path);
-      size_t at = 0;
-      for (int i = 0; i < line; ++i) at = text.find("\r\n", at) + 2;
-      size_t next = text.find("\r\n", at) + 2;
-      box.Put(path, change == Change::kCut
-                        ? text.substr(0, at) + "\r\n"
-                        : text.substr(0, at) + text.substr(next));
+      if (change == Change::kCut) {
+        box.Put(path, text.substr(0, n));
+      } else {
+        size_t at = 0;
+        for (size_t i = 0; i < n; ++i) at = text.find("\r\n", at) + 2;
+        size_t next = text.find("\r\n", at) + 2;
+        box.Put(path, text.substr(0, at) + text.substr(next));
+      }
     }
+    const ino_t board_before = Inode(box, BoardPath());
     Variant variant;
-    variant.before = Snapshot(box);
     variant.run = RunIn(tool_, box);
-    variant.after = Snapshot(box);
+    variant.replaced = Inode(box, BoardPath()) != board_before;
+    for (auto& [name, bytes] : Snapshot(box)) {
+      variant.after[Lower(name) == Lower(path) ? path : name] = bytes;
+    }
     return variants_[key] = std::move(variant);
   }
   // What the variant's run leaves, with the changed input put back as the
@@ -526,203 +1046,242 @@ class Matrix {
     if (it != before_.end()) files[path] = it->second;
     return files;
   }
-
-  std::string RecordsFrom(const std::string& bytes, size_t skip,
-                          size_t count) const {
-    size_t from = std::min(bytes.size(), skip * kBoardSize);
-    return bytes.substr(from, count * kBoardSize);
+  // What a clean run leaves when it starts from `files`; cached.
+  const Files& CleanRunFrom(const Files& files) {
+    auto it = clean_from_.find(files);
+    if (it != clean_from_.end()) return it->second;
+    Sandbox box;
+    fixture_.build(box);
+    for (const auto& [path, bytes] : Snapshot(box)) {
+      if (files.count(path) == 0) fs::remove(box.Path(path));
+    }
+    for (const auto& [path, bytes] : files) box.Put(path, bytes);
+    RunIn(tool_, box);
+    return clean_from_[files] = Snapshot(box);
   }
 
-  Expected Stop(int error, size_t k) const {
+  // The run goes on and ends as the clean run does.
+  Expected Clean() const {
     Expected e;
-    e.status = error;
-    e.report = true;
-    e.stopped = true;
-    e.done = k;
-    e.console = Screen(Count("console", 0, k));
-    e.console_at_most = ops_[k].kind == "console";
+    e.console = clean_.console;
+    e.files = after_;
+    e.replaced = clean_replaced_;
     e.after = after_;
     return e;
   }
-  Expected Message(size_t k, const std::string& message,
-                   const Files& files) const {
+  // The run ends with the report for `error` at operation k: the screen so
+  // far, then the line that names the file the operation was on.
+  Expected Stopped(size_t k, FaultKind fault, int error) const {
+    const int stop = op_at_[k];
+    State state = Play(stop);
+    End(&state, RunEnd::kReport, k, fault);
     Expected e;
-    e.console = Screen(Count("console", 0, k)) + message + "\r\n\r\nExiting\r\n\r\n";
-    e.exact_files = true;
-    e.files = files;
+    e.status = error;
+    e.report = true;
+    e.console = Screen(PiecesBefore(stop)) + ops_[k].name + ": " +
+                Meaning(error) + "\r\n";
+    e.files = state.files;
+    e.replaced = state.replaced;
+    e.after = after_;
+    return e;
+  }
+  // The tool's own end at operation k, with `message`.
+  Expected Message(size_t k, const std::string& message) const {
+    const int stop = op_at_[k];
+    State state = Play(stop);
+    End(&state, RunEnd::kDone, k, FaultKind::kIo);
+    Expected e;
+    e.console =
+        Screen(PiecesBefore(stop)) + message + "\r\n\r\nExiting\r\n\r\n";
+    e.files = state.files;
+    e.replaced = state.replaced;
+    e.after = after_;
+    return e;
+  }
+  // A Ctrl-C at operation k: the run ends at the first console write after
+  // it, with that write's text and "^C"; with none after it, the run ends
+  // as the clean run does.
+  Expected Break(size_t k) const {
+    size_t p = 0;
+    while (p < pieces_.size() && piece_at_[p] < op_at_[k]) ++p;
+    if (p == pieces_.size()) return Clean();
+    State state = Play(piece_at_[p] + 1);
+    End(&state, RunEnd::kBreak, std::nullopt, FaultKind::kSigint);
+    Expected e;
+    e.status = 255;
+    e.console = Screen(p + 1) + "^C\r\n";
+    e.files = state.files;
+    e.replaced = state.replaced;
     e.after = after_;
     return e;
   }
   // A run whose fault made it see the input as the variant has it: it ends
   // as the variant's run does. Unless the fault `lasts` (a listing made
-  // anew), a clean run afterwards leaves what the fixture's clean run does.
+  // anew), the changed input is as it was, and the next run lists every
+  // file a clean run lists.
   Expected Like(const Variant& variant, const std::string& path,
-                bool lasts = false) const {
+                bool lasts = false) {
     Expected e;
+    e.status = variant.run.status;
     e.console = variant.run.console;
-    e.exact_files = true;
     e.files = lasts ? variant.after : Restored(variant, path);
-    e.after = lasts ? variant.after : after_;
+    e.replaced = variant.replaced;
+    if (tool_.kind != ToolKind::kAreajoin) e.after = CleanRunFrom(e.files);
+    e.same_entries_after = !lasts;
     return e;
+  }
+
+  // The bytes the record read at operation k asks for: the rest of the
+  // file from where the reads stand, at most a buffer's worth. Reads go on
+  // from where the file's last other operation left them: its start, or
+  // record 1 where discfeed notes a listing's entries (the reads after a
+  // count that is not the listing's last).
+  size_t RecordReadAsks(size_t k) const {
+    const Op& op = ops_[k];
+    const std::string path = PathOf(op.name);
+    const int size = RecordSize(path);
+    size_t last = k;
+    while (last > 0 &&
+           !(ops_[last - 1].name == op.name && ops_[last - 1].kind != "read")) {
+      --last;
+    }
+    const size_t previous = last - 1;
+    size_t start = 0;
+    if (tool_.kind == ToolKind::kDiscfeed && size == kListingSize &&
+        ops_[previous].kind == "size" && LastOn("size", op.name) != previous) {
+      start = kListingSize;
+    }
+    const size_t buffer = kRecordBufferBytes / size * size;
+    const size_t at = start + Count("read", last, k, op.name) * buffer;
+    const size_t file_size = Play(op_at_[k]).files[path].size();
+    return file_size > at ? std::min(buffer, file_size - at) : 0;
+  }
+  // Where a text ends when its read at operation k comes back short: half
+  // the bytes that read asks for come.
+  size_t ShortTextEnd(size_t k) const {
+    const std::string path = PathOf(ops_[k].name);
+    const size_t opened = LastBefore(k, "open", ops_[k].name).value();
+    const size_t at = Count("read", opened, k, ops_[k].name) * kTextPieceBytes;
+    const size_t size = before_.at(path).size();
+    return at + std::min(kTextPieceBytes, size - at) / 2;
+  }
+  // The list and the line (from 0) that discfeed's look-up at operation k
+  // was made for: each look-up of a list is for the next line whose name is
+  // the one looked up.
+  std::pair<std::string, size_t> LookedUpLine(size_t k) const {
+    size_t open = k;
+    while (!(ops_[open].kind == "open" &&
+             RecordSize(PathOf(ops_[open].name)) == 0)) {
+      --open;
+    }
+    const std::string& list = ops_[open].name;
+    const std::string dir = list.substr(0, list.rfind('\\') + 1);
+    const std::vector<std::string> lines = TextLines(before_.at(PathOf(list)));
+    size_t line = 0;
+    bool first = true;
+    for (size_t i = open + 1; i <= k; ++i) {
+      if (ops_[i].kind != "find") continue;
+      const std::string name = ops_[i].name.substr(dir.size());
+      if (!first) ++line;
+      first = false;
+      while (line < lines.size() && LookupName(lines[line]) != name) ++line;
+    }
+    return {PathOf(list), line};
   }
 
   // The end that the tool's rules give to `fault` at operation k.
   Expected Decide(size_t k, FaultKind fault) {
     const Op& op = ops_[k];
-    if (fault == FaultKind::kSigint) {
-      Expected e;
-      size_t at = Next(k, [](const Op& o) { return o.kind == "console"; });
-      e.status = 255;
-      e.stopped = true;
-      e.done = at + 1;
-      e.console = Screen(Count("console", 0, at + 1)) + "^C\r\n";
-      e.after = after_;
+    if (fault == FaultKind::kSigint) return Break(k);
+    if (op.kind == "console") {
+      // The screen's one write fails at the end: its held text is dropped.
+      Expected e = Stopped(k, fault, 162);
+      e.console = "";
       return e;
     }
-    if (op.kind == "console") return Stop(162, k);
+    // A lock that fails for another reason than another run is ignored.
+    if (op.kind == "lock") return Clean();
     const int error = FaultError(fault);
-    const std::string path = FixturePath(paths_, tool_, op.name);
+    const std::string path = PathOf(op.name);
+    if (op.kind == "read" && fault == FaultKind::kShortRead) {
+      // A text ends where its read came back short; a record file reads on
+      // for the rest, and fails with 100 when less than a record came.
+      if (RecordSize(path) == 0) {
+        return Like(Changed(path, Change::kCut, ShortTextEnd(k)), path);
+      }
+      if (RecordReadAsks(k) / 2 >= static_cast<size_t>(RecordSize(path))) {
+        return Clean();
+      }
+      return Stopped(k, fault, error);
+    }
     switch (tool_.kind) {
       case ToolKind::kAreajoin:
         if (op.kind == "open" && EndsWith(op.name, "fboards.dat")) {
-          return Message(k, "C:\\BBS\\FBOARDS.DAT not found....", before_);
+          return Message(k, "C:\\BBS\\FBOARDS.DAT not found....");
+        }
+        if (op.kind == "create") {
+          // No new board can be made: the new areas go onto the end of the
+          // old board, which stays the same file.
+          Expected e = Clean();
+          e.replaced = false;
+          return e;
         }
         if (op.kind == "open" && EndsWith(op.name, "areas.cd")) {
           return Message(
               k,
               "AREAS.CD not found.... please make one if you plan to use "
-              "this program.",
-              before_);
+              "this program.");
         }
-        // A listing number whose look-up fails counts as free.
-        if (op.kind == "find") {
+        // A listing number whose look-up finds nothing counts as free.
+        if (op.kind == "find" && fault == FaultKind::kNotFound) {
           return Like(Changed(path, Change::kRemove), path);
         }
-        // The text ends where the read came back short.
-        if (op.kind == "readline" && fault == FaultKind::kShortRead) {
-          int lines = static_cast<int>(Count("readline", 0, k));
-          return Like(Changed(path, Change::kCut, lines), path);
-        }
-        return Stop(error, k);
+        // The end's own write of the new board's held records and its
+        // removal of the new board (the message end of "no AREAS.CD") are
+        // failures of file operations like any other, and the report must
+        // name the file. The runtime's end reports them without that line
+        // (WriteOutAll in common/run.cc passes no name to the report), so
+        // those cases fail until it does.
+        return Stopped(k, fault, error);
       case ToolKind::kDiscfeed:
-        if (op.kind == "open" && EndsWith(op.name, ".dir") &&
-            fault == FaultKind::kNotFound && FirstOn(op.name) == k) {
-          // A listing that is not there is created.
+        if (op.kind == "open" && RecordSize(path) == kListingSize &&
+            fault == FaultKind::kNotFound) {
+          // A listing that is not there is made anew.
           return Like(Changed(path, Change::kRemove), path, true);
         }
-        if (op.kind == "open" && EndsWith(op.name, "SFFILES.BBS")) {
-          // A list that cannot be opened gives the area no entries.
-          return Like(Changed(path, Change::kRemove), path);
-        }
-        if (op.kind == "readline" && fault == FaultKind::kShortRead) {
-          size_t opened = LastOpenBefore(op.name, k);
-          int lines = static_cast<int>(Count("readline", opened, k));
-          return Like(Changed(path, Change::kCut, lines), path);
+        if (op.kind == "open" && RecordSize(path) == 0) {
+          // A list that cannot be opened gives the area no entries; one
+          // that is there but cannot be read is said so after its
+          // "Opening" line. (The other list of the fixture is found either
+          // way, so no line says that none was.)
+          Expected e = Like(Changed(path, Change::kRemove), path);
+          if (fault != FaultKind::kNotFound) {
+            const std::string opening = "Opening " + op.name + "\r\n";
+            char number[8];
+            std::snprintf(number, sizeof number, "%03d", error);
+            e.console.insert(e.console.find(opening) + opening.size(),
+                             "Cannot read " + op.name + ": " + Meaning(error) +
+                                 " (error " + number + ").\r\n");
+          }
+          return e;
         }
         if (op.kind == "find") {
           // A file the look-up cannot find: its list line is skipped, as if
-          // the list did not hold it. The next run adds it after the rest.
-          size_t line_at = 0;
-          for (size_t i = k; i-- > 0;) {
-            if (ops_[i].kind == "readline") {
-              line_at = i;
-              break;
-            }
-          }
-          const std::string& list = ops_[line_at].name;
-          int line = static_cast<int>(
-              Count("readline", LastOpenBefore(list, line_at), line_at));
-          std::string list_path = FixturePath(paths_, tool_, list);
-          Expected e = Like(Changed(list_path, Change::kDropLine, line),
-                            list_path);
-          e.any_order_after = true;
-          return e;
+          // the list did not hold it.
+          auto [list, line] = LookedUpLine(k);
+          return Like(Changed(list, Change::kDropLine, line), list);
         }
-        return Stop(error, k);
+        return Stopped(k, fault, error);
       case ToolKind::kAreadrop:
         if (op.kind == "open" && op.name == "C:\\BBS\\DFILES\\fboards.dat") {
-          return Message(k, "C:\\BBS\\DFILES\\FBOARDS.DAT not found....",
-                         before_);
+          return Message(k, "C:\\BBS\\DFILES\\FBOARDS.DAT not found....");
         }
         if (op.kind == "open" && op.name == "fboards.dat") {
-          return Message(k, "FBOARDS.DAT not found....", after_);
+          return Message(k, "FBOARDS.DAT not found....");
         }
-        return Stop(error, k);
+        return Stopped(k, fault, error);
     }
-    return Stop(error, k);
-  }
-
-  size_t LastOpenBefore(const std::string& name, size_t k) const {
-    size_t at = 0;
-    for (size_t i = 0; i < k; ++i) {
-      if (ops_[i].kind == "open" && ops_[i].name == name) at = i;
-    }
-    return at;
-  }
-
-  // The files a run that stopped after `done` operations must leave.
-  std::string CheckStoppedFiles(const Expected& e, const Files& got) const {
-    std::string problems;
-    Files want = before_;
-    switch (tool_.kind) {
-      case ToolKind::kAreajoin: {
-        // The board holds its old records and the first records of the
-        // clean run, as many as were written.
-        const std::string board = "c/BBS/FBOARDS.DAT";
-        size_t old_records = before_.at(board).size() / kBoardSize;
-        want[board] = before_.at(board) +
-                      RecordsFrom(after_.at(board), old_records,
-                                  Count("write", 0, e.done));
-        break;
-      }
-      case ToolKind::kAreadrop: {
-        const std::string made = "work/FBOARDS.DAT";
-        if (Count("create", 0, e.done) > 0) {
-          want[made] = RecordsFrom(after_.at(made), 0,
-                                   Count("write", 0, e.done));
-        }
-        break;
-      }
-      case ToolKind::kDiscfeed: {
-        // A listing not reached yet is as it was, one finished is as the
-        // clean run left it. The one in hand holds what it held (or the
-        // empty header it was made with) and the entries written so far,
-        // and its count once that was written.
-        for (const auto& [path, bytes] : after_) {
-          if (RecordSize(path) != kListingSize) continue;
-          const std::string& dos = listing_names_.at(path);
-          if (FirstOn(dos) >= e.done) continue;
-          if (LastOn(dos) < e.done) {
-            want[path] = bytes;
-            continue;
-          }
-          size_t writes = 0;
-          bool counted = false;
-          for (size_t i = 0; i < e.done; ++i) {
-            if (ops_[i].kind != "write" || ops_[i].name != dos) continue;
-            ++writes;
-            counted = counted || (ops_[i - 1].kind == "position" &&
-                                  ops_[i - 1].name == dos);
-          }
-          auto old = before_.find(path);
-          if (counted) {
-            want[path] = bytes;
-          } else if (old != before_.end()) {
-            want[path] = old->second +
-                         bytes.substr(old->second.size(), writes * kListingSize);
-          } else if (writes > 0) {
-            want[path] = std::string(kListingSize, '\0') +
-                         bytes.substr(kListingSize, (writes - 1) * kListingSize);
-          } else if (Count("create", FirstOn(dos), e.done) > 0) {
-            want[path] = "";
-          }
-        }
-        break;
-      }
-    }
-    std::string diff = Diff(want, got);
-    if (!diff.empty()) problems += " files:" + diff;
-    return problems;
+    return Stopped(k, fault, error);
   }
 
   std::string CheckTorn(const Files& files) const {
@@ -730,29 +1289,86 @@ class Matrix {
     for (const auto& [path, bytes] : files) {
       int size = RecordSize(path);
       if (size != 0 && bytes.size() % size != 0) {
-        problems += " torn " + path + " (" + std::to_string(bytes.size()) +
-                    " bytes);";
+        problems +=
+            " torn " + path + " (" + std::to_string(bytes.size()) + " bytes);";
       }
     }
     return problems;
   }
 
-  // areajoin's board after any runs: the old records as they were, then
-  // whole records only.
-  std::string CheckBoardGrowth(const Files& got, const std::string& earlier) {
-    const std::string board = "c/BBS/FBOARDS.DAT";
-    auto it = got.find(board);
-    if (it == got.end()) return " board missing;";
-    if (it->second.compare(0, earlier.size(), earlier) != 0) {
-      return " the board's earlier records changed;";
+  // After a whole run, each listing's count is the number of its entries,
+  // and no file is listed twice.
+  std::string CheckListings(const Files& files) const {
+    std::string problems;
+    for (const auto& [path, bytes] : files) {
+      if (RecordSize(path) != kListingSize || bytes.size() < kListingSize) {
+        continue;
+      }
+      const size_t count = static_cast<uint8_t>(bytes[95]) |
+                           static_cast<uint8_t>(bytes[96]) << 8;
+      if (count != bytes.size() / kListingSize - 1) {
+        problems += " " + path + " counts " + std::to_string(count) + ";";
+      }
+      const std::multiset<std::string> names = EntryNames(bytes);
+      if (std::set<std::string>(names.begin(), names.end()).size() !=
+          names.size()) {
+        problems += " " + path + " lists a file twice;";
+      }
     }
-    return "";
+    return problems;
+  }
+
+  // areajoin's next run: it leaves the board's records as they were and
+  // adds one area per line of AREAS.CD again, in full, as the clean run
+  // does (numbered on from what is in use); no listing name is used twice
+  // on the board, and every other file is as the fixture has it (no new
+  // board left beside the old).
+  std::string CheckAreajoinNextRun(const Files& got, const Files& then) const {
+    const std::string board = BoardPath();
+    std::string problems;
+    auto it = then.find(board);
+    auto was = got.find(board);
+    if (it == then.end() || was == got.end()) return " the board is missing;";
+    const std::string& earlier = was->second;
+    if (it->second.compare(0, earlier.size(), earlier) != 0) {
+      problems += " the next run changed the board's earlier records;";
+    }
+    auto masked = [](std::string records) {
+      for (size_t at = 0; at + kBoardSize <= records.size(); at += kBoardSize) {
+        std::fill(records.begin() + at + 40, records.begin() + at + 49, 0);
+      }
+      return records;
+    };
+    const std::string added =
+        it->second.substr(std::min(earlier.size(), it->second.size()));
+    const std::string clean_added =
+        after_.at(board).substr(before_.at(board).size());
+    if (masked(added) != masked(clean_added)) {
+      problems += " the next run added other records;";
+    }
+    std::set<std::string> names;
+    for (size_t at = 0; at + kBoardSize <= it->second.size();
+         at += kBoardSize) {
+      const std::string name =
+          it->second.substr(at + 41, static_cast<uint8_t>(it->second[at + 40]));
+      if (name.empty() || (name[0] != '@' && name[0] != '`')) continue;
+      if (!names.insert(Lower(name.substr(1))).second) {
+        problems += " listing name " + name + " used twice;";
+      }
+    }
+    Files others = then, want = before_;
+    others.erase(board);
+    want.erase(board);
+    std::string diff = Diff(want, others);
+    if (!diff.empty()) problems += " after the next run:" + diff;
+    return problems;
   }
 
   std::string RunOne(size_t k, FaultKind fault, int* runs) {
     Expected e = Decide(k, fault);
     Sandbox box;
-    tool_.build(box);
+    fixture_.build(box);
+    const ino_t board_before = Inode(box, BoardPath());
     std::map<std::string, std::string> env;
     if (fault == FaultKind::kSigint) {
       env["DOSTEST_SIGINT_AT"] = std::to_string(k + 1);
@@ -770,43 +1386,29 @@ class Matrix {
     if (e.report) {
       char want[80];
       std::snprintf(want, sizeof want,
-                    "^Runtime error %03d at %04X:[0-9A-F]{4}\\.\r\n$",
-                    e.status, tool_.module);
+                    "^Runtime error %03d at %04X:[0-9A-F]{4}\\.\r\n$", e.status,
+                    tool_.module);
       if (!std::regex_search(run.report, std::regex(want))) {
         problems += " report '" + Printable(run.report) + "';";
       }
     } else if (!run.report.empty()) {
       problems += " report '" + Printable(run.report) + "';";
     }
-    bool console_ok = e.console_at_most
-                          ? e.console.compare(0, run.console.size(),
-                                              run.console) == 0 &&
-                                run.console.size() <= e.console.size()
-                          : run.console == e.console;
-    if (!console_ok) {
+    if (run.console != e.console) {
       problems += " screen '" + Printable(run.console, 2000) + "', want '" +
                   Printable(e.console, 2000) + "';";
     }
     Files got = Snapshot(box);
     problems += CheckTorn(got);
-    if (e.exact_files) {
-      std::string diff = Diff(e.files, got);
-      if (!diff.empty()) problems += " files:" + diff;
-    } else if (e.stopped) {
-      problems += CheckStoppedFiles(e, got);
-    } else {
-      // A run that went on: only the listings may change.
-      Files want = before_;
-      for (const auto& [path, bytes] : got) {
-        if (RecordSize(path) == kListingSize) want[path] = bytes;
-      }
-      std::string diff = Diff(want, got);
-      if (!diff.empty()) problems += " files:" + diff;
+    std::string diff = Diff(e.files, got);
+    if (!diff.empty()) problems += " files:" + diff;
+    if (tool_.kind == ToolKind::kAreajoin &&
+        (Inode(box, BoardPath()) != board_before) != e.replaced) {
+      problems += e.replaced ? " the board was not put in place;"
+                             : " the board was replaced;";
     }
 
     // A clean run afterwards.
-    const std::string board_then =
-        tool_.kind == ToolKind::kAreajoin ? box.Get("c/BBS/FBOARDS.DAT") : "";
     ToolRun again = RunIn(tool_, box);
     ++*runs;
     if (again.status != 0 || !again.report.empty()) {
@@ -816,46 +1418,40 @@ class Matrix {
     Files then = Snapshot(box);
     problems += CheckTorn(then);
     if (tool_.kind == ToolKind::kAreajoin) {
-      problems += CheckBoardGrowth(then, board_then);
-      problems += CheckBoardGrowth(got, before_.at("c/BBS/FBOARDS.DAT"));
-      // The next run adds every line of AREAS.CD again, in full.
-      const std::string board = "c/BBS/FBOARDS.DAT";
-      std::string added = then.at(board).substr(board_then.size());
-      std::string clean_added =
-          after_.at(board).substr(before_.at(board).size());
-      auto masked = [](std::string records) {
-        for (size_t at = 0; at + kBoardSize <= records.size();
-             at += kBoardSize) {
-          std::fill(records.begin() + at + 40, records.begin() + at + 49, 0);
+      problems += CheckAreajoinNextRun(got, then);
+      return problems;
+    }
+    diff = Diff(e.after, then);
+    if (!diff.empty()) problems += " after the next run:" + diff;
+    problems += CheckListings(then);
+    if (e.same_entries_after) {
+      for (const auto& [path, bytes] : after_) {
+        if (RecordSize(path) != kListingSize) continue;
+        auto it = then.find(path);
+        if (it == then.end() || EntryNames(it->second) != EntryNames(bytes)) {
+          problems += " after the next run " + path +
+                      " lists other files than a clean run;";
         }
-        return records;
-      };
-      if (masked(added) != masked(clean_added)) {
-        problems += " the next run added other records;";
       }
-    } else {
-      Files want = e.after;
-      if (e.any_order_after) {
-        want = ListingsInAnyOrder(want);
-        then = ListingsInAnyOrder(then);
-      }
-      std::string diff = Diff(want, then);
-      if (!diff.empty()) problems += " after the next run:" + diff;
     }
     return problems;
   }
 
   const ToolSetup& tool_;
+  const Fixture& fixture_;
   Files before_, after_;
   ToolRun clean_;
+  bool clean_replaced_ = false;
   std::vector<Op> ops_;
+  std::vector<Op> terminal_ops_;
   std::vector<std::string> pieces_;
   long counted_ = -1;
+  std::vector<int> op_at_, piece_at_;
+  std::vector<Step> steps_;
+  // areajoin's new board beside the old one, when the run makes one.
+  std::string temp_;
   std::map<std::string, Variant> variants_;
-  // A fixture as built, which the trace's names are resolved against.
-  Sandbox paths_;
-  // Each listing's path in the fixture and its DOS name in the trace.
-  std::map<std::string, std::string> listing_names_;
+  std::map<Files, Files> clean_from_;
 };
 
 struct MatrixCase {
@@ -867,23 +1463,37 @@ class FaultMatrixTest : public testing::TestWithParam<MatrixCase> {};
 
 TEST_P(FaultMatrixTest, EveryOperation) {
   const MatrixCase c = GetParam();
-  Matrix matrix(c.tool);
-  static const std::map<ToolKind, std::set<std::string>> kKinds = {
-      {ToolKind::kAreajoin,
-       {"open", "read", "write", "close", "readline", "find", "console"}},
-      {ToolKind::kDiscfeed,
-       {"open", "create", "read", "write", "position", "size", "close",
-        "readline", "find", "console"}},
-      {ToolKind::kAreadrop,
-       {"open", "create", "read", "write", "close", "console"}},
-  };
-  matrix.CheckCleanRun(kKinds.at(c.tool));
-  if (testing::Test::HasFatalFailure()) return;
-  matrix.RunAll(c.fault);
+  const ToolSetup& tool = SetupOf(c.tool);
+  std::vector<std::unique_ptr<Matrix>> matrices;
+  std::set<std::string> reached;
+  for (const Fixture& fixture : tool.fixtures) {
+    matrices.push_back(std::make_unique<Matrix>(tool, fixture));
+    matrices.back()->CheckCleanRun(&reached);
+    if (testing::Test::HasFatalFailure()) return;
+  }
+  ASSERT_EQ(reached, tool.kinds);
+  Figures total;
+  for (auto& matrix : matrices) {
+    Figures figures = matrix->RunAll(c.fault);
+    total.injected += figures.injected;
+    total.survived += figures.survived;
+    total.runs += figures.runs;
+    total.ops += figures.ops;
+    total.kinds.insert(figures.kinds.begin(), figures.kinds.end());
+  }
+  std::string kind_list;
+  for (const std::string& kind : total.kinds) kind_list += " " + kind;
+  std::printf(
+      "fault matrix: %s, %s: %d faults injected at %zu operations "
+      "(%s), %d survived, %d runs\n",
+      tool.name, SeamKind(c.fault), total.injected, total.ops,
+      kind_list.c_str() + (kind_list.empty() ? 0 : 1), total.survived,
+      total.runs);
+  std::fflush(stdout);
 }
 
 std::string CaseName(const testing::TestParamInfo<MatrixCase>& info) {
-  return std::string(Setup(info.param.tool).name) + "_" +
+  return std::string(SetupOf(info.param.tool).name) + "_" +
          SeamKind(info.param.fault);
 }
 
@@ -925,7 +1535,8 @@ TEST(RealCtrlCTest, StopsALongDiscfeedRun) {
     if (i % 5 == 0) {
       std::snprintf(line, sizeof line, "ABCDEFGH%04d  Entry %d\r\n", i / 5, i);
     } else {
-      std::snprintf(line, sizeof line, "NONE%04d.ZIP  Not there\r\n", i % 10000);
+      std::snprintf(line, sizeof line, "NONE%04d.ZIP  Not there\r\n",
+                    i % 10000);
     }
     list += line;
   }
@@ -933,13 +1544,13 @@ TEST(RealCtrlCTest, StopsALongDiscfeedRun) {
   box.Put("d/BIG/ABCDEFGH", std::string(500, 'x'));
   box.MakeDir("work");
 
-  RunningTool running = StartTool(
-      {DISCFEED_PATH,
-       {"SFFILES.BBS", "Sam", "Sysop", "D", "C:\\BBS\\DFILES", "0"},
-       box.Path("work"),
-       {{"DOSDRIVE_C", box.Path("c").string()},
-        {"DOSDRIVE_D", box.Path("d").string()},
-        {"DOSTEST_DATE", kDate}}});
+  RunningTool running =
+      StartTool({DISCFEED_PATH,
+                 {"SFFILES.BBS", "Sam", "Sysop", "D", "C:\\BBS\\DFILES", "0"},
+                 box.Path("work"),
+                 {{"DOSDRIVE_C", box.Path("c").string()},
+                  {"DOSDRIVE_D", box.Path("d").string()},
+                  {"DOSTEST_DATE", kDate}}});
   // The screen's first bytes come out once 64 KiB are held: the run is
   // well under way, with most of it still to come.
   auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -962,15 +1573,17 @@ TEST(RealCtrlCTest, StopsALongDiscfeedRun) {
   EXPECT_EQ(box.Get("c/BBS/DFILES/FBOARDS.DAT"), board);
   int listings = 0;
   for (const auto& entry : fs::directory_iterator(box.Path("c/BBS/DFILES"))) {
-    if (entry.path().extension() != ".dir") continue;
+    // New listings are named in upper case (FILES1.DIR).
+    if (Lower(entry.path().extension().string()) != ".dir") continue;
     ++listings;
     EXPECT_EQ(entry.file_size() % kListingSize, 0u) << entry.path();
   }
   EXPECT_GE(listings, 1);
   EXPECT_LT(listings, kAreas);
-  std::printf("real Ctrl-C: discfeed stopped after %d of %d areas, %zu "
-              "bytes on the screen\n",
-              listings, kAreas, run.console.size());
+  std::printf(
+      "real Ctrl-C: discfeed stopped after %d of %d areas, %zu "
+      "bytes on the screen\n",
+      listings, kAreas, run.console.size());
 }
 
 }  // namespace
