@@ -965,12 +965,11 @@ class Matrix {
   // records it was taking out; a short one puts half their bytes, and a
   // file that then ends in a piece of a record is cut back to its last
   // whole one, never below what it held before. Every other held record
-  // goes out. areajoin's new board then takes the old one's place at a
-  // report or a Ctrl-C when it holds more than the old one did (a new
+  // goes out, but for areajoin's new board at the tool's own end, where it
+  // is only to be removed (and so when that removing fails). The new board then takes the old one's place at
+  // a report or a Ctrl-C when it holds more than the old one did (a new
   // area); else it is removed (it stays when removing it is what failed).
-  // So a rename that failed is tried again at the report's end, and after
-  // one failure (the seam fails one operation) the whole new board is in
-  // place; where the rename keeps failing, the old board stays, and the
+  // A rename that failed is not tried again: the old board stays, and the
   // new one beside it, which the next run empties and uses again.
   void End(State* state, RunEnd end, std::optional<size_t> failed,
            FaultKind fault) const {
@@ -991,9 +990,21 @@ class Matrix {
       }
       held.clear();
     }
-    for (auto& [path, held] : state->held) Flush(state, path);
+    // A remove that fails has dropped the new board's held records first.
+    const bool removing =
+        end == RunEnd::kDone || (failed && ops_[*failed].kind == "remove");
+    for (auto& [path, held] : state->held) {
+      if (path == temp_ && removing) {
+        held.clear();
+      } else {
+        Flush(state, path);
+      }
+    }
     if (temp_.empty() || state->files.count(temp_) == 0) return;
-    if (failed && ops_[*failed].kind == "remove") return;
+    if (failed && (ops_[*failed].kind == "remove" ||
+                   ops_[*failed].kind == "rename")) {
+      return;
+    }
     if (end != RunEnd::kDone &&
         state->files[temp_].size() > before_.at(BoardPath()).size()) {
       state->files[BoardPath()] = state->files[temp_];
