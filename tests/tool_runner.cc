@@ -1,6 +1,7 @@
 #include "tests/tool_runner.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,6 +91,11 @@ RunningTool StartTool(const ToolCall& call) {
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (call.file_size_limit >= 0) {
+      const auto bytes = static_cast<rlim_t>(call.file_size_limit);
+      const rlimit limit{bytes, bytes};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
     if (!call.cwd.empty() && chdir(call.cwd.c_str()) != 0) _exit(126);
     execve(call.program.c_str(), argv.data(), envp.data());
     _exit(127);

@@ -45,6 +45,9 @@ struct ToolCall {
   std::vector<std::string> args;
   fs::path cwd;
   std::map<std::string, std::string> env;  // on top of PATH and HOME only
+  // The tool's RLIMIT_FSIZE in bytes (its console and report files too);
+  // none when negative.
+  int64_t file_size_limit = -1;
 };
 
 ToolRun RunTool(const ToolCall& call);
