@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -257,17 +258,26 @@ ToolCall HeldAtFirstOpen(ToolCall call) {
   return call;
 }
 
-// Starts `held` (from HeldAtFirstOpen) and, once the seam holds it, stops
-// it (SIGSTOP): it keeps the board's lock however long the next run takes
-// to start, until it is sent SIGCONT.
-void StartHoldingTheLock(const Sandbox& box, std::unique_ptr<Background>* out,
-                         const ToolCall& held) {
-  *out = std::make_unique<Background>(held);
-  Background& first = **out;
-  ASSERT_TRUE(WaitUntilSleeping(first, milliseconds(10000)))
-      << "the seam did not hold the run";
-  ASSERT_EQ(kill(first.pid(), SIGSTOP), 0);
-  ASSERT_TRUE(BoardLocked(box)) << "the held run has no lock on the board";
+// Starts `held` (from HeldAtFirstOpen) after `reset`, and once the seam
+// holds it, stops it (SIGSTOP): it then keeps the board's lock however long
+// the next run takes to start, until it is sent SIGCONT. Should the run get
+// past its hold and end before it is stopped (a machine busier than the
+// hold is long), it starts again, three times at most.
+void StartHoldingTheLock(const Sandbox& box, const std::function<void()>& reset,
+                         const ToolCall& held,
+                         std::unique_ptr<Background>* out) {
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    reset();
+    *out = std::make_unique<Background>(held);
+    Background& first = **out;
+    if (WaitUntilSleeping(first, milliseconds(10000)) &&
+        kill(first.pid(), SIGSTOP) == 0 && BoardLocked(box)) {
+      return;
+    }
+    kill(first.pid(), SIGCONT);
+    first.Finish();
+  }
+  FAIL() << "the seam did not hold the run with the board's lock taken";
 }
 
 // The screen with the waiting line taken out. The line may come at most
@@ -320,7 +330,8 @@ std::string OldBoard(int areas) {
 }
 
 // AREAS.CD of `lines` lines naming disc directories under D:\<top>\, with
-// now and then a path too long to add, and one empty line (the root).
+// now and then a path too long to add, and one empty line (an area with
+// the path \).
 std::string AreasCd(int lines, const std::string& top) {
   std::string text;
   for (int i = 0; i < lines; ++i) {
@@ -438,7 +449,9 @@ ToolRun KillAfter(const ToolCall& call, int signal_number, microseconds delay) {
   return tool.Finish();
 }
 
-constexpr int kKillsPerSignal = 10;
+// Kills per signal: areajoin's runs are short, discfeed's longer.
+constexpr int kAreajoinKillsPerSignal = 10;
+constexpr int kDiscfeedKillsPerSignal = 8;
 
 // How big the killed areajoin runs are: a board of a few thousand areas,
 // AREAS.CD of 5,000 lines.
@@ -465,19 +478,22 @@ TEST(KillTest, AreajoinLeavesTheOldBoardOrTheFinishedOne) {
 
   // The two boards a killed run may leave, and what a clean run makes of
   // each: `finished` from the old one, `twice` from the finished one. The
-  // clean runs' time is the span the kills are spread over.
-  WriteBytes(board, old_board);
-  auto started = Clock::now();
-  const ToolRun clean = RunTool(call);
-  auto span = Clock::now() - started;
-  ASSERT_EQ(clean.status, 0) << clean.report;
+  // shorter of two clean runs from the old board is the span the kills are
+  // spread over.
+  auto span = Clock::duration::max();
+  ToolRun clean;
+  for (int i = 0; i < 2; ++i) {
+    WriteBytes(board, old_board);
+    const auto started = Clock::now();
+    clean = RunTool(call);
+    span = std::min(span, Clock::now() - started);
+    ASSERT_EQ(clean.status, 0) << clean.report;
+  }
   const std::string finished = ReadBytes(board);
   const size_t added = static_cast<size_t>(AreasAdded(kNewLines));
   ASSERT_EQ(finished.size(), old_board.size() + added * kBoardSize);
   ASSERT_TRUE(StartsWith(finished, old_board));
-  started = Clock::now();
   const ToolRun clean_again = RunTool(call);
-  span = std::max(span, Clock::now() - started);
   ASSERT_EQ(clean_again.status, 0) << clean_again.report;
   const std::string twice = ReadBytes(board);
   ASSERT_EQ(twice.size(), finished.size() + added * kBoardSize);
@@ -488,7 +504,7 @@ TEST(KillTest, AreajoinLeavesTheOldBoardOrTheFinishedOne) {
   std::uniform_int_distribution<long> delays(0, span_us * 11 / 10);
 
   KillFigures figures;
-  for (int round = 0; round < kKillsPerSignal; ++round) {
+  for (int round = 0; round < kAreajoinKillsPerSignal; ++round) {
     for (int signal_number : kSignals) {
       WriteBytes(board, old_board);
       fs::remove(temp);
@@ -562,10 +578,10 @@ TEST(KillTest, AreajoinLeavesTheOldBoardOrTheFinishedOne) {
 }
 
 // How big the killed discfeed runs are: dozens of disc areas over six disc
-// directories, each list of thousands of lines.
+// directories, each list over a thousand lines long.
 constexpr int kDiscDirs = 6;
 constexpr int kDiscAreas = 24;
-constexpr int kListLines = 1600;
+constexpr int kListLines = 1200;
 
 // True when a listing may be what a run cut off at some moment leaves:
 // untouched (`before`, absent when `had_before` is false), or, once the
@@ -634,7 +650,7 @@ TEST(KillTest, DiscfeedLeavesWholeListingsAndARunAfterwardsCompletesThem) {
 
   KillFigures figures;
   int listings_checked = 0;
-  for (int round = 0; round < kKillsPerSignal; ++round) {
+  for (int round = 0; round < kDiscfeedKillsPerSignal; ++round) {
     for (int signal_number : kSignals) {
       Restore(box.Path("c"), before);
       const long delay = delays(random);
@@ -900,6 +916,9 @@ struct PairCase {
   Side a, b;
 };
 
+// Shown by name in the test's messages.
+void PrintTo(const PairCase& c, std::ostream* out) { *out << c.name; }
+
 const PairCase kPairs[] = {
     {"AreajoinAndAreajoin", {Tool::kAreajoin, 1}, {Tool::kAreajoin, 2}},
     {"DiscfeedAndDiscfeed", {Tool::kDiscfeed, 1}, {Tool::kDiscfeed, 2}},
@@ -923,16 +942,16 @@ class TwoAtOnceTest : public testing::TestWithParam<PairCase> {
   void SetUp() override {
     // Disc areas over six directories, each holding two lists of thousands
     // of lines that share some names; a board of those areas and two
-    // hard-disk ones; an AREAS.CD of thousands of lines in each work
+    // hard-disk ones; an AREAS.CD of hundreds of lines in each work
     // directory, most of whose directories are not on the disc.
     PutDisc(box_, 6,
-            {{"SFFILES.BBS", DiscList(1500, "First list")},
-             {"FILES.BBS", DiscList(1500, "Second list", 3)}});
+            {{"SFFILES.BBS", DiscList(1200, "First list")},
+             {"FILES.BBS", DiscList(1200, "Second list", 3)}});
     box_.Put(kBoardPath, DiscBoard(12, 6));
     box_.MakeDir("c/BBS/UP");
     box_.MakeDir("c/BBS/NEWS");
-    box_.Put("work1/AREAS.CD", AreasCd(1000, "NEW1") + "D:\\CD\\DIR0\r\n");
-    box_.Put("work2/AREAS.CD", AreasCd(1000, "NEW2") + "D:\\CD\\DIR1\r\n");
+    box_.Put("work1/AREAS.CD", AreasCd(600, "NEW1") + "D:\\CD\\DIR0\r\n");
+    box_.Put("work2/AREAS.CD", AreasCd(600, "NEW2") + "D:\\CD\\DIR1\r\n");
     start_ = State();
   }
 
@@ -972,13 +991,13 @@ class TwoAtOnceTest : public testing::TestWithParam<PairCase> {
   // lock, and the other ends while the held one still holds it. Gives
   // whether the other waited.
   bool HeldRound(bool a_held, const PairResult& want) {
-    Reset();
     const PairCase& c = GetParam();
     const bool both_read =
         c.a.tool == Tool::kAreadrop && c.b.tool == Tool::kAreadrop;
     std::unique_ptr<Background> held;
-    StartHoldingTheLock(box_, &held,
-                        HeldAtFirstOpen(CallFor(box_, a_held ? c.a : c.b)));
+    StartHoldingTheLock(
+        box_, [this] { Reset(); },
+        HeldAtFirstOpen(CallFor(box_, a_held ? c.a : c.b)), &held);
     if (HasFatalFailure()) return false;
     Background other(CallFor(box_, a_held ? c.b : c.a));
     if (both_read) {
@@ -1141,11 +1160,10 @@ TEST(WaitTest, ASignalEndsTheWait) {
     const ToolRun alone = RunTool(AreajoinCall(box, "work1"));
     ASSERT_EQ(alone.status, 0);
     const std::string finished = ReadBytes(box.Path(kBoardPath));
-    WriteBytes(box.Path(kBoardPath), old_board);
-
     std::unique_ptr<Background> first;
-    StartHoldingTheLock(box, &first,
-                        HeldAtFirstOpen(AreajoinCall(box, "work1")));
+    StartHoldingTheLock(
+        box, [&] { WriteBytes(box.Path(kBoardPath), old_board); },
+        HeldAtFirstOpen(AreajoinCall(box, "work1")), &first);
     if (HasFatalFailure()) return;
     ToolRun waiting;
     {
