@@ -1148,7 +1148,8 @@ INSTANTIATE_TEST_SUITE_P(Pairs, TwoAtOnceTest, testing::ValuesIn(kPairs),
 // A run that waits for the board ends at a Ctrl-Break or a hang-up while it
 // waits, as at a console write: "^C" and 255, or 129, after its start line
 // and the waiting line; it has changed nothing, and the run it waited for
-// ends as if alone.
+// ends as if alone. The lock is the directory's, however it is spelt: the
+// waiting run names it in lower case.
 TEST(WaitTest, ASignalEndsTheWait) {
   for (int signal_number : {SIGINT, SIGHUP}) {
     SCOPED_TRACE(SignalName(signal_number));
@@ -1167,15 +1168,19 @@ TEST(WaitTest, ASignalEndsTheWait) {
     if (HasFatalFailure()) return;
     ToolRun waiting;
     {
-      Background second(AreajoinCall(box, "work2"));
+      ToolCall call = AreajoinCall(box, "work2");
+      call.args = {"c:\\bbs\\dfiles"};
+      Background second(call);
       ASSERT_TRUE(WaitUntilSleeping(second, milliseconds(10000)));
       ASSERT_EQ(kill(second.pid(), signal_number), 0);
       waiting = second.Finish();
     }
     EXPECT_EQ(waiting.status, signal_number == SIGINT ? 255 : 128 + SIGHUP);
     EXPECT_EQ(waiting.console,
-              "Adding AREAS.CD to C:\\BBS\\DFILES\\FBOARDS.DAT.\r\n" +
-                  kWaitingLine + (signal_number == SIGINT ? "^C\r\n" : ""));
+              std::string("Adding AREAS.CD to c:\\bbs\\dfiles\\FBOARDS.DAT.\r\n"
+                          "Waiting for another run to finish with "
+                          "c:\\bbs\\dfiles\\FBOARDS.DAT...\r\n") +
+                  (signal_number == SIGINT ? "^C\r\n" : ""));
     EXPECT_EQ(waiting.report, "");
     EXPECT_EQ(ReadBytes(box.Path(kBoardPath)), old_board);
     ASSERT_EQ(kill(first->pid(), SIGCONT), 0);
