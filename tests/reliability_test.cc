@@ -397,22 +397,40 @@ void PutDisc(const Sandbox& box, int dirs,
 
 // A board of `disc_areas` disc areas spread over the disc's `dirs`
 // directories, with two hard-disk areas (whose listings are kept in their
-// own directories) among them.
-std::string DiscBoard(int disc_areas, int dirs) {
+// own directories) among them; `listings`, when given, gets each area's
+// listing file under C:, in the board's order.
+std::string DiscBoard(int disc_areas, int dirs,
+                      std::vector<std::string>* listings = nullptr) {
   std::vector<BoardRecord> records;
+  std::vector<std::string> files;
   for (int i = 0; i < disc_areas; ++i) {
     if (i == 1) {
       records.push_back(MakeBoard("Uploads", "UPLOADS", "C:\\BBS\\UP\\", true));
+      files.push_back("BBS/UP/UPLOADS.DIR");
     }
     if (i == disc_areas / 2) {
       records.push_back(MakeBoard("News", "NEWS", "C:\\BBS\\NEWS\\", true));
+      files.push_back("BBS/NEWS/NEWS.DIR");
     }
     const std::string dir = std::to_string(i % dirs);
     records.push_back(MakeBoard(
         kPrefix + "CD DIR" + dir, DiscListName(i + 1),
         (i % 5 == 4 ? "d:\\cd\\dir" : "D:\\CD\\DIR") + dir + "\\", true));
+    files.push_back("BBS/DFILES/" + DiscListName(i + 1).substr(1) + ".DIR");
   }
+  if (listings != nullptr) *listings = files;
   return BoardBytes(records);
+}
+
+// How many areas' listing lines ("CDROM Dir ..." or "HD Dir ...") a
+// discfeed screen shows.
+int AreasReached(const std::string& screen) {
+  int reached = 0;
+  for (size_t at = 0; (at = screen.find(" Dir ", at)) != std::string::npos;
+       ++at) {
+    ++reached;
+  }
+  return reached;
 }
 
 // ---------------------------------------------------------------------------
@@ -605,17 +623,20 @@ bool ListingCouldBeLeft(const std::string& now, bool had_before,
 
 // discfeed killed at random moments. The board is never changed; every
 // listing is as before, or holds the entries of a clean run up to the
-// moment (its header not yet counted); after a hang-up or a termination
-// every listing holds whole records only, since the held records are
-// written out whole before the run ends. A SIGKILL that lands inside a
-// write may leave a piece of a record at a listing's end; that is counted.
+// moment (its header not yet counted), and the listing of every area
+// before the last one the screen shows is complete. After a hang-up or a
+// termination every listing holds whole records only, since the held
+// records are written out whole before the run ends. A SIGKILL that lands
+// inside a write may leave a piece of a record at a listing's end; that is
+// counted.
 // Then one clean run makes every listing byte for byte what a clean run
 // without the kill makes: the killed run put its entries in the list's
 // order, and the rerun adds the rest in the same order after them.
 TEST(KillTest, DiscfeedLeavesWholeListingsAndARunAfterwardsCompletesThem) {
   std::mt19937 random = SeededRandom("kills of discfeed");
   Sandbox box;
-  box.Put(kBoardPath, DiscBoard(kDiscAreas, kDiscDirs));
+  std::vector<std::string> area_listings;
+  box.Put(kBoardPath, DiscBoard(kDiscAreas, kDiscDirs, &area_listings));
   box.MakeDir("c/BBS/UP");
   box.MakeDir("c/BBS/NEWS");
   box.MakeDir("work");
@@ -645,6 +666,7 @@ TEST(KillTest, DiscfeedLeavesWholeListingsAndARunAfterwardsCompletesThem) {
         << path;
   }
   ASSERT_EQ(listings, kDiscAreas + 2);
+  ASSERT_EQ(AreasReached(clean.console), kDiscAreas + 2);
   const auto span_us = std::chrono::duration_cast<microseconds>(span).count();
   std::uniform_int_distribution<long> delays(0, span_us * 11 / 10);
 
@@ -697,6 +719,14 @@ TEST(KillTest, DiscfeedLeavesWholeListingsAndARunAfterwardsCompletesThem) {
       }
       if (run.status == 0) {
         EXPECT_EQ(Differences(clean_files, left), "") << what;
+      }
+      const int reached = AreasReached(run.console);
+      for (int i = 0; i + 1 < reached; ++i) {
+        auto it = left.find(area_listings[i]);
+        EXPECT_TRUE(it != left.end() &&
+                    it->second == clean_files.at(area_listings[i]))
+            << what << area_listings[i] << " is not complete, though the "
+            << "screen shows " << reached << " areas reached";
       }
 
       const ToolRun rerun = RunTool(call);
