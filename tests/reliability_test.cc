@@ -972,7 +972,7 @@ class TwoAtOnceTest : public testing::TestWithParam<PairCase> {
   void SetUp() override {
     // Disc areas over six directories, each holding two lists of thousands
     // of lines that share some names; a board of those areas and two
-    // hard-disk ones; an AREAS.CD of hundreds of lines in each work
+    // hard-disk ones; an AREAS.CD of thousands of lines in each work
     // directory, most of whose directories are not on the disc.
     PutDisc(box_, 6,
             {{"SFFILES.BBS", DiscList(1200, "First list")},
@@ -980,8 +980,8 @@ class TwoAtOnceTest : public testing::TestWithParam<PairCase> {
     box_.Put(kBoardPath, DiscBoard(12, 6));
     box_.MakeDir("c/BBS/UP");
     box_.MakeDir("c/BBS/NEWS");
-    box_.Put("work1/AREAS.CD", AreasCd(600, "NEW1") + "D:\\CD\\DIR0\r\n");
-    box_.Put("work2/AREAS.CD", AreasCd(600, "NEW2") + "D:\\CD\\DIR1\r\n");
+    box_.Put("work1/AREAS.CD", AreasCd(1500, "NEW1") + "D:\\CD\\DIR0\r\n");
+    box_.Put("work2/AREAS.CD", AreasCd(1500, "NEW2") + "D:\\CD\\DIR1\r\n");
     start_ = State();
   }
 
@@ -1081,7 +1081,7 @@ TEST_P(TwoAtOnceTest, EndsAsOneAfterTheOther) {
   std::mt19937 random = SeededRandom(c.name);
   const PairResult a_first = InOrder(true);
   const PairResult b_first = InOrder(false);
-  std::uniform_int_distribution<int> offsets(0, 20000);
+  std::uniform_int_distribution<int> offsets(0, 8000);
   std::bernoulli_distribution coin(0.5);
 
   int waited = 0, as_a_first = 0, as_b_first = 0, both_zero = 0;
