@@ -62,11 +62,7 @@ namespace {
 
 // Ctrl-C, the digit 3, "CD", a blank, Ctrl-C, the digit 5: the colour codes
 // in front of every area name this tool makes.
-const ShortString kNamePrefix(
-    std::string_view("\x03"
-                     "3CD \x03"
-                     "5",
-                     7));
+const ShortString kNamePrefix("\0033CD \0035");
 constexpr int kMaxAreaPath = 30;
 
 // The board's new form while it is built, under this name beside it.

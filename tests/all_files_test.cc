@@ -21,10 +21,7 @@ namespace dosrt {
 
 namespace {
 
-const std::string kCd =
-    "\x03"
-    "3CD \x03"
-    "5";  // the colour codes areajoin writes
+const std::string kCd = "\0033CD \0035";  // the colour codes areajoin writes
 
 std::string Entry(const std::string& name, const std::string& description,
                   uint16_t blocks, const std::string& date) {

@@ -15,11 +15,7 @@ namespace dosrt {
 
 namespace {
 
-const std::string kPrefix(
-    "\x03"
-    "3CD \x03"
-    "5",
-    7);
+const std::string kPrefix("\0033CD \0035");
 
 // The record areajoin must build, written out field by field.
 std::string AddedRecord(const std::string& title, const std::string& list,

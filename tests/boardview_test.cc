@@ -20,10 +20,7 @@ namespace dosrt {
 
 namespace {
 
-const char kCd[] =
-    "\x03"
-    "3CD \x03"
-    "5";  // the colour codes areajoin writes
+const char kCd[] = "\0033CD \0035";  // the colour codes areajoin writes
 
 std::string Entry(const std::string& name, const std::string& description,
                   uint16_t blocks, const std::string& by,
