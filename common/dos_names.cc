@@ -55,6 +55,12 @@ std::string_view CutFileName(std::string_view name) {
   return name.substr(0, kMaxFileName);
 }
 
+size_t DirectoryPartLength(std::string_view name) {
+  size_t length = name.size();
+  while (length > 0 && !IsSeparator(name[length - 1])) --length;
+  return length;
+}
+
 std::string UpperName(std::string_view name) {
   std::string result(name);
   for (char& c : result) c = static_cast<char>(UpCase(static_cast<uint8_t>(c)));

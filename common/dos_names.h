@@ -19,6 +19,10 @@ std::string_view CutFileName(std::string_view name);
 // '\' and '/' both separate the parts of a path.
 inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+// The length of the name's directory part, up to and with its last
+// separator; 0 when it has none ("FILE.TXT", "D:FILE.TXT").
+size_t DirectoryPartLength(std::string_view name);
+
 // 'A'..'Z' and 'a'..'z'.
 inline bool IsDriveLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');

@@ -103,10 +103,7 @@ IoStatus RootOf(std::string_view name, Place* root, bool* on_drive,
 IoStatus Resolve(std::string_view dos_name, Resolved* out) {
   out->has_last = false;
   const std::string_view name = CutFileName(dos_name);
-  size_t last_separator = name.size();
-  while (last_separator > 0 && !IsSeparator(name[last_separator - 1])) {
-    --last_separator;
-  }
+  const size_t last_separator = DirectoryPartLength(name);
   // A name whose directory part was found before (drives and host paths
   // only: a relative name depends on the current directory).
   bool remember = false;
@@ -269,12 +266,9 @@ IoStatus CreateFile(std::string_view dos_name, File* file) {
 IoStatus CreateReplacement(std::string_view dos_name,
                            std::string_view temp_name, File* file) {
   const std::string_view cut = CutFileName(dos_name);
-  size_t directory_end = cut.size();
-  while (directory_end > 0 && !IsSeparator(cut[directory_end - 1])) {
-    --directory_end;
-  }
   const std::string temp_dos_name =
-      std::string(cut.substr(0, directory_end)) + std::string(temp_name);
+      std::string(cut.substr(0, DirectoryPartLength(cut))) +
+      std::string(temp_name);
   Fault fault = EnterOperation(Operation::kCreate, temp_dos_name);
   if (fault != Fault::kNone) return Injected(fault);
   Resolved resolved;

@@ -63,6 +63,29 @@ std::string ReadAll(const fs::path& path) {
   return bytes.str();
 }
 
+// The environment and the arguments of a tool's process, as execve takes
+// them: PATH, no home of its own unless the call gives one, then the
+// call's variables.
+struct ProcessImage {
+  explicit ProcessImage(const ToolCall& call) {
+    if (const char* path = std::getenv("PATH")) {
+      env_strings.push_back(std::string("PATH=") + path);
+    }
+    if (call.env.count("HOME") == 0) env_strings.push_back("HOME=/nonexistent");
+    for (const auto& [key, value] : call.env) {
+      env_strings.push_back(key + "=" + value);
+    }
+    for (auto& e : env_strings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    argv_strings = {call.program};
+    argv_strings.insert(argv_strings.end(), call.args.begin(), call.args.end());
+    for (auto& a : argv_strings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+  }
+  std::vector<std::string> env_strings, argv_strings;
+  std::vector<char*> envp, argv;
+};
+
 }  // namespace
 
 RunningTool StartTool(const ToolCall& call) {
@@ -70,23 +93,7 @@ RunningTool StartTool(const ToolCall& call) {
   running.capture = std::make_shared<Sandbox>();
   fs::path out_path = running.capture->Path("stdout");
   fs::path err_path = running.capture->Path("stderr");
-  std::vector<std::string> env_strings;
-  if (const char* path = std::getenv("PATH")) {
-    env_strings.push_back(std::string("PATH=") + path);
-  }
-  // No home of its own, unless the call gives one.
-  if (call.env.count("HOME") == 0) env_strings.push_back("HOME=/nonexistent");
-  for (const auto& [key, value] : call.env) {
-    env_strings.push_back(key + "=" + value);
-  }
-  std::vector<char*> envp;
-  for (auto& e : env_strings) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argv_strings = {call.program};
-  argv_strings.insert(argv_strings.end(), call.args.begin(), call.args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_strings) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  ProcessImage image(call);
 
   pid_t pid = fork();
   if (pid == 0) {
@@ -101,7 +108,7 @@ RunningTool StartTool(const ToolCall& call) {
       const rlimit both{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
       if (setrlimit(resource, &both) != 0) _exit(125);
     }
-    execve(call.program.c_str(), argv.data(), envp.data());
+    execve(call.program.c_str(), image.argv.data(), image.envp.data());
     _exit(127);
   }
   running.pid = pid;
@@ -112,8 +119,8 @@ ToolRun FinishTool(const RunningTool& running) {
   int wstatus = 0;
   waitpid(running.pid, &wstatus, 0);
   ToolRun run;
-  run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus)
-                                  : 128 + WTERMSIG(wstatus);
+  run.status =
+      WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   run.console = ReadAll(running.capture->Path("stderr"));
   run.report = ReadAll(running.capture->Path("stdout"));
   return run;
@@ -122,22 +129,7 @@ ToolRun FinishTool(const RunningTool& running) {
 ToolRun RunTool(const ToolCall& call) { return FinishTool(StartTool(call)); }
 
 ToolRun RunOnTerminal(const ToolCall& call) {
-  std::vector<std::string> env_strings;
-  if (const char* path = std::getenv("PATH")) {
-    env_strings.push_back(std::string("PATH=") + path);
-  }
-  env_strings.push_back("HOME=/nonexistent");
-  for (const auto& [key, value] : call.env) {
-    env_strings.push_back(key + "=" + value);
-  }
-  std::vector<char*> envp;
-  for (auto& e : env_strings) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argv_strings = {call.program};
-  argv_strings.insert(argv_strings.end(), call.args.begin(), call.args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_strings) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  ProcessImage image(call);
 
   int master = -1;
   pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
@@ -147,7 +139,7 @@ ToolRun RunOnTerminal(const ToolCall& call) {
     cfmakeraw(&raw);
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
     if (!call.cwd.empty() && chdir(call.cwd.c_str()) != 0) _exit(126);
-    execve(call.program.c_str(), argv.data(), envp.data());
+    execve(call.program.c_str(), image.argv.data(), image.envp.data());
     _exit(127);
   }
   ToolRun run;
@@ -160,8 +152,8 @@ ToolRun RunOnTerminal(const ToolCall& call) {
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
   close(master);
-  run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus)
-                                  : 128 + WTERMSIG(wstatus);
+  run.status =
+      WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   return run;
 }
 
