@@ -39,6 +39,11 @@ using dosrt::Write;
 using dosrt::WriteLine;
 
 namespace host = dosrt::host;
+using dosrt::IoStatus;
+using dosrt::NoteNotDone;
+using dosrt::StopOnFailure;
+using host::NameFrom;
+
 namespace {
 
 RecordFile source_file;  // the board file in the data directory
@@ -62,7 +67,8 @@ ShortString drop_drive;  // the drive argument in upper case
   WriteLine(
       "    Areadrop <path to Mboards.dat> <Drive letter of delete areas of>");
   WriteLine();
-  EndRun(0);
+  if (!HelpAsked()) NoteNotDone();
+  EndRun();
 }
 
 }  // namespace
@@ -77,16 +83,19 @@ int main(int argc, char** argv) {
   WriteLine("Updating " + board_dir + "FBOARDS.DAT.");
   LockBoard(board_dir, false);
 
+  // The board is only read; a board that is there but cannot be read ends
+  // the run with its report.
   const ShortString source_name = board_dir + kBoardFileName;
-  if (!source_file.TryOpenExisting(source_name, kBoardRecordSize).ok()) {
-    EndWithMessage(board_dir + "FBOARDS.DAT not found....");
-  }
-  if (host::SameFile(source_name, kBoardFileName)) {
+  IoStatus opened = source_file.TryOpenForReading(source_name, kBoardRecordSize,
+                                                  NameFrom::kArgument);
+  if (opened.absent()) EndWithMessage(board_dir + "FBOARDS.DAT not found....");
+  StopOnFailure(opened, source_name.view());
+  if (host::SameFile(source_name, kBoardFileName, NameFrom::kArgument)) {
     EndWithMessage(
         "FBOARDS.DAT in the current directory is the one being read; run "
         "AREADROP from another directory.");
   }
-  new_file.Create(kBoardFileName, kBoardRecordSize);
+  new_file.Create(kBoardFileName, kBoardRecordSize, NameFrom::kArgument);
 
   while (!source_file.Eof()) {
     source_file.Read(board);
@@ -103,9 +112,10 @@ int main(int argc, char** argv) {
   source_file.Close();
   WriteLine();
   WriteLine("New FBOARDS.DAT contains : ");
-  if (!new_file.TryOpenExisting(kBoardFileName, kBoardRecordSize).ok()) {
-    EndWithMessage("FBOARDS.DAT not found....");
-  }
+  opened = new_file.TryOpenForReading(kBoardFileName, kBoardRecordSize,
+                                      NameFrom::kArgument);
+  if (opened.absent()) EndWithMessage("FBOARDS.DAT not found....");
+  StopOnFailure(opened, kBoardFileName);
   while (!new_file.Eof()) {
     new_file.Read(board);
     WriteLine(AreaName(board) + " in " + AreaPath(board));
@@ -114,5 +124,5 @@ int main(int argc, char** argv) {
   WriteLine();
   WriteLine("Done. Now you must copy FBOARDS.DAT to " + board_dir);
   WriteLine();
-  EndRun(0);
+  EndRun();
 }

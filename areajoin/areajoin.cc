@@ -7,12 +7,15 @@
 // leaves the old one.
 
 #include <string>
+#include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "common/arguments.h"
 #include "common/board_lock.h"
 #include "common/board_record.h"
 #include "common/console.h"
+#include "common/dos_names.h"
 #include "common/host.h"
 #include "common/record_file.h"
 #include "common/run.h"
@@ -54,16 +57,22 @@ using dosrt::StopOnFailure;
 using dosrt::TextFile;
 using dosrt::UpperString;
 using dosrt::VersionAsked;
-using dosrt::Write;
 using dosrt::WriteLine;
 
 namespace host = dosrt::host;
+using dosrt::ErrorMeaning;
+using dosrt::NoteNotDone;
+using dosrt::PollSignals;
+using host::NameFrom;
+
 namespace {
 
 // Ctrl-C, the digit 3, "CD", a blank, Ctrl-C, the digit 5: the colour codes
 // in front of every area name this tool makes.
 const ShortString kNamePrefix("\0033CD \0035");
 constexpr int kMaxAreaPath = 30;
+// The largest listing number: "@9999999" fills the name's 8 characters.
+constexpr int kLastListNumber = 9999999;
 
 // The board's new form while it is built, under this name beside it.
 const ShortString kNewBoardFileName = "FBOARDS.$$$";
@@ -73,9 +82,14 @@ RecordFile new_board_file;
 TextFile areas_file;
 BoardRecord board;
 ShortString board_dir;
+// The listing numbers in use: by a disc area of the board, or by a listing
+// file in the data directory (read once, when the first number is needed).
+std::vector<bool> numbers_used(kLastListNumber + 1);
+bool listings_read = false;
 int area_counter = 1;
-// The listing names of the board's disc areas, upper case, without the mark.
-std::unordered_set<std::string> used_list_names;
+// The board's area paths, upper case, each with its trailing backslash,
+// and those of the lines added so far.
+std::unordered_set<std::string> area_paths;
 
 // The line's directory after its drive, backslashes made blanks.
 ShortString AreaTitle(const ShortString& line) {
@@ -93,29 +107,81 @@ ShortString DiscListName(int n) {
   return "@" + Copy("FILES", 1, 7 - digits.length()) + digits;
 }
 
-void NoteListName(const ShortString& list_name) {
+// The number n whose DiscListName, without its mark, is `bare` (upper
+// case); 0 when it is none.
+int ListNumberOf(std::string_view bare) {
+  size_t first_digit = bare.size();
+  while (first_digit > 0 && bare[first_digit - 1] >= '0' &&
+         bare[first_digit - 1] <= '9') {
+    --first_digit;
+  }
+  const std::string_view digits = bare.substr(first_digit);
+  if (digits.empty() || digits.size() > 7 || digits[0] == '0') return 0;
+  if (bare.substr(0, first_digit) !=
+      std::string_view("FILES").substr(0, 7 - digits.size())) {
+    return 0;
+  }
+  int n = 0;
+  for (char c : digits) n = n * 10 + (c - '0');
+  return n;
+}
+
+void NoteBoardArea(const BoardRecord& area) {
+  area_paths.insert(UpperString(AddBackslash(AreaPath(area))).str());
+  const ShortString list_name = ListName(area);
   if (IsDiscMark(list_name)) {
-    used_list_names.insert(UpperString(Copy(list_name, 2, 7)).str());
+    numbers_used[ListNumberOf(UpperString(Copy(list_name, 2, 7)).view())] =
+        true;
   }
 }
 
-// True when a disc area of the board has the name, or its listing file
-// already exists in the data directory. A look-up that cannot tell (any
-// error but "not found") ends the run: a number is never used unchecked.
-bool ListNameInUse(const ShortString& list_name) {
-  ShortString bare = Copy(list_name, 2, 7);
-  if (used_list_names.count(UpperString(bare).str()) > 0) return true;
-  const ShortString listing = board_dir + bare + ".dir";
-  host::FoundFile found;
-  IoStatus status = host::FindFirst(listing.view(), &found);
-  if (status.absent()) return false;
-  StopOnFailure(status, listing.view());
+// Notes the numbers of the listing files already in the data directory
+// ("FILES12.DIR" in any case). A directory that cannot be read ends the
+// run: a number is never used unchecked.
+void ReadListings() {
+  listings_read = true;
+  std::vector<host::DirectoryEntry> entries;
+  StopOnFailure(
+      host::ListDirectory(board_dir.view(), &entries, NameFrom::kArgument),
+      board_dir.view());
+  constexpr std::string_view kExtension = ".DIR";
+  for (const host::DirectoryEntry& entry : entries) {
+    if (entry.is_directory) continue;
+    const std::string upper = dosrt::UpperName(entry.name);
+    if (upper.size() > kExtension.size() && upper.ends_with(kExtension)) {
+      numbers_used[ListNumberOf(std::string_view(upper).substr(
+          0, upper.size() - kExtension.size()))] = true;
+    }
+  }
+}
+
+// The next listing name no disc area and no listing file uses; false when
+// every one up to the last that fits is taken.
+bool NextListName(ShortString* list_name) {
+  if (!listings_read) ReadListings();
+  while (area_counter <= kLastListNumber && numbers_used[area_counter]) {
+    ++area_counter;
+  }
+  if (area_counter > kLastListNumber) return false;
+  numbers_used[area_counter] = true;
+  *list_name = DiscListName(area_counter);
   return true;
 }
 
-ShortString NextListName() {
-  while (ListNameInUse(DiscListName(area_counter))) ++area_counter;
-  return DiscListName(area_counter);
+bool IsBlankLine(const ShortString& line) {
+  return line.view().find_first_not_of(' ') == std::string_view::npos;
+}
+
+bool StartsWithDrive(const ShortString& line) {
+  return dosrt::IsDriveLetter(static_cast<char>(line.At(1))) &&
+         line.At(2) == ':';
+}
+
+// A line that adds nothing, after the records before it: the line and an
+// empty one. `failed`: the line was not added as asked.
+void Tell(RecordFile* target, const ShortString& text, bool failed) {
+  target->Announce(text + "\r\n\r\n");
+  if (failed) NoteNotDone();
 }
 
 [[noreturn]] void ShowUsage() {
@@ -127,7 +193,8 @@ ShortString NextListName() {
   WriteLine();
   WriteLine("    AREAJOIN <path to Mboards.dat>");
   WriteLine();
-  EndRun(0);
+  if (!HelpAsked()) NoteNotDone();
+  EndRun();
 }
 
 }  // namespace
@@ -143,42 +210,63 @@ int main(int argc, char** argv) {
   LockBoard(board_dir, true);
 
   const ShortString board_name = board_dir + kBoardFileName;
-  if (!board_file.TryOpenExisting(board_name, kBoardRecordSize).ok()) {
-    EndWithMessage(board_dir + "FBOARDS.DAT not found....");
-  }
+  IoStatus opened = board_file.TryOpenExisting(board_name, kBoardRecordSize,
+                                               NameFrom::kArgument);
+  if (opened.absent()) EndWithMessage(board_dir + "FBOARDS.DAT not found....");
+  StopOnFailure(opened, board_name.view());
   // The new board is built beside the old one, which it replaces at the
   // end; where no file can be made there, the records go onto the end of
   // the old one.
   RecordFile* target = &new_board_file;
   if (!new_board_file
            .TryCreateReplacement(board_name, kNewBoardFileName,
-                                 kBoardRecordSize)
+                                 kBoardRecordSize, NameFrom::kArgument)
            .ok()) {
     target = &board_file;
   }
   while (!board_file.Eof()) {
+    PollSignals();
     board_file.Read(board);
-    NoteListName(ListName(board));
+    NoteBoardArea(board);
     if (target == &new_board_file) new_board_file.Write(board);
   }
   new_board_file.BeginNewRecords();
-  if (!areas_file.TryOpen("areas.cd").ok()) {
+  opened = areas_file.TryOpen("areas.cd", NameFrom::kArgument);
+  if (opened.absent()) {
     EndWithMessage(
         "AREAS.CD not found.... please make one if you plan to use this "
         "program.");
   }
+  StopOnFailure(opened, "areas.cd");
 
   while (!areas_file.Eof()) {
-    ShortString line = areas_file.ReadLine();
-    ShortString area_path = AddBackslash(line);
+    PollSignals();
+    const ShortString line = areas_file.ReadLine();
+    if (IsBlankLine(line)) continue;
+    if (!StartsWithDrive(line)) {
+      Tell(target, "Not added: " + line + " has no drive letter.", true);
+      continue;
+    }
+    const ShortString area_path = AddBackslash(line);
     if (area_path.length() > kMaxAreaPath) {
-      WriteLine("Not added: " + area_path + " is longer than 30 characters.");
-      WriteLine();
+      Tell(target,
+           "Not added: " + area_path + " is longer than 30 characters.", true);
+      continue;
+    }
+    std::string path_key = UpperString(area_path).str();
+    if (area_paths.contains(path_key)) {
+      Tell(target, "Already an area of the board: " + area_path, false);
+      continue;
+    }
+    ShortString list_name;
+    if (!NextListName(&list_name)) {
+      Tell(target, "Not added: " + area_path + ": no listing name is free.",
+           true);
       continue;
     }
     board.fill(0);
     SetAreaName(board, kNamePrefix + AreaTitle(line));
-    SetListName(board, NextListName());
+    SetListName(board, list_name);
     SetAreaPath(board, area_path);
     SetSecondPath(board, "D:\\");
     board[kAreaFlagsOffset] |= kDiscAreaFlag;
@@ -186,18 +274,24 @@ int main(int argc, char** argv) {
       board[fixed.offset] = fixed.value;
     }
     target->Write(board);
-    NoteListName(ListName(board));
-    Write("Area name: " + AreaName(board));
-    WriteLine("Filename : " + ListName(board));
-    WriteLine(" Path     : " + AreaPath(board));
-    WriteLine();
-    ++area_counter;
+    area_paths.insert(std::move(path_key));
+    // The area's lines show once its record is in the board.
+    target->Announce("Area name: " + AreaName(board) + "Filename : " +
+                     ListName(board) + "\r\n" + " Path     : " +
+                     AreaPath(board) + "\r\n\r\n");
   }
 
   areas_file.Close();
   board_file.Close();
-  if (target == &new_board_file) new_board_file.CommitReplacement();
+  if (target == &new_board_file) {
+    IoStatus directory_written = new_board_file.CommitReplacement();
+    if (!directory_written.ok()) {
+      WriteLine(board_name + " is in place, but writing its directory out " +
+                "failed: " + ShortString(ErrorMeaning(directory_written.code)) +
+                ".");
+    }
+  }
   WriteLine("Done.");
   WriteLine();
-  EndRun(0);
+  EndRun();
 }

@@ -13,24 +13,31 @@ namespace {
 // How long a waiting run sleeps between its tries.
 constexpr long kWaitNanoseconds = 20 * 1000 * 1000;
 
+// One try; true when the run may go on (the lock taken, or none to be had).
+bool TryLock(const ShortString& data_dir, bool exclusive) {
+  bool taken = false;
+  IoStatus status =
+      host::TryLockBoard((data_dir + kBoardFileName).view(), exclusive, &taken,
+                         host::NameFrom::kArgument);
+  if (status.ok()) return taken;
+  if (!status.absent()) {
+    WriteLine("Cannot lock " + data_dir + ": " +
+              ShortString(ErrorMeaning(status.code)) + "; going on without.");
+  }
+  return true;
+}
+
 }  // namespace
 
 void LockBoard(const ShortString& data_dir, bool exclusive) {
-  bool taken = false;
-  if (!host::TryLockDirectory(data_dir.view(), exclusive, &taken).ok() ||
-      taken) {
-    return;
-  }
+  if (TryLock(data_dir, exclusive)) return;
   WriteLine("Waiting for another run to finish with " + data_dir +
             kBoardFileTitle + "...");
   for (;;) {
     const timespec pause{0, kWaitNanoseconds};
     nanosleep(&pause, nullptr);
-    if (NotedSignal() != 0) EndOnSignal();
-    if (!host::TryLockDirectory(data_dir.view(), exclusive, &taken).ok() ||
-        taken) {
-      return;
-    }
+    PollSignals();
+    if (TryLock(data_dir, exclusive)) return;
   }
 }
 

@@ -54,7 +54,8 @@ void EndWithMessage(std::string_view message, std::source_location where) {
   WriteLine({}, where);
   WriteLine("Exiting", where);
   WriteLine({}, where);
-  EndRun(0, where);
+  NoteNotDone();
+  EndRun(where);
 }
 
 }  // namespace dosrt

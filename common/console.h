@@ -1,9 +1,9 @@
 // The console: the tools' messages on the text screen (common/screen.h), in
 // the bytes the tools write, lines ending in CR LF. Every write looks at the
 // signals the run has noted: Ctrl-Break (Ctrl-C) ends the run after the
-// write's text with "^C" and status 255, a hang-up or termination with
-// status 128 + the signal's number. A write that fails ends the run with
-// report 162.
+// write's text with "^C" and status 255, a hang-up or termination by that
+// signal itself (common/run.h). A write that fails ends the run with report
+// 162.
 #ifndef COMMON_CONSOLE_H_
 #define COMMON_CONSOLE_H_
 
@@ -22,7 +22,7 @@ void Write(std::string_view text,
 void WriteLine(std::string_view text = {},
                std::source_location where = std::source_location::current());
 // A tool's own end after a failed step: the message, an empty line,
-// "Exiting", an empty line, then the end with status 0.
+// "Exiting", an empty line, then the end with kNotDoneStatus.
 [[noreturn]] void EndWithMessage(
     std::string_view message,
     std::source_location where = std::source_location::current());

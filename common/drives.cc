@@ -110,6 +110,12 @@ std::string DriveMapping(char letter) {
   return DriveOf(letter).mapping;
 }
 
+std::string DriveNotReadyReason(char letter) {
+  if (StateOfDrive(letter) != DriveState::kNotReady) return {};
+  const auto upper = static_cast<char>(UpCase(static_cast<uint8_t>(letter)));
+  return std::string("DOSDRIVE_") + upper + " names " + DriveMapping(letter);
+}
+
 IoStatus DriveVolume(char letter, Volume** volume) {
   if (!IsDriveLetter(letter)) return {kPathNotFound};
   const Drive& drive = DriveOf(letter);

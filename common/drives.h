@@ -27,6 +27,10 @@ DriveState StateOfDrive(char letter);
 // What the drive is mapped to, as set: DOSDRIVE_<letter>'s value, or the
 // path the configuration file mounts; empty when unmapped.
 std::string DriveMapping(char letter);
+// Why drive `letter` is not ready, as the screen says it after "Drive D:
+// is not ready; " (without the final "."): "DOSDRIVE_D names
+// /media/cdrom"; empty when it is not "not ready".
+std::string DriveNotReadyReason(char letter);
 // The volume of drive `letter`: 3 when it has no mapping, 152 when it is
 // not ready.
 IoStatus DriveVolume(char letter, Volume** volume);

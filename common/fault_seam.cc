@@ -18,8 +18,8 @@ namespace {
 
 constexpr const char* kOperationNames[] = {
     "open",  "create", "read",    "write", "truncate", "size",
-    "close", "find",   "console", "lock",  "rename",   "remove"};
-constexpr int kOperationKinds = 12;
+    "close", "find",   "console", "lock",  "rename",   "remove", "syncdir"};
+constexpr int kOperationKinds = 13;
 
 struct SeamSettings {
   long fail_at = 0;

@@ -1,7 +1,8 @@
 // The fault seam of the host layer. Every operation of the host layer's
 // interface (open, create, read, write, truncate, size, close, directory
 // search, console write, directory lock, putting a file in place of
-// another, removing one) passes through EnterOperation, so that an injected
+// another, writing its directory out, removing one) passes through
+// EnterOperation, so that an injected
 // failure takes the same way through the runtime as a real one. In the
 // installed tools it does nothing; in a test build (DOSTOOLS_TEST_SEAM) it
 // counts the operations and, as the environment asks, fails the k-th one,
@@ -13,7 +14,8 @@
 //   DOSTEST_FAIL_OP=op          count only operations of this kind: open,
 //                               create, read, write, truncate, size, close,
 //                               find, console, lock, rename (a file put in
-//                               place of another), remove
+//                               place of another), syncdir (its directory
+//                               written out after that), remove
 //   DOSTEST_FAIL_NAME=text      count only operations on files whose name,
 //                               as the tool spells it, holds this text
 //                               (without regard to case)
@@ -51,6 +53,7 @@ enum class Operation {
   kLock,
   kRename,
   kRemove,
+  kSyncDirectory,
 };
 
 enum class Fault {

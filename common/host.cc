@@ -20,12 +20,6 @@ namespace {
 // and comes back to the data directory each time.
 constexpr size_t kDirectoriesKept = 32;
 
-// A directory of a volume.
-struct Place {
-  Volume* volume = nullptr;
-  Directory dir;
-};
-
 // A DOS name taken apart: the directory it lies in and its last part as
 // spelt (none when the name is the directory itself).
 struct Resolved {
@@ -77,6 +71,13 @@ IoStatus FindDirectory(const Place& parent, std::string_view part,
   return at >= 0 ? IoStatus{} : failure;
 }
 
+// True for a name that a command line may give as a host path: one with
+// neither a drive nor a leading '\\'.
+bool IsHostPath(std::string_view name) {
+  return !(name.size() >= 2 && IsDriveLetter(name[0]) && name[1] == ':') &&
+         !(!name.empty() && name[0] == '\\');
+}
+
 IoStatus RootOf(std::string_view name, Place* root, bool* on_drive,
                 std::string_view* rest) {
   *rest = name;
@@ -100,9 +101,22 @@ IoStatus RootOf(std::string_view name, Place* root, bool* on_drive,
   return root->volume->Root(&root->dir);
 }
 
-IoStatus Resolve(std::string_view dos_name, Resolved* out) {
+// Takes `dos_name` apart, as it comes `from`. A name from a file that
+// starts with '/' is taken as starting with '\\': on drive C.
+IoStatus Resolve(std::string_view dos_name, NameFrom from, Resolved* out) {
   out->has_last = false;
-  const std::string_view name = CutFileName(dos_name);
+  std::string_view name;
+  if (from == NameFrom::kArgument && IsHostPath(dos_name)) {
+    name = dos_name.substr(0, dos_name.find('\0'));
+  } else {
+    name = CutFileName(dos_name);
+  }
+  std::string on_drive_c;
+  if (from == NameFrom::kFile && !name.empty() && name[0] == '/') {
+    on_drive_c = "\\";
+    on_drive_c.append(name.substr(1));
+    name = on_drive_c;
+  }
   const size_t last_separator = DirectoryPartLength(name);
   // A name whose directory part was found before (drives and host paths
   // only: a relative name depends on the current directory).
@@ -142,8 +156,10 @@ IoStatus Resolve(std::string_view dos_name, Resolved* out) {
     if (part == "..") {
       if (path.size() > 1) {
         path.pop_back();
-      } else if (!on_drive && path[0].volume == &CurrentDirectoryVolume()) {
-        // Above the current directory: the host's own parent.
+      } else if (from == NameFrom::kArgument && !on_drive &&
+                 path[0].volume == &CurrentDirectoryVolume()) {
+        // A command line's relative name above the current directory: the
+        // host's own parent.
         status =
             path[0].volume->Child(path[0].dir, VolumeEntry(".."), &path[0].dir);
         if (!status.ok()) return status;
@@ -168,8 +184,9 @@ IoStatus Resolve(std::string_view dos_name, Resolved* out) {
 
 // Resolve for a name that must name a file: 5 when it is a directory
 // itself ("D:\").
-IoStatus ResolveFileName(std::string_view dos_name, Resolved* out) {
-  IoStatus status = Resolve(dos_name, out);
+IoStatus ResolveFileName(std::string_view dos_name, NameFrom from,
+                         Resolved* out) {
+  IoStatus status = Resolve(dos_name, from, out);
   if (status.ok() && !out->has_last) return {kAccessDenied};
   return status;
 }
@@ -212,13 +229,110 @@ void Opened(const Place& place, std::string_view dos_name, File* file) {
   file->size = file->handle.size;
 }
 
+// The first ordinary file of `place` that `name` finds: its last part may
+// hold wildcards, matched by 8.3 rules (the first in sorted order).
+IoStatus FindIn(const Place& place, std::string_view name, FoundFile* found) {
+  // A search reads the directory: every candidate is one of its names.
+  const DirectoryIndex* index = nullptr;
+  IoStatus status = cache.Get(*place.volume, place.dir, &index);
+  if (!status.ok()) return status;
+  IoStatus failure{kFileNotFound};
+  int64_t size = 0;
+  static VolumeEntry asked;  // reused: a search is made for every line
+  auto ordinary = [&](uint32_t at) {
+    const VolumeEntry& entry = index->entry(at);
+    if (entry.name.empty() || entry.name[0] == '.') return false;
+    if (entry.kind == VolumeEntry::Kind::kDirectory) return false;
+    const VolumeEntry* known = &entry;
+    if (entry.kind == VolumeEntry::Kind::kUnknown || entry.size < 0) {
+      asked.name = entry.name;
+      IoStatus stat = place.volume->Stat(place.dir, &asked);
+      if (!stat.ok()) {
+        if (!stat.absent()) failure = stat;
+        return false;
+      }
+      known = &asked;
+    }
+    if (known->kind != VolumeEntry::Kind::kFile) return false;
+    size = known->size;
+    return true;
+  };
+  int64_t at = -1;
+  if (HasWildcard(name)) {
+    const std::string pattern = LookupKey83(name, true);
+    std::vector<uint32_t> matches;
+    for (uint32_t i = 0; i < index->entries().size(); ++i) {
+      std::string key = EntryKey83(UpperName(index->entry(i).name));
+      if (!key.empty() && KeyMatches(pattern, key)) matches.push_back(i);
+    }
+    std::sort(matches.begin(), matches.end(), [&](uint32_t a, uint32_t b) {
+      return NameBefore(index->entry(a).name, index->entry(b).name);
+    });
+    for (uint32_t match : matches) {
+      if (ordinary(match)) {
+        at = match;
+        break;
+      }
+    }
+  } else {
+    at = index->Find(name, ordinary);
+  }
+  if (at < 0) return failure;
+  found->name = index->entry(static_cast<uint32_t>(at)).name;
+  found->size = size;
+  return {};
+}
+
+// The files and subdirectories of `place`, hidden ones left out, sorted.
+IoStatus ListIn(const Place& place, std::vector<DirectoryEntry>* entries) {
+  entries->clear();
+  const DirectoryIndex* index = nullptr;
+  IoStatus status = cache.Get(*place.volume, place.dir, &index);
+  if (!status.ok()) return status;
+  for (const VolumeEntry& entry : index->entries()) {
+    if (entry.name.empty() || entry.name[0] == '.') continue;
+    VolumeEntry known = entry;
+    if (known.kind == VolumeEntry::Kind::kUnknown) {
+      status = place.volume->Stat(place.dir, &known);
+      if (status.absent()) continue;
+      if (!status.ok()) return status;
+    }
+    if (known.kind == VolumeEntry::Kind::kFile ||
+        known.kind == VolumeEntry::Kind::kDirectory) {
+      entries->push_back(DirectoryEntry{
+          entry.name, known.kind == VolumeEntry::Kind::kDirectory});
+    }
+  }
+  std::sort(entries->begin(), entries->end(),
+            [](const DirectoryEntry& a, const DirectoryEntry& b) {
+              return NameBefore(a.name, b.name);
+            });
+  return {};
+}
+
+// The directory a name leads to: the place it resolves to, and its last
+// part found as a directory there.
+IoStatus ResolveDirectory(std::string_view dos_dir, NameFrom from,
+                          Place* place) {
+  Resolved resolved;
+  IoStatus status = Resolve(dos_dir, from, &resolved);
+  if (!status.ok()) return status;
+  *place = resolved.place;
+  if (resolved.has_last) {
+    status = FindDirectory(resolved.place, resolved.last, place);
+    if (!status.ok()) return status.absent() ? IoStatus{kPathNotFound} : status;
+  }
+  return {};
+}
+
 }  // namespace
 
-IoStatus OpenFile(std::string_view dos_name, bool for_writing, File* file) {
+IoStatus OpenFile(std::string_view dos_name, bool for_writing, File* file,
+                  NameFrom from) {
   Fault fault = EnterOperation(Operation::kOpen, dos_name);
   if (fault != Fault::kNone) return Injected(fault);
   Resolved resolved;
-  IoStatus status = ResolveFileName(dos_name, &resolved);
+  IoStatus status = ResolveFileName(dos_name, from, &resolved);
   if (!status.ok()) return status;
   const Place& place = resolved.place;
   // Most names are spelt as the volume has them: the exact name is tried
@@ -241,11 +355,11 @@ IoStatus OpenFile(std::string_view dos_name, bool for_writing, File* file) {
   return status;
 }
 
-IoStatus CreateFile(std::string_view dos_name, File* file) {
+IoStatus CreateFile(std::string_view dos_name, File* file, NameFrom from) {
   Fault fault = EnterOperation(Operation::kCreate, dos_name);
   if (fault != Fault::kNone) return Injected(fault);
   Resolved resolved;
-  IoStatus status = ResolveFileName(dos_name, &resolved);
+  IoStatus status = ResolveFileName(dos_name, from, &resolved);
   if (!status.ok()) return status;
   const Place& place = resolved.place;
   VolumeEntry existing;
@@ -264,7 +378,8 @@ IoStatus CreateFile(std::string_view dos_name, File* file) {
 }
 
 IoStatus CreateReplacement(std::string_view dos_name,
-                           std::string_view temp_name, File* file) {
+                           std::string_view temp_name, File* file,
+                           NameFrom from) {
   const std::string_view cut = CutFileName(dos_name);
   const std::string temp_dos_name =
       std::string(cut.substr(0, DirectoryPartLength(cut))) +
@@ -272,23 +387,34 @@ IoStatus CreateReplacement(std::string_view dos_name,
   Fault fault = EnterOperation(Operation::kCreate, temp_dos_name);
   if (fault != Fault::kNone) return Injected(fault);
   Resolved resolved;
-  IoStatus status = ResolveFileName(dos_name, &resolved);
+  IoStatus status = ResolveFileName(dos_name, from, &resolved);
   if (!status.ok()) return status;
   const Place& place = resolved.place;
-  VolumeEntry existing;
-  status = FindAny(place, resolved.last, &existing);
-  if (!status.ok()) return status;
-  status = place.volume->CreateReplacement(place.dir, existing, temp_name,
+  VolumeEntry target;
+  status = FindAny(place, resolved.last, &target);
+  if (status.absent()) {
+    // A new file: it will have the name in upper case, as DOS gives it.
+    target = VolumeEntry(UpperName(resolved.last), VolumeEntry::Kind::kFile);
+  } else if (!status.ok()) {
+    return status;
+  }
+  status = place.volume->CreateReplacement(place.dir, target, temp_name,
                                            &file->handle);
   if (status.ok()) Opened(place, temp_dos_name, file);
   return status;
 }
 
-IoStatus CommitReplacement(const File& file) {
+IoStatus CommitReplacement(const File& file, IoStatus* directory_written) {
+  *directory_written = {};
   Fault fault = EnterOperation(Operation::kRename, file.name);
   if (fault != Fault::kNone) return Injected(fault);
   if (!file.is_open()) return {kFileNotOpen};
-  return file.volume->CommitReplacement(file.handle);
+  IoStatus status =
+      file.volume->CommitReplacement(file.handle, directory_written);
+  if (!status.ok()) return status;
+  fault = EnterOperation(Operation::kSyncDirectory, file.name);
+  if (fault != Fault::kNone) *directory_written = Injected(fault);
+  return {};
 }
 
 IoStatus DiscardReplacement(const File& file) {
@@ -298,20 +424,24 @@ IoStatus DiscardReplacement(const File& file) {
   return file.volume->DiscardReplacement(file.handle);
 }
 
-IoStatus TryLockDirectory(std::string_view dos_dir, bool exclusive,
-                          bool* taken) {
+IoStatus TryLockBoard(std::string_view dos_board, bool exclusive, bool* taken,
+                      NameFrom from) {
   *taken = false;
-  Fault fault = EnterOperation(Operation::kLock, dos_dir);
+  Fault fault = EnterOperation(Operation::kLock, dos_board);
   if (fault != Fault::kNone) return Injected(fault);
   Resolved resolved;
-  IoStatus status = Resolve(dos_dir, &resolved);
-  if (!status.ok()) return status;
-  Place place = resolved.place;
-  if (resolved.has_last) {
-    status = FindDirectory(resolved.place, resolved.last, &place);
-    if (!status.ok()) return status;
+  IoStatus status = ResolveFileName(dos_board, from, &resolved);
+  if (!status.ok()) return status.absent() ? IoStatus{kPathNotFound} : status;
+  const Place& place = resolved.place;
+  VolumeEntry board;
+  status = FindAny(place, resolved.last, &board);
+  if (status.absent()) {
+    board.name = resolved.last;
+  } else if (!status.ok()) {
+    return status;
   }
-  return place.volume->TryLock(place.dir, exclusive, taken);
+  status = place.volume->TryLockBeside(place.dir, board.name, exclusive, taken);
+  return status.absent() ? IoStatus{kPathNotFound} : status;
 }
 
 IoStatus ReadAt(const File& file, int64_t offset, void* buffer, size_t count,
@@ -365,108 +495,71 @@ IoStatus CloseFile(File* file) {
   return fault != Fault::kNone ? Injected(fault) : status;
 }
 
-IoStatus FindFirst(std::string_view dos_pattern, FoundFile* found) {
+IoStatus FindFirst(std::string_view dos_pattern, FoundFile* found,
+                   NameFrom from) {
   Fault fault = EnterOperation(Operation::kFind, dos_pattern);
   if (fault != Fault::kNone) return Injected(fault);
   static Resolved resolved;  // reused, as its strings are: one per line
-  IoStatus status = Resolve(dos_pattern, &resolved);
+  IoStatus status = Resolve(dos_pattern, from, &resolved);
   if (!status.ok()) return status;
   if (!resolved.has_last) return {kFileNotFound};
-  const Place& place = resolved.place;
-  // A search reads the directory: every candidate is one of its names.
-  const DirectoryIndex* index = nullptr;
-  status = cache.Get(*place.volume, place.dir, &index);
-  if (!status.ok()) return status;
-  IoStatus failure{kFileNotFound};
-  int64_t size = 0;
-  static VolumeEntry asked;  // reused: a search is made for every line
-  auto ordinary = [&](uint32_t at) {
-    const VolumeEntry& entry = index->entry(at);
-    if (entry.name.empty() || entry.name[0] == '.') return false;
-    if (entry.kind == VolumeEntry::Kind::kDirectory) return false;
-    const VolumeEntry* known = &entry;
-    if (entry.kind == VolumeEntry::Kind::kUnknown || entry.size < 0) {
-      asked.name = entry.name;
-      IoStatus stat = place.volume->Stat(place.dir, &asked);
-      if (!stat.ok()) {
-        if (!stat.absent()) failure = stat;
-        return false;
-      }
-      known = &asked;
-    }
-    if (known->kind != VolumeEntry::Kind::kFile) return false;
-    size = known->size;
-    return true;
-  };
-  int64_t at = -1;
-  if (HasWildcard(resolved.last)) {
-    const std::string pattern = LookupKey83(resolved.last, true);
-    std::vector<uint32_t> matches;
-    for (uint32_t i = 0; i < index->entries().size(); ++i) {
-      std::string key = EntryKey83(UpperName(index->entry(i).name));
-      if (!key.empty() && KeyMatches(pattern, key)) matches.push_back(i);
-    }
-    std::sort(matches.begin(), matches.end(), [&](uint32_t a, uint32_t b) {
-      return NameBefore(index->entry(a).name, index->entry(b).name);
-    });
-    for (uint32_t match : matches) {
-      if (ordinary(match)) {
-        at = match;
-        break;
-      }
-    }
-  } else {
-    at = index->Find(resolved.last, ordinary);
-  }
-  if (at < 0) return failure;
-  found->name = index->entry(static_cast<uint32_t>(at)).name;
-  found->size = size;
-  return {};
+  return FindIn(resolved.place, resolved.last, found);
 }
 
 IoStatus ListDirectory(std::string_view dos_dir,
-                       std::vector<DirectoryEntry>* entries) {
+                       std::vector<DirectoryEntry>* entries, NameFrom from) {
   entries->clear();
   Fault fault = EnterOperation(Operation::kFind, dos_dir);
   if (fault != Fault::kNone) return Injected(fault);
-  Resolved resolved;
-  IoStatus status = Resolve(dos_dir, &resolved);
+  Place place;
+  IoStatus status = ResolveDirectory(dos_dir, from, &place);
   if (!status.ok()) return status;
-  Place place = resolved.place;
-  if (resolved.has_last) {
-    status = FindDirectory(resolved.place, resolved.last, &place);
-    if (!status.ok()) return status.absent() ? IoStatus{kPathNotFound} : status;
-  }
-  const DirectoryIndex* index = nullptr;
-  status = cache.Get(*place.volume, place.dir, &index);
-  if (!status.ok()) return status;
-  for (const VolumeEntry& entry : index->entries()) {
-    if (entry.name.empty() || entry.name[0] == '.') continue;
-    VolumeEntry known = entry;
-    if (known.kind == VolumeEntry::Kind::kUnknown) {
-      status = place.volume->Stat(place.dir, &known);
-      if (status.absent()) continue;
-      if (!status.ok()) return status;
-    }
-    if (known.kind == VolumeEntry::Kind::kFile ||
-        known.kind == VolumeEntry::Kind::kDirectory) {
-      entries->push_back(DirectoryEntry{
-          entry.name, known.kind == VolumeEntry::Kind::kDirectory});
-    }
-  }
-  std::sort(entries->begin(), entries->end(),
-            [](const DirectoryEntry& a, const DirectoryEntry& b) {
-              return NameBefore(a.name, b.name);
-            });
+  return ListIn(place, entries);
+}
+
+IoStatus FindPlace(std::string_view dos_dir, Place* place, NameFrom from) {
+  Fault fault = EnterOperation(Operation::kFind, dos_dir);
+  if (fault != Fault::kNone) return Injected(fault);
+  IoStatus status = ResolveDirectory(dos_dir, from, place);
+  if (status.ok()) place->name.assign(dos_dir);
+  return status;
+}
+
+IoStatus ListPlace(const Place& place, std::vector<DirectoryEntry>* entries) {
+  entries->clear();
+  Fault fault = EnterOperation(Operation::kFind, place.name);
+  if (fault != Fault::kNone) return Injected(fault);
+  return ListIn(place, entries);
+}
+
+IoStatus EnterPlace(const Place& parent, const DirectoryEntry& entry,
+                    Place* child) {
+  const std::string name = parent.name + UpperName(entry.name) + "\\";
+  Fault fault = EnterOperation(Operation::kFind, name);
+  if (fault != Fault::kNone) return Injected(fault);
+  child->volume = parent.volume;
+  IoStatus status = parent.volume->Child(
+      parent.dir, VolumeEntry(entry.name, VolumeEntry::Kind::kDirectory),
+      &child->dir);
+  if (!status.ok()) return status.absent() ? IoStatus{kPathNotFound} : status;
+  child->name = name;
   return {};
 }
 
-bool SameFile(std::string_view dos_name_a, std::string_view dos_name_b) {
+IoStatus FindFirstIn(const Place& place, std::string_view pattern,
+                     FoundFile* found) {
+  Fault fault = EnterOperation(Operation::kFind, place.name + std::string(pattern));
+  if (fault != Fault::kNone) return Injected(fault);
+  return FindIn(place, pattern, found);
+}
+
+bool SameFile(std::string_view dos_name_a, std::string_view dos_name_b,
+              NameFrom from) {
   NodeKey keys[2];
   std::string_view names[2] = {dos_name_a, dos_name_b};
   for (int i = 0; i < 2; ++i) {
     Resolved resolved;
-    if (!Resolve(names[i], &resolved).ok()) return false;
+    if (!Resolve(names[i], from, &resolved).ok()) return false;
     if (!resolved.has_last) {
       keys[i] = resolved.place.dir.key;
       continue;
@@ -500,6 +593,18 @@ void WriteOutput(std::string_view bytes) {
     if (n <= 0) return;
     bytes.remove_prefix(static_cast<size_t>(n));
   }
+}
+
+IoStatus WriteData(std::string_view bytes) {
+  Fault fault = EnterOperation(Operation::kWrite, "standard output");
+  if (fault != Fault::kNone) return {kDiskWriteError};
+  while (!bytes.empty()) {
+    ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return {kDiskWriteError};
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return {};
 }
 
 bool ScreenIsTerminal() { return isatty(STDERR_FILENO) == 1; }

@@ -1,13 +1,15 @@
 // DOS names on the host: the file operations the runtime makes, each taking
 // a DOS name ("D:\GAMES\SFFILES.BBS") to a volume and a path on it. Drive X
 // is what DOSDRIVE_X names (common/drives.h); a name starting with '\' is
-// on drive C; one starting with '/' is a host path; any other is relative
-// to the current directory. Each part is found in its directory by its
-// exact spelling, else without regard to case, else by 8.3 rules, the first
-// in a fixed order when several match; '..' at a drive's root stays at the
-// root. Only "file not found" (2) and "path not found" (3) mean absent;
-// every other failure carries its own number. In a test build every
-// operation here passes through the fault seam (common/fault_seam.h).
+// on drive C; any other without a drive is relative to the current
+// directory. '\' and '/' both separate its parts. Each part is found in its
+// directory by its exact spelling, else without regard to case, else by 8.3
+// rules, the first in a fixed order when several match; '..' at a drive's
+// root stays at the root. A name is cut at 79 bytes (and at a NUL). A name
+// given on the command line may also be a host path (NameFrom::kArgument).
+// Only "file not found" (2) and "path not found" (3) mean absent; every
+// other failure carries its own number. In a test build every operation
+// here passes through the fault seam (common/fault_seam.h).
 #ifndef COMMON_HOST_H_
 #define COMMON_HOST_H_
 
@@ -22,6 +24,15 @@
 
 namespace dosrt::host {
 
+// Where a name comes from. A name read from a file (a board record, a list,
+// AREAS.CD) is a DOS name and stays on the DOS drives: a '/' that starts it
+// is a separator, so it is on drive C as one starting with '\', and in a
+// name with neither drive nor root '..' stops at the current directory. A
+// name the sysop gave on the command line may also be a host path: one
+// starting with '/' lies on the host's own tree, a relative one may climb
+// above the current directory with '..', and neither is cut at 79 bytes.
+enum class NameFrom { kFile, kArgument };
+
 // An open file: its volume, the volume's handle, and the name the tool
 // spelt, for messages and the seam.
 struct File {
@@ -35,12 +46,14 @@ struct File {
 // Opens an existing file, read-only or for reading and writing. A
 // directory, or a file without write permission opened for writing, gives
 // 5; a file on a disc image opened for writing gives 150.
-IoStatus OpenFile(std::string_view dos_name, bool for_writing, File* file);
+IoStatus OpenFile(std::string_view dos_name, bool for_writing, File* file,
+                  NameFrom from = NameFrom::kFile);
 // Creates a file, or empties the existing one that the name finds in any
 // case, open for reading and writing. A new file is named in upper case, as
 // DOS keeps every name ("files1.dir" makes FILES1.DIR); on a disc image,
 // 150.
-IoStatus CreateFile(std::string_view dos_name, File* file);
+IoStatus CreateFile(std::string_view dos_name, File* file,
+                    NameFrom from = NameFrom::kFile);
 // Reads up to `count` bytes at `offset`; `*got` is how many came.
 IoStatus ReadAt(const File& file, int64_t offset, void* buffer, size_t count,
                 size_t* got);
@@ -55,25 +68,33 @@ IoStatus FileSize(const File& file, int64_t* size);
 // Closes the file; closing one that is not open does nothing.
 IoStatus CloseFile(File* file);
 
-// Creates the file `temp_name` beside the existing file `dos_name` (where a
-// symbolic link to it points), empty, with its permission bits and owner,
-// to take its place at CommitReplacement; a file of that name left by an
-// earlier run is emptied. `file` is named by the temporary file's DOS
-// name. 150 on a disc image; any failure means no replacement can be made
-// there.
+// Creates the file `temp_name` beside the file `dos_name` (where a symbolic
+// link to it points), to take its place at CommitReplacement: a new file,
+// created exclusively once a file of that name left by an earlier run is
+// removed, with the permission bits and owner of the file it replaces (a
+// new file's own when `dos_name` does not exist yet, which it then
+// becomes, named in upper case). `file` is named by the temporary file's
+// DOS name. 150 on a disc image; any failure means no replacement can be
+// made there.
 IoStatus CreateReplacement(std::string_view dos_name,
-                           std::string_view temp_name, File* file);
-// Writes the replacement out to the disk, renames it over the file it
-// replaces and writes the directory out; `file` stays open.
-IoStatus CommitReplacement(const File& file);
+                           std::string_view temp_name, File* file,
+                           NameFrom from = NameFrom::kFile);
+// Writes the replacement out to the disk and renames it over the file it
+// replaces, then writes the directory out; `file` stays open. A failure
+// before the replacement is in place is the result; `*directory_written`
+// is how writing the directory out went, once it is in place.
+IoStatus CommitReplacement(const File& file, IoStatus* directory_written);
 // Removes the replacement's name; `file` stays open.
 IoStatus DiscardReplacement(const File& file);
 
-// Takes a lock on the directory `dos_dir` for the rest of the run, shared
-// or exclusive, without waiting: `*taken` is false while another run holds
-// one that conflicts. A directory of a disc image needs none.
-IoStatus TryLockDirectory(std::string_view dos_dir, bool exclusive,
-                          bool* taken);
+// Takes a lock for the rest of the run, shared or exclusive, without
+// waiting, on the directory where the board file `dos_board` really is (a
+// symbolic link to it followed), or on the directory the name is in when
+// there is no such file: `*taken` is false while another run holds one that
+// conflicts. A directory of a disc image needs none; 3 when the directory
+// is not there.
+IoStatus TryLockBoard(std::string_view dos_board, bool exclusive, bool* taken,
+                      NameFrom from = NameFrom::kFile);
 
 // What a directory search found.
 struct FoundFile {
@@ -85,7 +106,8 @@ struct FoundFile {
 // order); directories and hidden files (a name starting with '.') are never
 // found. 2 when none matches; a directory that cannot be read gives its
 // own error. Each directory is read once while it stays in the run's cache.
-IoStatus FindFirst(std::string_view dos_pattern, FoundFile* found);
+IoStatus FindFirst(std::string_view dos_pattern, FoundFile* found,
+                   NameFrom from = NameFrom::kFile);
 
 // One entry of a directory listing.
 struct DirectoryEntry {
@@ -97,18 +119,45 @@ struct DirectoryEntry {
 // of NameBefore. Errors as FindFirst's: 3 for a directory that is not
 // there, its own error for one that cannot be read.
 IoStatus ListDirectory(std::string_view dos_dir,
-                       std::vector<DirectoryEntry>* entries);
+                       std::vector<DirectoryEntry>* entries,
+                       NameFrom from = NameFrom::kFile);
+
+// A directory of a drive as the host layer found it, to be walked through
+// its own entries rather than found again by a name: its volume, the
+// volume's directory, and its DOS name as the walk spelt it (for the seam).
+struct Place {
+  Volume* volume = nullptr;
+  Directory dir;
+  std::string name;  // "D:\GAMES\"
+};
+// The directory `dos_dir` names; 3 when it is none.
+IoStatus FindPlace(std::string_view dos_dir, Place* place,
+                   NameFrom from = NameFrom::kFile);
+// The files and subdirectories of `place`, as ListDirectory gives them.
+IoStatus ListPlace(const Place& place, std::vector<DirectoryEntry>* entries);
+// The subdirectory `entry` of `parent` (one that ListPlace gave), its name
+// the parent's and the entry's in upper case, with a backslash; 3 when it
+// is no directory, the volume's own error when it cannot be entered (154
+// for a disc's directory record that leads nowhere sound).
+IoStatus EnterPlace(const Place& parent, const DirectoryEntry& entry,
+                    Place* child);
+// FindFirst of the name `pattern` (no directory part) in `place`.
+IoStatus FindFirstIn(const Place& place, std::string_view pattern,
+                     FoundFile* found);
 
 // True when both DOS names find one existing file (the same identity,
 // whatever links, spellings or drive mappings lead there); false when
 // either finds nothing.
-bool SameFile(std::string_view dos_name_a, std::string_view dos_name_b);
+bool SameFile(std::string_view dos_name_a, std::string_view dos_name_b,
+              NameFrom from = NameFrom::kFile);
 
 // Puts bytes on the screen (standard error); a failure is 162.
 IoStatus WriteScreen(std::string_view bytes);
-// Puts bytes on standard output (the runtime error report, a version
-// line), ignoring failures.
+// Puts bytes on standard output (a version line), ignoring failures.
 void WriteOutput(std::string_view bytes);
+// Puts a tool's data on standard output; any failure is 101, as a full
+// disk is.
+IoStatus WriteData(std::string_view bytes);
 // True when standard error is a terminal.
 bool ScreenIsTerminal();
 

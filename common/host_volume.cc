@@ -304,23 +304,43 @@ IoStatus HostVolume::CreateReplacement(const Directory& dir,
                                        const VolumeEntry& entry,
                                        std::string_view temp_name,
                                        VolumeFile* file) {
-  char* real = realpath(Join(dir.path, entry.name).c_str(), nullptr);
-  if (real == nullptr) return FromErrno();
   Replacement replacement;
-  replacement.target_path = real;
-  std::free(real);
+  struct stat st;
+  bool replaces = false;
+  const std::string named = Join(dir.path, entry.name);
+  if (char* real = realpath(named.c_str(), nullptr)) {
+    replacement.target_path = real;
+    std::free(real);
+    if (stat(replacement.target_path.c_str(), &st) != 0) return FromErrno();
+    replaces = true;
+  } else {
+    // Nothing of that name yet (not even a link that leads nowhere): the
+    // replacement becomes a new file there.
+    if (errno != ENOENT || lstat(named.c_str(), &st) == 0 || errno != ENOENT) {
+      return FromErrno();
+    }
+    char* real_dir = realpath(dir.path.c_str(), nullptr);
+    if (real_dir == nullptr) return FromErrno();
+    replacement.target_path = Join(real_dir, entry.name);
+    std::free(real_dir);
+  }
   const size_t slash = replacement.target_path.rfind('/');
   replacement.directory =
       slash == 0 ? "/" : replacement.target_path.substr(0, slash);
   replacement.temp_path = Join(replacement.directory, temp_name);
-  struct stat st;
-  if (stat(replacement.target_path.c_str(), &st) != 0) return FromErrno();
+  // Whatever an earlier run left under the temporary name (a file, or a
+  // link to the very file being replaced) goes first: the new file is
+  // always a file of its own.
+  if (unlink(replacement.temp_path.c_str()) != 0 && errno != ENOENT) {
+    return FromErrno();
+  }
   int fd = open(replacement.temp_path.c_str(),
-                O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+                O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                replaces ? 0600 : 0666);
   if (fd < 0) return FromErrno();
   // The new file is the old one's in all but its bytes.
-  if (fchown(fd, st.st_uid, st.st_gid) != 0 ||
-      fchmod(fd, st.st_mode & 07777) != 0) {
+  if (replaces && (fchown(fd, st.st_uid, st.st_gid) != 0 ||
+                   fchmod(fd, st.st_mode & 07777) != 0)) {
     IoStatus status = FromErrno();
     close(fd);
     unlink(replacement.temp_path.c_str());
@@ -336,7 +356,9 @@ IoStatus HostVolume::CreateReplacement(const Directory& dir,
   return {};
 }
 
-IoStatus HostVolume::CommitReplacement(const VolumeFile& file) {
+IoStatus HostVolume::CommitReplacement(const VolumeFile& file,
+                                       IoStatus* directory_written) {
+  *directory_written = {};
   const Replacement* replacement = ReplacementOf(file);
   if (replacement == nullptr) return {kFileNotOpen};
   if (fsync(static_cast<int>(file.handle)) != 0 ||
@@ -346,10 +368,13 @@ IoStatus HostVolume::CommitReplacement(const VolumeFile& file) {
   }
   int dir_fd =
       open(replacement->directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd < 0) return FromErrno();
-  IoStatus status = fsync(dir_fd) == 0 ? IoStatus{} : FromErrno();
+  if (dir_fd < 0) {
+    *directory_written = FromErrno();
+    return {};
+  }
+  if (fsync(dir_fd) != 0) *directory_written = FromErrno();
   close(dir_fd);
-  return status;
+  return {};
 }
 
 IoStatus HostVolume::DiscardReplacement(const VolumeFile& file) {
@@ -359,10 +384,21 @@ IoStatus HostVolume::DiscardReplacement(const VolumeFile& file) {
   return {};
 }
 
-IoStatus HostVolume::TryLock(const Directory& dir, bool exclusive,
-                             bool* taken) {
+IoStatus HostVolume::TryLockBeside(const Directory& dir, std::string_view name,
+                                   bool exclusive, bool* taken) {
   *taken = false;
-  int fd = open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // The directory the file really lies in: two directories whose files
+  // are links to one board share its lock.
+  std::string lock_dir = dir.path;
+  if (char* real = realpath(Join(dir.path, name).c_str(), nullptr)) {
+    lock_dir = real;
+    std::free(real);
+    const size_t slash = lock_dir.rfind('/');
+    lock_dir = slash == 0 ? "/" : lock_dir.substr(0, slash);
+  } else if (errno != ENOENT && errno != ENOTDIR) {
+    return FromErrno();
+  }
+  int fd = open(lock_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return FromErrno();
   if (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
     IoStatus status = errno == EWOULDBLOCK ? IoStatus{} : FromErrno();

@@ -60,14 +60,17 @@ class HostVolume : public Volume {
                    size_t count, size_t* put) override;
   IoStatus Truncate(const VolumeFile& file, int64_t size) override;
   // The replacement cannot be made (2, 5, ...) where the old file's owner
-  // cannot be given to it.
+  // cannot be given to it, or where something in the way of its name
+  // cannot be removed.
   IoStatus CreateReplacement(const Directory& dir, const VolumeEntry& entry,
                              std::string_view temp_name,
                              VolumeFile* file) override;
-  IoStatus CommitReplacement(const VolumeFile& file) override;
+  IoStatus CommitReplacement(const VolumeFile& file,
+                             IoStatus* directory_written) override;
   IoStatus DiscardReplacement(const VolumeFile& file) override;
   // A lock with flock on the directory, held until the run ends.
-  IoStatus TryLock(const Directory& dir, bool exclusive, bool* taken) override;
+  IoStatus TryLockBeside(const Directory& dir, std::string_view name,
+                         bool exclusive, bool* taken) override;
 
  private:
   // A replacement being built: where it is, and the file it replaces.

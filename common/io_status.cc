@@ -42,4 +42,9 @@ std::string ErrorMeaning(int code) {
   return "error " + ErrorNumberText(code);
 }
 
+std::string CannotReadLine(std::string_view name, int code) {
+  return "Cannot read " + std::string(name) + ": " + ErrorMeaning(code) +
+         " (error " + ErrorNumberText(code) + ").";
+}
+
 }  // namespace dosrt

@@ -6,6 +6,7 @@
 #define COMMON_IO_STATUS_H_
 
 #include <string>
+#include <string_view>
 
 namespace dosrt {
 
@@ -41,6 +42,9 @@ std::string ErrorNumberText(int code);
 // What an error number means, as the screen says it ("file not found");
 // "error NNN" for a number without a meaning of its own.
 std::string ErrorMeaning(int code);
+// The line for a file or directory that is there but cannot be read:
+// "Cannot read D:\GAMES\SFFILES.BBS: data error (error 154)."
+std::string CannotReadLine(std::string_view name, int code);
 
 }  // namespace dosrt
 

@@ -58,4 +58,8 @@ ShortString ListingFileName(const BoardRecord& board,
   return AddBackslash(AreaPath(board)) + list_name + ".dir";
 }
 
+bool ListNameIsPlain(const BoardRecord& board) {
+  return ListName(board).view().find_first_of("\\/:") == std::string_view::npos;
+}
+
 }  // namespace dosrt

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/console.h"
+#include "common/screen.h"
+
 namespace dosrt {
 namespace {
 
@@ -24,9 +27,11 @@ void RecordFile::UpdateRegistration() {
   }
 }
 
-IoStatus RecordFile::Open(const ShortString& name, int record_size,
-                          bool create) {
-  if (is_open() && !create && file_.name == name.view()) {
+IoStatus RecordFile::Open(const ShortString& name, int record_size, Mode mode,
+                          NameFrom from) {
+  const bool read_only = mode == Mode::kForReading;
+  if (is_open() && mode != Mode::kCreate && read_only == read_only_ &&
+      file_.name == name.view()) {
     // Opened again under the name it is open by: closing and opening the
     // file would give the same file at record 0, so the run keeps its
     // handle (the held writes go out all the same).
@@ -42,10 +47,13 @@ IoStatus RecordFile::Open(const ShortString& name, int record_size,
     if (!closed.ok()) return closed;
   }
   host::File file;
-  IoStatus status = create ? host::CreateFile(name.view(), &file)
-                           : host::OpenFile(name.view(), true, &file);
+  IoStatus status =
+      mode == Mode::kCreate
+          ? host::CreateFile(name.view(), &file, from)
+          : host::OpenFile(name.view(), !read_only, &file, from);
   if (!status.ok()) return status;
   file_ = std::move(file);
+  read_only_ = read_only;
   record_size_ = record_size;
   position_ = 0;
   size_ = written_size_ = file_.size;
@@ -55,36 +63,44 @@ IoStatus RecordFile::Open(const ShortString& name, int record_size,
   return {};
 }
 
-IoStatus RecordFile::TryOpenExisting(const ShortString& name, int record_size) {
-  return Open(name, record_size, false);
+IoStatus RecordFile::TryOpenExisting(const ShortString& name, int record_size,
+                                     NameFrom from) {
+  return Open(name, record_size, Mode::kExisting, from);
 }
 
 void RecordFile::OpenExisting(const ShortString& name, int record_size,
-                              std::source_location where) {
-  StopOnFailure(TryOpenExisting(name, record_size), name.view(), where);
+                              NameFrom from, std::source_location where) {
+  StopOnFailure(TryOpenExisting(name, record_size, from), name.view(), where);
 }
 
-IoStatus RecordFile::TryCreate(const ShortString& name, int record_size) {
-  return Open(name, record_size, true);
+IoStatus RecordFile::TryOpenForReading(const ShortString& name,
+                                       int record_size, NameFrom from) {
+  return Open(name, record_size, Mode::kForReading, from);
+}
+
+IoStatus RecordFile::TryCreate(const ShortString& name, int record_size,
+                               NameFrom from) {
+  return Open(name, record_size, Mode::kCreate, from);
 }
 
 void RecordFile::Create(const ShortString& name, int record_size,
-                        std::source_location where) {
-  StopOnFailure(TryCreate(name, record_size), name.view(), where);
+                        NameFrom from, std::source_location where) {
+  StopOnFailure(TryCreate(name, record_size, from), name.view(), where);
 }
 
 IoStatus RecordFile::TryCreateReplacement(const ShortString& name,
                                           const ShortString& temp_name,
-                                          int record_size) {
+                                          int record_size, NameFrom from) {
   if (is_open()) {
     IoStatus closed = TryClose();
     if (!closed.ok()) return closed;
   }
   host::File file;
   IoStatus status =
-      host::CreateReplacement(name.view(), temp_name.view(), &file);
+      host::CreateReplacement(name.view(), temp_name.view(), &file, from);
   if (!status.ok()) return status;
   file_ = std::move(file);
+  read_only_ = false;
   record_size_ = record_size;
   position_ = size_ = written_size_ = 0;
   read_buffer_.clear();
@@ -96,21 +112,55 @@ IoStatus RecordFile::TryCreateReplacement(const ShortString& name,
   return {};
 }
 
-void RecordFile::CommitReplacement(std::source_location where) {
+IoStatus RecordFile::CommitReplacement(std::source_location where) {
   Stop(CheckOpen(), where);
   Stop(FlushWrites(), held_site_);
+  IoStatus directory_written;
   if (replacing_) {
-    // A rename that fails leaves the old file; the next run empties the
+    // A rename that fails leaves the old file; the next run removes the
     // replacement left beside it.
     replacing_ = false;
     UpdateRegistration();
-    Stop(host::CommitReplacement(file_), where);
+    Stop(host::CommitReplacement(file_, &directory_written), where);
   }
-  Stop(TryClose(), where);
+  // The new file is in place: a failure to close it loses nothing.
+  TryClose();
+  return directory_written;
+}
+
+void RecordFile::ShowTextUpTo(size_t bytes) {
+  size_t text_end = 0;
+  for (const TextMark& mark : text_marks_) {
+    if (mark.held_end > bytes) break;
+    text_end = mark.text_end;
+  }
+  if (text_end > 0) {
+    HoldScreenText(std::string_view(held_text_).substr(0, text_end));
+    // A terminal shows it now; a screen that fails is said at the next
+    // console write.
+    if (ScreenOnTerminal()) FlushScreen();
+  }
+  held_text_.clear();
+  text_marks_.clear();
+}
+
+void RecordFile::Announce(std::string_view text, std::source_location where) {
+  if (held_.empty()) {
+    if (text.ends_with("\r\n")) {
+      WriteLine(text.substr(0, text.size() - 2), where);
+    } else {
+      dosrt::Write(text, where);
+    }
+    return;
+  }
+  held_text_.append(text);
+  text_marks_.push_back({held_.size(), held_text_.size()});
 }
 
 IoStatus RecordFile::WriteFailure(IoStatus status, size_t put) {
   const int64_t start = held_start_;
+  const size_t whole_put = put / record_size_ * record_size_;
+  ShowTextUpTo(whole_put);
   held_.clear();
   UpdateRegistration();
   read_buffer_.clear();
@@ -135,6 +185,7 @@ IoStatus RecordFile::FlushWrites() {
   if (!status.ok() || put != held_.size()) return WriteFailure(status, put);
   written_size_ =
       std::max(written_size_, held_start_ + static_cast<int64_t>(put));
+  ShowTextUpTo(held_.size());
   held_.clear();
   UpdateRegistration();
   return {};
@@ -156,10 +207,14 @@ IoStatus RecordFile::WriteOut(RunEnd end, std::source_location* site,
     flushed = FlushWrites();
   } else {
     held_.clear();
+    ShowTextUpTo(0);
   }
   UpdateRegistration();
+  // Once in place, the board is kept whatever writing its directory out
+  // gives.
+  IoStatus directory_written;
   IoStatus status = may_keep && written_size_ > replaced_bytes_
-                        ? host::CommitReplacement(file_)
+                        ? host::CommitReplacement(file_, &directory_written)
                         : host::DiscardReplacement(file_);
   return flushed.ok() ? status : flushed;
 }
@@ -193,7 +248,9 @@ void RecordFile::Read(std::span<uint8_t> record, std::source_location where) {
 void RecordFile::Write(std::span<const uint8_t> record,
                        std::source_location where) {
   Stop(CheckOpen(), where);
+  if (read_only_) Stop({kAccessDenied}, where);
   const auto r = static_cast<size_t>(record_size_);
+  if (record.size() < r) Stop({kDiskWriteError}, where);
   if (!held_.empty() &&
       (held_start_ + static_cast<int64_t>(held_.size()) != position_ ||
        held_.size() + r > kBufferBytes)) {

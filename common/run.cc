@@ -1,6 +1,7 @@
 #include "common/run.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,8 @@ namespace {
 HeldWrites* held_writes = nullptr;
 
 volatile sig_atomic_t noted_signal = 0;
+bool not_done = false;
+bool report_on_screen = false;
 
 void OnSignal(int signal_number) {
   if (noted_signal == 0) noted_signal = signal_number;
@@ -119,11 +122,15 @@ void StartRun(int argc, char** argv) {
   }
 }
 
-void EndRun(int status, std::source_location where) {
+void NoteNotDone() { not_done = true; }
+
+void ReportOnScreen() { report_on_screen = true; }
+
+void EndRun(std::source_location where) {
   WriteOutAll(RunEnd::kDone, true);
   IoStatus flushed = FlushScreen();
   if (!flushed.ok()) RuntimeErrorReport(flushed.code, where);
-  Exit(status);
+  Exit(not_done ? kNotDoneStatus : 0);
 }
 
 void RuntimeErrorReport(int error, std::source_location where,
@@ -135,8 +142,13 @@ void RuntimeErrorReport(int error, std::source_location where,
     HoldScreenText(std::string(file_name) + ": " + ErrorMeaning(error) +
                    "\r\n");
   }
-  FlushScreen();
-  host::WriteOutput(ReportLine(error, where));
+  if (report_on_screen) {
+    HoldScreenText(ReportLine(error, where));
+    FlushScreen();
+  } else {
+    FlushScreen();
+    host::WriteOutput(ReportLine(error, where));
+  }
   Exit(error);
 }
 
@@ -150,13 +162,29 @@ int NotedSignal() { return noted_signal; }
 void EndOnSignal() {
   const int signal_number = noted_signal;
   const bool is_break = signal_number == SIGINT;
+  // What the files hold goes out first, with the screen text that tells
+  // of it.
+  WriteOutAll(is_break ? RunEnd::kBreak : RunEnd::kSignal, false);
   if (is_break) {
     DiscardTypeAhead();
     HoldScreenText("^C\r\n");
   }
-  WriteOutAll(is_break ? RunEnd::kBreak : RunEnd::kSignal, false);
   FlushScreen();
-  Exit(is_break ? kBreakStatus : 128 + signal_number);
+  if (is_break) Exit(kBreakStatus);
+  // Any other signal ends the process by its default action, so that the
+  // caller sees it killed by that signal; a quit leaves no core file.
+  WriteOperationCounts();
+  if (signal_number == SIGQUIT) {
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+  }
+  signal(signal_number, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal_number);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal_number);
+  std::_Exit(128 + signal_number);  // not reached
 }
 
 }  // namespace dosrt

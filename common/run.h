@@ -1,9 +1,10 @@
 // The life of a run. StartRun takes the command tail and sets up the screen
-// and the signals; a run ends by itself with EndRun (exit status 0 for every
-// end a tool reaches on its own), is stopped by a failed file operation
-// with RuntimeErrorReport, or by a signal at the next console write. Before
-// any end, everything that holds writes (record files) writes them out, as
-// that end wants. The report's line on standard output is
+// and the signals; a run ends by itself with EndRun (exit status 0 when it
+// did all that was asked, 1 when a tool noted that it did not), is stopped
+// by a failed file operation with RuntimeErrorReport, or by a signal at the
+// next console write or signal poll. Before any end, everything that holds
+// writes (record files) writes them out, as that end wants. The report's
+// line, on standard output unless the tool sends it to the screen, is
 // "Runtime error NNN at MMMM:LLLL." with MMMM the module of the failing call
 // and LLLL its source line, both in hexadecimal.
 #ifndef COMMON_RUN_H_
@@ -49,15 +50,29 @@ class HeldWrites {
   bool registered_ = false;
 };
 
+// The exit status of a run that ended by itself without doing all that was
+// asked (a file not found, an area not added, a drive not there).
+constexpr int kNotDoneStatus = 1;
+
 // Takes the command tail from argv, sets up the screen, catches SIGINT,
-// SIGHUP, SIGTERM and SIGQUIT as notes for the next console write, and
-// ignores SIGPIPE and SIGXFSZ (a file-size limit is then a failed write).
+// SIGHUP, SIGTERM and SIGQUIT as notes for the next console write or signal
+// poll, and ignores SIGPIPE and SIGXFSZ (a file-size limit is then a failed
+// write).
 void StartRun(int argc, char** argv);
 
-// Writes out held writes and the screen, then exits with `status`. A held
-// write or a screen write that fails now ends the run with its report.
+// Notes that the run has not done all that was asked: its own end then has
+// kNotDoneStatus. Noting it again changes nothing.
+void NoteNotDone();
+
+// Writes out held writes and the screen, then exits with status 0, or
+// kNotDoneStatus when NoteNotDone was called. A held write or a screen
+// write that fails now ends the run with its report.
 [[noreturn]] void EndRun(
-    int status, std::source_location where = std::source_location::current());
+    std::source_location where = std::source_location::current());
+
+// Sends the report's line to the screen (standard error) instead of
+// standard output, for a tool whose standard output is its data.
+void ReportOnScreen();
 
 // Writes out what can still be written, shows on the screen which file
 // failed and why ("<file_name>: <meaning>", when a file is named), prints
@@ -84,9 +99,18 @@ inline void StopOnFailure(
 
 // The signal noted since the run started (SIGINT, SIGHUP, ...), or 0.
 int NotedSignal();
-// Ends the run for the noted signal: after SIGINT the screen gets "^C" and
-// the status is 255; after any other, the status is 128 + its number.
+// Ends the run for the noted signal: the held writes go out (as that end
+// wants) and the screen is written out; after SIGINT the screen then gets
+// "^C" and the status is 255; any other signal then ends the process by
+// itself, as its default action does (SIGQUIT without a core file), so
+// that a caller sees it killed by that signal.
 [[noreturn]] void EndOnSignal();
+// Ends the run as EndOnSignal does when a signal has been noted; returns at
+// once otherwise. Loops that write nothing to the screen call it for each
+// record, line or directory entry.
+inline void PollSignals() {
+  if (NotedSignal() != 0) EndOnSignal();
+}
 
 // The report line for `error` at `where`, with its CR LF.
 std::string ReportLine(int error, std::source_location where);

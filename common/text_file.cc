@@ -26,10 +26,10 @@ constexpr std::array<bool, 256> kEndsTaking = [] {
 
 TextFile::~TextFile() { TryClose(); }
 
-IoStatus TextFile::TryOpen(const ShortString& name) {
+IoStatus TextFile::TryOpen(const ShortString& name, host::NameFrom from) {
   if (is_open()) TryClose();
   host::File file;
-  IoStatus status = host::OpenFile(name.view(), false, &file);
+  IoStatus status = host::OpenFile(name.view(), false, &file, from);
   if (!status.ok()) return status;
   file_ = std::move(file);
   size_ = file_.size;
@@ -39,8 +39,9 @@ IoStatus TextFile::TryOpen(const ShortString& name) {
   return {};
 }
 
-void TextFile::Open(const ShortString& name, std::source_location where) {
-  StopOnFailure(TryOpen(name), name.view(), where);
+void TextFile::Open(const ShortString& name, host::NameFrom from,
+                    std::source_location where) {
+  StopOnFailure(TryOpen(name, from), name.view(), where);
 }
 
 int TextFile::Peek(std::source_location where) {

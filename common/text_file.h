@@ -23,9 +23,12 @@ class TextFile {
   TextFile& operator=(const TextFile&) = delete;
 
   // Opens an existing file read-only at its start, closing it first if it is
-  // open.
-  IoStatus TryOpen(const ShortString& name);
+  // open; its name a DOS name read from a file unless `from` says it came
+  // from the command line.
+  IoStatus TryOpen(const ShortString& name,
+                   host::NameFrom from = host::NameFrom::kFile);
   void Open(const ShortString& name,
+            host::NameFrom from = host::NameFrom::kFile,
             std::source_location where = std::source_location::current());
   // True at the physical end and when the next byte is a Ctrl-Z; a file that
   // is not open gives 104.

@@ -24,7 +24,7 @@ IoStatus Volume::CreateReplacement(const Directory&, const VolumeEntry&,
   return {kWriteProtected};
 }
 
-IoStatus Volume::CommitReplacement(const VolumeFile&) {
+IoStatus Volume::CommitReplacement(const VolumeFile&, IoStatus*) {
   return {kWriteProtected};
 }
 
@@ -32,7 +32,8 @@ IoStatus Volume::DiscardReplacement(const VolumeFile&) {
   return {kWriteProtected};
 }
 
-IoStatus Volume::TryLock(const Directory&, bool, bool* taken) {
+IoStatus Volume::TryLockBeside(const Directory&, std::string_view, bool,
+                               bool* taken) {
   *taken = true;
   return {};
 }

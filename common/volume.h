@@ -106,23 +106,30 @@ class Volume {
   // Cuts the file to `size` bytes.
   virtual IoStatus Truncate(const VolumeFile& file, int64_t size);
 
-  // Makes the empty file `temp_name` beside the existing file `entry` of
-  // `dir` (beside the file a symbolic link leads to), with that file's
-  // permission bits and owner, to take its place later; a file of that name
-  // left there before is emptied.
+  // Makes the new, empty file `temp_name` beside the file `entry` of `dir`
+  // (beside the file a symbolic link leads to), to take its place later:
+  // a file of that name left there before is removed first, then the new
+  // one created exclusively, with the permission bits and owner of the
+  // file it replaces; when `entry` names no file yet, the replacement
+  // becomes a new file of that name, with a new file's permission bits.
   virtual IoStatus CreateReplacement(const Directory& dir,
                                      const VolumeEntry& entry,
                                      std::string_view temp_name,
                                      VolumeFile* file);
-  // Writes the replacement out to the disk, renames it over the file it
-  // replaces and writes the directory out; the file stays open.
-  virtual IoStatus CommitReplacement(const VolumeFile& file);
+  // Writes the replacement out to the disk and renames it over the file it
+  // replaces; the file stays open. Once it is in place, writes the
+  // directory out, and tells how that went in `*directory_written`.
+  virtual IoStatus CommitReplacement(const VolumeFile& file,
+                                     IoStatus* directory_written);
   // Removes the replacement's name; the file stays open.
   virtual IoStatus DiscardReplacement(const VolumeFile& file);
-  // Takes a lock on `dir` for the rest of the run, shared or exclusive,
-  // without waiting: `*taken` is false while another run holds a lock that
+  // Takes a lock for the rest of the run, shared or exclusive, without
+  // waiting, on the directory where the file `name` of `dir` really is
+  // (a symbolic link to it followed), or on `dir` when there is no such
+  // file: `*taken` is false while another run holds a lock that
   // conflicts. A volume that cannot be written needs none: taken.
-  virtual IoStatus TryLock(const Directory& dir, bool exclusive, bool* taken);
+  virtual IoStatus TryLockBeside(const Directory& dir, std::string_view name,
+                                 bool exclusive, bool* taken);
 };
 
 }  // namespace dosrt

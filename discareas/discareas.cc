@@ -5,10 +5,15 @@
 // directories below it. A directory whose path would not fit an area's 30
 // characters is left out and named on the screen. Given the board's data
 // directory, it also leaves out the directories that are areas of the board
-// already, so adding a disc again adds only what is new. Its lines go to
-// standard output once the whole drive is walked; its messages go to the
-// screen.
+// already, so adding a disc again adds only what is new.
+//
+// The walk goes through the drive's own directories, each entered once
+// (a link to a directory already walked is passed over, so a looping tree
+// ends), at any depth. Standard output holds only the lines, written once
+// the whole drive is walked, or with -o FILE they go to FILE, whole or not
+// at all; the messages and the runtime error report go to the screen.
 
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -18,6 +23,7 @@
 #include "common/board_record.h"
 #include "common/console.h"
 #include "common/dos_names.h"
+#include "common/drive_line.h"
 #include "common/host.h"
 #include "common/record_file.h"
 #include "common/run.h"
@@ -28,17 +34,22 @@ namespace host = dosrt::host;
 using dosrt::AddBackslash;
 using dosrt::AreaPath;
 using dosrt::BoardRecord;
+using dosrt::CannotReadLine;
 using dosrt::ClearScreen;
 using dosrt::EndRun;
 using dosrt::EndWithMessage;
+using dosrt::ErrorMeaning;
 using dosrt::HelpAsked;
 using dosrt::IoStatus;
 using dosrt::kBoardFileName;
 using dosrt::kBoardRecordSize;
 using dosrt::LockBoard;
+using dosrt::NodeKey;
+using dosrt::NoteNotDone;
 using dosrt::NumberToText;
 using dosrt::ParamCount;
 using dosrt::ParamStr;
+using dosrt::PollSignals;
 using dosrt::RecordFile;
 using dosrt::ShortString;
 using dosrt::ShowVersion;
@@ -47,74 +58,152 @@ using dosrt::StopOnFailure;
 using dosrt::UpperString;
 using dosrt::VersionAsked;
 using dosrt::WriteLine;
+using host::NameFrom;
 
 namespace {
 
 // An area's path holds 30 characters, its trailing backslash included.
-constexpr int kMaxAreaPath = 30;
+constexpr size_t kMaxAreaPath = 30;
 
 // Settings from the command line.
-ShortString drive;  // "D:"
+char drive_letter = 0;
 ShortString list_name;
-ShortString data_dir;  // empty when none was given
+ShortString data_dir;     // empty when none was given
+ShortString output_name;  // -o FILE; empty for standard output
 
 RecordFile board_file;
 BoardRecord board;
 // The board's area paths, upper case, each with its trailing backslash.
 std::unordered_set<std::string> board_paths;
 
-std::string lines;  // what goes to standard output
+std::string lines;  // the AREAS.CD being made
 int listed = 0;
 int too_long = 0;
 int already_areas = 0;
+int links_passed = 0;
+
+// The directories being walked, from the root down: each with its entries
+// and the next of them to look at.
+struct Level {
+  host::Place place;
+  std::vector<host::DirectoryEntry> entries;
+  size_t next = 0;
+};
+std::vector<Level> levels;
+// The identity of every directory entered.
+std::set<NodeKey> entered;
+
+void CannotRead(std::string_view name, IoStatus status) {
+  WriteLine(CannotReadLine(name, status.code));
+  NoteNotDone();
+}
 
 void ReadBoardPaths() {
   const ShortString board_name = data_dir + kBoardFileName;
   LockBoard(data_dir, false);
-  if (!board_file.TryOpenExisting(board_name, kBoardRecordSize).ok()) {
-    EndWithMessage(data_dir + "FBOARDS.DAT not found....");
-  }
+  IoStatus opened = board_file.TryOpenForReading(board_name, kBoardRecordSize,
+                                                 NameFrom::kArgument);
+  if (opened.absent()) EndWithMessage(data_dir + "FBOARDS.DAT not found....");
+  StopOnFailure(opened, board_name.view());
   while (!board_file.Eof()) {
+    PollSignals();
     board_file.Read(board);
     board_paths.insert(UpperString(AddBackslash(AreaPath(board))).str());
   }
   board_file.Close();
 }
 
-// Takes the directory `dir` (its DOS path with a trailing backslash) when
-// it holds the list, then each directory below it in turn.
-void Walk(const ShortString& dir) {
-  std::vector<host::DirectoryEntry> entries;
-  StopOnFailure(host::ListDirectory(dir.view(), &entries), dir.view());
-  host::FoundFile found;
-  IoStatus status = host::FindFirst((dir + list_name).view(), &found);
-  if (!status.ok() && !status.absent()) {
-    StopOnFailure(status, (dir + list_name).view());
+// Takes the directory `place` (its DOS name ending in a backslash) when it
+// holds the list, then goes on with the directories below it.
+void Visit(host::Place place) {
+  const std::string& dir = place.name;
+  Level level;
+  IoStatus status = host::ListPlace(place, &level.entries);
+  if (!status.ok()) {
+    CannotRead(dir, status);
+    return;
   }
+  host::FoundFile found;
+  status = host::FindFirstIn(place, list_name.view(), &found);
   if (status.ok()) {
-    if (dir.length() > kMaxAreaPath) {
+    if (dir.size() > kMaxAreaPath) {
       WriteLine("Left out: " + dir + " is longer than 30 characters.");
       ++too_long;
-    } else if (board_paths.count(UpperString(dir).str()) > 0) {
+    } else if (board_paths.count(dosrt::UpperName(dir)) > 0) {
       ++already_areas;
     } else {
       // The root keeps its backslash: "D:" alone would be the drive's
       // current directory.
-      const ShortString line =
-          dir.length() == 3 ? dir : dosrt::Copy(dir, 1, dir.length() - 1);
-      lines.append(line.view());
+      lines.append(dir.size() == 3 ? dir : dir.substr(0, dir.size() - 1));
       lines += "\r\n";
       ++listed;
     }
+  } else if (!status.absent()) {
+    CannotRead(dir + list_name.str(), status);
   }
-  for (const host::DirectoryEntry& entry : entries) {
-    if (!entry.is_directory) continue;
-    // A path past what the runtime keeps of a name cannot be an area.
-    if (dir.length() + static_cast<int>(entry.name.size()) + 1 >=
-        ShortString::kMaxLength) {
+  level.place = std::move(place);
+  levels.push_back(std::move(level));
+}
+
+// Walks the drive from its root, each directory before those below it,
+// without recursion however deep the tree is.
+void Walk() {
+  host::Place root;
+  const std::string root_name = std::string(1, drive_letter) + ":\\";
+  StopOnFailure(host::FindPlace(root_name, &root), root_name);
+  entered.insert(root.dir.key);
+  Visit(std::move(root));
+  while (!levels.empty()) {
+    Level& top = levels.back();
+    if (top.next == top.entries.size()) {
+      levels.pop_back();
       continue;
     }
-    Walk(dir + ShortString(dosrt::UpperName(entry.name)) + "\\");
+    const host::DirectoryEntry& entry = top.entries[top.next++];
+    PollSignals();
+    if (!entry.is_directory) continue;
+    host::Place child;
+    IoStatus status = host::EnterPlace(top.place, entry, &child);
+    if (!status.ok()) {
+      CannotRead(top.place.name + dosrt::UpperName(entry.name) + "\\", status);
+      continue;
+    }
+    if (!entered.insert(child.dir.key).second) {
+      ++links_passed;
+      continue;
+    }
+    Visit(std::move(child));
+  }
+}
+
+// The name FILE is made under before it takes FILE's place: its last part
+// with the extension "$$$".
+ShortString TemporaryName(const ShortString& name) {
+  std::string_view last = name.view();
+  last.remove_prefix(dosrt::DirectoryPartLength(last));
+  return ShortString(last.substr(0, last.rfind('.'))) + ".$$$";
+}
+
+// Writes the lines to FILE whole or not at all: into a new file beside it,
+// which then takes its place.
+void WriteOutputFile() {
+  host::File file;
+  StopOnFailure(host::CreateReplacement(output_name.view(),
+                                        TemporaryName(output_name).view(),
+                                        &file, NameFrom::kArgument),
+                output_name.view());
+  size_t put = 0;
+  IoStatus status = host::WriteAt(file, 0, lines.data(), lines.size(), &put);
+  if (status.ok() && put != lines.size()) status = {dosrt::kDiskWriteError};
+  IoStatus directory_written;
+  if (status.ok()) status = host::CommitReplacement(file, &directory_written);
+  if (!status.ok()) host::DiscardReplacement(file);
+  host::CloseFile(&file);
+  StopOnFailure(status, output_name.view());
+  if (!directory_written.ok()) {
+    WriteLine(output_name + " is in place, but writing its directory out " +
+              "failed: " + ShortString(ErrorMeaning(directory_written.code)) +
+              ".");
   }
 }
 
@@ -128,32 +217,63 @@ ShortString Directories(int n) {
   WriteLine();
   WriteLine("Usage");
   WriteLine();
-  WriteLine("    DISCAREAS <drive> <list name> [<path to Mboards.dat>]");
+  WriteLine(
+      "    DISCAREAS [-o <file>] <drive> <list name> [<path to Mboards.dat>]");
   WriteLine();
-  WriteLine("Writes to standard output one line per directory of the drive");
-  WriteLine("that holds the list; with the board's data directory, leaves out");
-  WriteLine("the directories that are areas of its FBOARDS.DAT already:");
+  WriteLine("Writes one line per directory of the drive that holds the list,");
+  WriteLine("to standard output or to <file>; with the board's data directory,");
+  WriteLine("leaves out the directories that are areas of its FBOARDS.DAT");
+  WriteLine("already:");
   WriteLine();
-  WriteLine("    DISCAREAS D SFFILES.BBS C:\\BBS\\DFILES > AREAS.CD");
+  WriteLine("    DISCAREAS -o AREAS.CD D SFFILES.BBS C:\\BBS\\DFILES");
   WriteLine();
-  EndRun(0);
+  if (!HelpAsked()) NoteNotDone();
+  EndRun();
+}
+
+// Takes the arguments: -o FILE anywhere, then the drive, the list's name
+// and the data directory in that order.
+void TakeArguments() {
+  std::vector<ShortString> positional;
+  for (int i = 1; i <= ParamCount(); ++i) {
+    if (ParamStr(i) == "-o") {
+      if (i == ParamCount()) ShowUsage();
+      output_name = ParamStr(++i);
+    } else {
+      positional.push_back(ParamStr(i));
+    }
+  }
+  if (positional.size() < 2) ShowUsage();
+  drive_letter = static_cast<char>(dosrt::UpCase(positional[0].At(1)));
+  list_name = positional[1];
+  if (positional.size() >= 3) data_dir = AddBackslash(positional[2]);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   StartRun(argc, argv);
+  dosrt::ReportOnScreen();
   if (VersionAsked()) ShowVersion("discareas");
   ClearScreen();
-  if (ParamCount() < 2 || HelpAsked()) ShowUsage();
-  drive = dosrt::CharToString(dosrt::UpCase(ParamStr(1).At(1))) + ":";
-  list_name = ParamStr(2);
-  if (ParamCount() >= 3) data_dir = AddBackslash(ParamStr(3));
+  if (HelpAsked()) ShowUsage();
+  TakeArguments();
+  const std::string drive_problem = dosrt::DriveProblemLine(drive_letter);
+  if (!drive_problem.empty()) {
+    WriteLine(drive_problem);
+    NoteNotDone();
+    EndRun();
+  }
 
   if (!data_dir.empty()) ReadBoardPaths();
-  Walk(drive + "\\");
-  host::WriteOutput(lines);
+  if (dosrt::IsDriveLetter(drive_letter)) Walk();
+  if (output_name.empty()) {
+    StopOnFailure(host::WriteData(lines), "standard output");
+  } else {
+    WriteOutputFile();
+  }
 
+  const ShortString drive = dosrt::CharToString(drive_letter) + ":";
   if (too_long > 0) {
     WriteLine(Directories(too_long) +
               " left out: too long for an area's path.");
@@ -162,9 +282,16 @@ int main(int argc, char** argv) {
     WriteLine(Directories(already_areas) + " left out: already areas of " +
               data_dir + "FBOARDS.DAT.");
   }
+  if (links_passed > 0) {
+    WriteLine(NumberToText(links_passed) +
+              (links_passed == 1 ? " link to a directory already walked"
+                                 : " links to directories already walked") +
+              " passed over.");
+  }
   if (listed + too_long + already_areas == 0) {
     WriteLine("No " + UpperString(list_name) + " was found on drive " + drive +
               ".");
+    NoteNotDone();
   }
-  EndRun(0);
+  EndRun();
 }

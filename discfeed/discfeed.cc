@@ -4,6 +4,7 @@
 // file list in the area's directory and adds an entry for every listed file
 // found there and not yet in the listing; then it sets the listing's count.
 
+#include <cstdint>
 #include <string>
 #include <unordered_set>
 
@@ -12,8 +13,7 @@
 #include "common/board_record.h"
 #include "common/calendar.h"
 #include "common/console.h"
-#include "common/dos_names.h"
-#include "common/drives.h"
+#include "common/drive_line.h"
 #include "common/host.h"
 #include "common/listing_record.h"
 #include "common/record_file.h"
@@ -35,17 +35,13 @@ using dosrt::AreaPath;
 using dosrt::BoardRecord;
 using dosrt::CharToString;
 using dosrt::ClearScreen;
-using dosrt::DriveState;
 using dosrt::EndRun;
-using dosrt::ErrorMeaning;
-using dosrt::ErrorNumberText;
 using dosrt::FileName;
 using dosrt::HelpAsked;
 using dosrt::IoStatus;
 using dosrt::IsDiscMark;
 using dosrt::kBoardFileName;
 using dosrt::kBoardRecordSize;
-using dosrt::kFileNotFound;
 using dosrt::kListingRecordSize;
 using dosrt::ListingFileName;
 using dosrt::ListingRecord;
@@ -76,6 +72,12 @@ using dosrt::VersionAsked;
 using dosrt::WriteLine;
 
 namespace host = dosrt::host;
+using dosrt::DriveProblemLine;
+using dosrt::ListNameIsPlain;
+using dosrt::NoteNotDone;
+using dosrt::PollSignals;
+using host::NameFrom;
+
 namespace {
 
 // Settings, taken once from the command line and the date.
@@ -98,6 +100,9 @@ ListingRecord record;
 // The areas on the disc drive, and how many of their lists were there.
 int disc_areas = 0;
 int lists_found = 0;
+// The run's totals: entries added, and listed files not found on the disc.
+int64_t entries_added = 0;
+int64_t files_not_found = 0;
 // The FileNames (upper case) in the current area's listing.
 std::unordered_set<std::string> listed_names;
 
@@ -105,13 +110,28 @@ std::string NameKey(const ShortString& file_name) {
   return UpperString(file_name).str();
 }
 
+// "Cannot read <name>: <meaning> (error NNN)." for a file that is there but
+// cannot be read; the run then ends with status 1.
+ShortString CannotRead(const ShortString& name, IoStatus status) {
+  NoteNotDone();
+  return ShortString(dosrt::CannotReadLine(name.view(), status.code));
+}
+
 // Opens the area's listing; a missing one is created with its all-zero
-// header. Any other failure to open it ends the run with its report.
+// header. Any other failure to open it ends the run with its report, and
+// so does a list name that names no listing (path not found).
 void OpenListing(const ShortString& listing_name) {
+  if (!ListNameIsPlain(board)) {
+    StopOnFailure(IoStatus{dosrt::kPathNotFound}, listing_name.view());
+  }
+  // A disc area's listing is in the data directory that the command line
+  // gave; any other's in the area's own directory, a name from the board.
+  const NameFrom from =
+      IsDiscMark(ListName(board)) ? NameFrom::kArgument : NameFrom::kFile;
   IoStatus opened =
-      listing_file.TryOpenExisting(listing_name, kListingRecordSize);
+      listing_file.TryOpenExisting(listing_name, kListingRecordSize, from);
   if (opened.code == dosrt::kFileNotFound) {
-    listing_file.Create(listing_name, kListingRecordSize);
+    listing_file.Create(listing_name, kListingRecordSize, from);
     record.fill(0);
     listing_file.Write(record);
     return;
@@ -126,6 +146,7 @@ void GoPastListedEntries() {
   int64_t count = listing_file.RecordCount();
   listing_file.Seek(1);
   for (int64_t k = 1; k < count; ++k) {
+    PollSignals();
     listing_file.Read(record);
     listed_names.insert(NameKey(FileName(record)));
   }
@@ -133,7 +154,8 @@ void GoPastListedEntries() {
 
 // Adds an entry for each file of the area's disc list found in its
 // directory whose padded name the listing does not hold yet. A list that is
-// there but cannot be read is said so; a missing one is silent.
+// there but cannot be read is said so; a missing one is silent. So is a
+// listed file that is not there; a look-up that fails otherwise is said.
 void ImportList() {
   ShortString dir = AddBackslash(AreaPath(board));
   const ShortString list_name = dir + list_file_name;
@@ -142,15 +164,12 @@ void ImportList() {
   IoStatus opened = list_file.TryOpen(list_name);
   if (!opened.absent()) ++lists_found;
   if (!opened.ok()) {
-    if (!opened.absent()) {
-      WriteLine("Cannot read " + list_name + ": " +
-                ShortString(ErrorMeaning(opened.code)) + " (error " +
-                ShortString(ErrorNumberText(opened.code)) + ").");
-    }
+    if (!opened.absent()) WriteLine(CannotRead(list_name, opened));
     return;
   }
   GoPastListedEntries();
   while (!list_file.Eof()) {
+    PollSignals();
     ShortString line = list_file.ReadLine();
     if (IsSkippedLine(line)) continue;
     ShortString name = LookupName(line);
@@ -158,7 +177,15 @@ void ImportList() {
     std::string key = NameKey(file_name);
     if (listed_names.count(key) > 0) continue;
     host::FoundFile found;
-    if (!host::FindFirst(dir + name, &found).ok()) continue;
+    IoStatus looked = host::FindFirst(dir + name, &found);
+    if (looked.absent()) {
+      ++files_not_found;
+      continue;
+    }
+    if (!looked.ok()) {
+      listing_file.Announce(CannotRead(dir + name, looked) + "\r\n");
+      continue;
+    }
     ShortString date_text = TodayString();
 
     // The fill leaves the word at 92 and the byte at 146 zero.
@@ -170,8 +197,11 @@ void ImportList() {
     SetAddedDate(record, ReslashDate(date_text));
     SetAddedDay(record, today_day);
     listing_file.Write(record);
+    ++entries_added;
     listed_names.insert(std::move(key));
-    WriteLine("    Added " + RemoveSpaces(FileName(record)));
+    // The line shows once the entry is in the listing.
+    listing_file.Announce("    Added " + RemoveSpaces(FileName(record)) +
+                          "\r\n");
   }
   list_file.Close();
 }
@@ -180,7 +210,9 @@ void ImportList() {
 // its header, keeping the header's other bytes; a listing without a whole
 // record gets an all-zero header.
 void StoreEntryCount(const ShortString& listing_name) {
-  listing_file.OpenExisting(listing_name, kListingRecordSize);
+  const NameFrom from =
+      IsDiscMark(ListName(board)) ? NameFrom::kArgument : NameFrom::kFile;
+  listing_file.OpenExisting(listing_name, kListingRecordSize, from);
   int64_t count = listing_file.RecordCount();
   if (count == 0) {
     record.fill(0);
@@ -191,6 +223,26 @@ void StoreEntryCount(const ShortString& listing_name) {
   listing_file.Seek(0);
   listing_file.Write(record);
   listing_file.Close();
+}
+
+// "1 entry", "2 entries".
+ShortString Counted(int64_t n, const char* one, const char* many) {
+  return NumberToText(n) + " " + (n == 1 ? one : many);
+}
+
+// The run's totals: what it added to the areas on the disc drive, and how
+// many listed files it did not find there.
+void ShowTotals() {
+  const ShortString drive = CharToString(disc_letter) + ":";
+  if (disc_areas == 0) {
+    WriteLine("No area of the board is on drive " + drive + ".");
+    NoteNotDone();
+    return;
+  }
+  WriteLine("Added " + Counted(entries_added, "entry", "entries") + " to the " +
+            Counted(disc_areas, "area", "areas") + " on drive " + drive + "; " +
+            Counted(files_not_found, "listed file was", "listed files were") +
+            " not found.");
 }
 
 [[noreturn]] void ShowUsage() {
@@ -205,7 +257,8 @@ void StoreEntryCount(const ShortString& listing_name) {
   WriteLine(
       "6. Starting position (column) of description in file listed in #1");
   WriteLine();
-  EndRun(0);
+  if (!HelpAsked()) NoteNotDone();
+  EndRun();
 }
 
 }  // namespace
@@ -228,25 +281,18 @@ int main(int argc, char** argv) {
   WriteLine("Adding FILES to FILES.DIR.");
   // A disc drive that is not there is said once, where the run starts; the
   // walk goes on and finds no lists on it.
-  const char letter = static_cast<char>(disc_letter);
-  switch (dosrt::StateOfDrive(letter)) {
-    case DriveState::kUnmapped:
-      if (dosrt::IsDriveLetter(letter)) {
-        WriteLine("Drive " + CharToString(disc_letter) +
-                  ": is not mapped; set DOSDRIVE_" + CharToString(disc_letter) +
-                  " to the disc's directory or image.");
-      }
-      break;
-    case DriveState::kNotReady:
-      WriteLine("Drive " + CharToString(disc_letter) +
-                ": is not ready; DOSDRIVE_" + CharToString(disc_letter) +
-                " names " + ShortString(dosrt::DriveMapping(letter)) + ".");
-      break;
-    case DriveState::kReady:
-      break;
+  const std::string drive_problem =
+      DriveProblemLine(static_cast<char>(disc_letter));
+  if (!drive_problem.empty()) {
+    WriteLine(drive_problem);
+    NoteNotDone();
   }
   LockBoard(data_dir, true);
-  board_file.OpenExisting(data_dir + kBoardFileName, kBoardRecordSize);
+  // The board is only read.
+  StopOnFailure(
+      board_file.TryOpenForReading(data_dir + kBoardFileName, kBoardRecordSize,
+                                   NameFrom::kArgument),
+      (data_dir + kBoardFileName).view());
 
   while (!board_file.Eof()) {
     board_file.Read(board);
@@ -261,13 +307,15 @@ int main(int argc, char** argv) {
   }
 
   board_file.Close();
+  ShowTotals();
   if (disc_areas > 0 && lists_found == 0) {
     WriteLine("No " + UpperString(list_file_name) +
               " was found in any of the " + NumberToText(disc_areas) +
               " areas on drive " + CharToString(disc_letter) + ":.");
+    NoteNotDone();
   }
   WriteLine();
   WriteLine("Done.");
   WriteLine();
-  EndRun(0);
+  EndRun();
 }

@@ -47,8 +47,12 @@ class HostTest : public testing::Test {
   }
   // Puts a file whose bytes are its own path in the sandbox.
   void PutNamed(const std::string& relative) { box_.Put(relative, relative); }
+  // What a name read from a file finds, and what a command line's finds.
   std::string Where(const std::string& dos_name) {
     return DosFileBytes(dos_name);
+  }
+  std::string WhereGiven(const std::string& name) {
+    return DosFileBytes(name, host::NameFrom::kArgument);
   }
   std::string Find(const std::string& pattern) {
     host::FoundFile found;
@@ -79,13 +83,47 @@ TEST_F(HostTest, DrivesMapToTheirDirectories) {
   EXPECT_EQ(Where("D:\\GAMES\\NONE.BBS"), "error 2");
   EXPECT_EQ(Where("D:\\NONE\\SFFILES.BBS"), "error 3");
   EXPECT_EQ(Where("D:\\GAMES\\SFFILES.BBS\\X"), "error 3");
-  // A host path, and one relative to the current directory.
-  EXPECT_EQ(Where(box_.Path("C/bbs/fboards.DAT").string()),
+  // A command line's host path, and one relative to the current directory.
+  EXPECT_EQ(WhereGiven(box_.Path("C/bbs/fboards.DAT").string()),
             "c/BBS/FBOARDS.DAT");
   fs::path cwd = fs::current_path();
   fs::current_path(box_.Path("c/BBS"));
   EXPECT_EQ(Where("fboards.dat"), "c/BBS/FBOARDS.DAT");
-  EXPECT_EQ(Where("..\\BBS\\.\\fboards.dat"), "c/BBS/FBOARDS.DAT");
+  EXPECT_EQ(WhereGiven("..\\BBS\\.\\fboards.dat"), "c/BBS/FBOARDS.DAT");
+  fs::current_path(cwd);
+}
+
+// A name read from a board record or a list is a DOS name: it never leaves
+// the drives, however it is written, as DOS itself takes it. A command
+// line's name may still be a host path.
+TEST_F(HostTest, NamesFromFilesStayOnTheirDrives) {
+  PutNamed("secret.txt");
+  PutNamed("c/srv/else/EVIL.DIR");
+  PutNamed("c/BBS/DFILES/FBOARDS.DAT");
+  const std::string deep = "c/" + std::string(70, 'd') + "/" +
+                           std::string(70, 'e') + "/DEEP.TXT";
+  PutNamed(deep);
+  Map('C', box_.Path("c"));
+  // A leading '/' is a separator: the root of drive C.
+  EXPECT_EQ(Where("/srv/else/EVIL.DIR"), "c/srv/else/EVIL.DIR");
+  EXPECT_EQ(Where("/srv\\else/evil.dir"), "c/srv/else/EVIL.DIR");
+  EXPECT_EQ(Where(box_.Path("secret.txt").string()), "error 3");
+  EXPECT_EQ(WhereGiven(box_.Path("secret.txt").string()), "secret.txt");
+  // '..' stops at a drive's root, and in a relative name at the current
+  // directory.
+  EXPECT_EQ(Where("C:\\..\\..\\..\\..\\secret.txt"), "error 2");
+  fs::path cwd = fs::current_path();
+  fs::current_path(box_.Path("c/BBS/DFILES"));
+  EXPECT_EQ(Where("..\\..\\..\\secret.txt"), "error 2");
+  EXPECT_EQ(Where("..\\..\\..\\FBOARDS.DAT"), "c/BBS/DFILES/FBOARDS.DAT");
+  EXPECT_EQ(WhereGiven("../../../secret.txt"), "secret.txt");
+  // A host path from a command line is not held to the 79 bytes of a DOS
+  // name; a DOS name is (cut there, its last part is what is left of the
+  // directory's name).
+  EXPECT_EQ(WhereGiven(box_.Path(deep).string()), deep);
+  EXPECT_EQ(Where("C:\\" + std::string(70, 'd') + "\\" +
+                  std::string(70, 'e') + "\\DEEP.TXT"),
+            "error 2");
   fs::current_path(cwd);
 }
 

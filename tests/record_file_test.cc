@@ -31,6 +31,9 @@ class FreshBox : public Sandbox {
   FreshBox() { host::ForgetDirectories(); }
 };
 
+// The scratch files are named by their host paths.
+constexpr host::NameFrom kHostPath = host::NameFrom::kArgument;
+
 ShortString Name(const Sandbox& box, const std::string& file) {
   return ShortString(box.Path(file).string());
 }
@@ -38,7 +41,7 @@ ShortString Name(const Sandbox& box, const std::string& file) {
 TEST(RecordFileTest, CreateWriteReadSeekCount) {
   FreshBox box;
   RecordFile file;
-  ASSERT_TRUE(file.TryCreate(Name(box, "r.dat"), kR).ok());
+  ASSERT_TRUE(file.TryCreate(Name(box, "r.dat"), kR, kHostPath).ok());
   EXPECT_TRUE(file.Eof());
   for (char c : std::string("abc")) file.Write(Rec(c));
   EXPECT_EQ(file.RecordCount(), 3);
@@ -56,7 +59,7 @@ TEST(RecordFileTest, CreateWriteReadSeekCount) {
   EXPECT_EQ(box.Get("R.DAT"),
             std::string("zzzzbbbbcccc") + std::string(8, '\0') + "ffff");
 
-  ASSERT_TRUE(file.TryOpenExisting(Name(box, "r.dat"), kR).ok());
+  ASSERT_TRUE(file.TryOpenExisting(Name(box, "r.dat"), kR, kHostPath).ok());
   int records = 0;
   while (!file.Eof()) {
     file.Read(got);
@@ -64,7 +67,7 @@ TEST(RecordFileTest, CreateWriteReadSeekCount) {
   }
   EXPECT_EQ(records, 6);
   // Opening a record file that is open closes it first.
-  ASSERT_TRUE(file.TryOpenExisting(Name(box, "r.dat"), 2 * kR).ok());
+  ASSERT_TRUE(file.TryOpenExisting(Name(box, "r.dat"), 2 * kR, kHostPath).ok());
   EXPECT_EQ(file.RecordCount(), 3);
   file.Close();
 }
@@ -72,7 +75,7 @@ TEST(RecordFileTest, CreateWriteReadSeekCount) {
 TEST(RecordFileTest, ManyRecordsThroughTheBuffers) {
   FreshBox box;
   RecordFile file;
-  file.Create(Name(box, "big.dat"), 132);
+  file.Create(Name(box, "big.dat"), 132, kHostPath);
   std::array<uint8_t, 132> rec{};
   for (int i = 0; i < 5000; ++i) {
     rec[0] = uint8_t(i);
@@ -80,7 +83,7 @@ TEST(RecordFileTest, ManyRecordsThroughTheBuffers) {
     file.Write(rec);
   }
   file.Close();
-  file.OpenExisting(Name(box, "big.dat"), 132);
+  file.OpenExisting(Name(box, "big.dat"), 132, kHostPath);
   for (int i = 0; i < 5000; ++i) {
     ASSERT_FALSE(file.Eof());
     file.Read(rec);
@@ -98,13 +101,17 @@ TEST(RecordFileTest, OpenFailuresAreStatuses) {
                                           fs::perms::group_read |
                                           fs::perms::others_read);
   RecordFile file;
-  EXPECT_EQ(file.TryOpenExisting(Name(box, "none.dat"), kR).code, 2);
-  EXPECT_EQ(file.TryOpenExisting(Name(box, "no/none.dat"), kR).code, 3);
-  EXPECT_EQ(file.TryCreate(Name(box, "no/new.dat"), kR).code, 3);
-  EXPECT_EQ(file.TryOpenExisting(Name(box, "ro.dat"), kR).code, 5);
-  EXPECT_EQ(file.TryCreate(Name(box, "ro.dat"), kR).code, 5);
+  EXPECT_EQ(file.TryOpenExisting(Name(box, "none.dat"), kR, kHostPath).code, 2);
+  EXPECT_EQ(file.TryOpenExisting(Name(box, "no/none.dat"), kR, kHostPath).code,
+            3);
+  EXPECT_EQ(file.TryCreate(Name(box, "no/new.dat"), kR, kHostPath).code, 3);
+  EXPECT_EQ(file.TryOpenExisting(Name(box, "ro.dat"), kR, kHostPath).code, 5);
+  EXPECT_EQ(file.TryCreate(Name(box, "ro.dat"), kR, kHostPath).code, 5);
   EXPECT_EQ(box.Get("ro.dat"), "abcd");
-  EXPECT_EQ(file.TryOpenExisting(ShortString(box.root().string()), kR).code, 5);
+  EXPECT_EQ(
+      file.TryOpenExisting(ShortString(box.root().string()), kR, kHostPath)
+          .code,
+      5);
   EXPECT_FALSE(file.is_open());
 }
 
@@ -112,7 +119,7 @@ TEST(RecordFileDeathTest, ATrailingPieceIsNotTheEndAndReadsAs100) {
   FreshBox box;
   box.Put("piece.dat", "aaaabb");
   RecordFile file;
-  file.OpenExisting(Name(box, "piece.dat"), kR);
+  file.OpenExisting(Name(box, "piece.dat"), kR, kHostPath);
   std::array<uint8_t, kR> got{};
   file.Read(got);
   EXPECT_FALSE(file.Eof());
@@ -135,7 +142,7 @@ void WriteUntilTheLimit(const ShortString& name, int64_t limit,
                         bool rewrite_first_record) {
   std::signal(SIGXFSZ, SIG_IGN);
   RecordFile file;
-  file.OpenExisting(name, 10);
+  file.OpenExisting(name, 10, kHostPath);
   rlimit small{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
   setrlimit(RLIMIT_FSIZE, &small);
   std::array<uint8_t, 10> rec;

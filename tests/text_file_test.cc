@@ -16,7 +16,9 @@ std::vector<std::string> ReadAllLines(const std::string& bytes) {
   Sandbox box;
   box.Put("list.txt", bytes);
   TextFile file;
-  EXPECT_TRUE(file.TryOpen(ShortString(box.Path("list.txt").string())).ok());
+  EXPECT_TRUE(file.TryOpen(ShortString(box.Path("list.txt").string()),
+                           host::NameFrom::kArgument)
+                  .ok());
   std::vector<std::string> lines;
   while (!file.Eof()) lines.push_back(file.ReadLine().str());
   file.Close();
@@ -86,10 +88,18 @@ TEST(TextFileTest, LargerThanTheReadBuffer) {
 TEST(TextFileTest, MissingFileIsAStatus) {
   Sandbox box;
   TextFile file;
-  EXPECT_EQ(file.TryOpen(ShortString(box.Path("none.txt").string())).code, 2);
-  EXPECT_EQ(file.TryOpen(ShortString(box.Path("no/none.txt").string())).code,
+  EXPECT_EQ(file.TryOpen(ShortString(box.Path("none.txt").string()),
+                         host::NameFrom::kArgument)
+                .code,
+            2);
+  EXPECT_EQ(file.TryOpen(ShortString(box.Path("no/none.txt").string()),
+                         host::NameFrom::kArgument)
+                .code,
             3);
-  EXPECT_EQ(file.TryOpen(ShortString(box.root().string())).code, 5);
+  EXPECT_EQ(
+      file.TryOpen(ShortString(box.root().string()), host::NameFrom::kArgument)
+          .code,
+      5);
   EXPECT_FALSE(file.is_open());
 }
 

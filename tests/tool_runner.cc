@@ -157,9 +157,9 @@ ToolRun RunOnTerminal(const ToolCall& call) {
   return run;
 }
 
-std::string DosFileBytes(const std::string& dos_name) {
+std::string DosFileBytes(const std::string& dos_name, host::NameFrom from) {
   host::File file;
-  IoStatus status = host::OpenFile(dos_name, false, &file);
+  IoStatus status = host::OpenFile(dos_name, false, &file, from);
   if (!status.ok()) return "error " + std::to_string(status.code);
   std::string bytes(static_cast<size_t>(file.size), '\0');
   size_t got = 0;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/board_record.h"
+#include "common/host.h"
 
 namespace dosrt {
 
@@ -72,7 +73,8 @@ ToolRun RunOnTerminal(const ToolCall& call);
 
 // The bytes of the file that `dos_name` opens through the host layer, in
 // this process; "error N" when it cannot be opened or read.
-std::string DosFileBytes(const std::string& dos_name);
+std::string DosFileBytes(const std::string& dos_name,
+                         host::NameFrom from = host::NameFrom::kFile);
 
 // The program `name` on PATH; empty when there is none.
 std::string FindProgram(const std::string& name);

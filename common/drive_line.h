@@ -1,0 +1,18 @@
+// The line a tool shows for a drive letter that leads nowhere: not mapped
+// to anything, or mapped to what cannot be read.
+#ifndef COMMON_DRIVE_LINE_H_
+#define COMMON_DRIVE_LINE_H_
+
+#include <string>
+
+namespace dosrt {
+
+// "Drive E: is not mapped; set DOSDRIVE_E to the disc's directory or
+// image." for a letter without a mapping, "Drive D: is not ready; <why>."
+// for one that is not ready (common/drives.h); empty for a ready drive and
+// for a byte that is no drive letter.
+std::string DriveProblemLine(char letter);
+
+}  // namespace dosrt
+
+#endif  // COMMON_DRIVE_LINE_H_
