@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "areajoin/list_numbers.h"
 #include "common/arguments.h"
 #include "common/board_lock.h"
 #include "common/board_record.h"
@@ -60,6 +61,8 @@ using dosrt::VersionAsked;
 using dosrt::WriteLine;
 
 namespace host = dosrt::host;
+using areajoin::DiscListName;
+using areajoin::ListNumbers;
 using dosrt::ErrorMeaning;
 using dosrt::NoteNotDone;
 using dosrt::PollSignals;
@@ -71,8 +74,6 @@ namespace {
 // in front of every area name this tool makes.
 const ShortString kNamePrefix("\0033CD \0035");
 constexpr int kMaxAreaPath = 30;
-// The largest listing number: "@9999999" fills the name's 8 characters.
-constexpr int kLastListNumber = 9999999;
 
 // The board's new form while it is built, under this name beside it.
 const ShortString kNewBoardFileName = "FBOARDS.$$$";
@@ -84,7 +85,7 @@ BoardRecord board;
 ShortString board_dir;
 // The listing numbers in use: by a disc area of the board, or by a listing
 // file in the data directory (read once, when the first number is needed).
-std::vector<bool> numbers_used(kLastListNumber + 1);
+ListNumbers numbers_used;
 bool listings_read = false;
 int area_counter = 1;
 // The board's area paths, upper case, each with its trailing backslash,
@@ -100,38 +101,11 @@ ShortString AreaTitle(const ShortString& line) {
   return title;
 }
 
-// "@" + "FILES" + n, the "FILES" cut from the right just enough for every
-// digit to fit in 8 characters: "@FILES99", "@FILE100", "@FIL1000".
-ShortString DiscListName(int n) {
-  ShortString digits = NumberToText(n);
-  return "@" + Copy("FILES", 1, 7 - digits.length()) + digits;
-}
-
-// The number n whose DiscListName, without its mark, is `bare` (upper
-// case); 0 when it is none.
-int ListNumberOf(std::string_view bare) {
-  size_t first_digit = bare.size();
-  while (first_digit > 0 && bare[first_digit - 1] >= '0' &&
-         bare[first_digit - 1] <= '9') {
-    --first_digit;
-  }
-  const std::string_view digits = bare.substr(first_digit);
-  if (digits.empty() || digits.size() > 7 || digits[0] == '0') return 0;
-  if (bare.substr(0, first_digit) !=
-      std::string_view("FILES").substr(0, 7 - digits.size())) {
-    return 0;
-  }
-  int n = 0;
-  for (char c : digits) n = n * 10 + (c - '0');
-  return n;
-}
-
 void NoteBoardArea(const BoardRecord& area) {
   area_paths.insert(UpperString(AddBackslash(AreaPath(area))).str());
   const ShortString list_name = ListName(area);
   if (IsDiscMark(list_name)) {
-    numbers_used[ListNumberOf(UpperString(Copy(list_name, 2, 7)).view())] =
-        true;
+    numbers_used.MarkName(UpperString(Copy(list_name, 2, 7)).view());
   }
 }
 
@@ -141,16 +115,17 @@ void NoteBoardArea(const BoardRecord& area) {
 void ReadListings() {
   listings_read = true;
   std::vector<host::DirectoryEntry> entries;
-  StopOnFailure(
-      host::ListDirectory(board_dir.view(), &entries, NameFrom::kArgument),
-      board_dir.view());
+  IoStatus status =
+      host::ListDirectory(board_dir.view(), &entries, NameFrom::kArgument);
+  if (status.absent()) return;  // no directory, so no listing either
+  StopOnFailure(status, board_dir.view());
   constexpr std::string_view kExtension = ".DIR";
   for (const host::DirectoryEntry& entry : entries) {
     if (entry.is_directory) continue;
     const std::string upper = dosrt::UpperName(entry.name);
     if (upper.size() > kExtension.size() && upper.ends_with(kExtension)) {
-      numbers_used[ListNumberOf(std::string_view(upper).substr(
-          0, upper.size() - kExtension.size()))] = true;
+      numbers_used.MarkName(std::string_view(upper).substr(
+          0, upper.size() - kExtension.size()));
     }
   }
 }
@@ -159,11 +134,7 @@ void ReadListings() {
 // every one up to the last that fits is taken.
 bool NextListName(ShortString* list_name) {
   if (!listings_read) ReadListings();
-  while (area_counter <= kLastListNumber && numbers_used[area_counter]) {
-    ++area_counter;
-  }
-  if (area_counter > kLastListNumber) return false;
-  numbers_used[area_counter] = true;
+  if (!numbers_used.TakeNext(&area_counter)) return false;
   *list_name = DiscListName(area_counter);
   return true;
 }

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <string>
@@ -98,7 +99,7 @@ class AreajoinTest : public testing::Test {
 
 TEST_F(AreajoinTest, UsageScreenWithoutArguments) {
   ToolRun run = Run({});
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.console,
             "AREAJOIN.EXE - Make a file of directory names to add and name "
             "it AREAS.CD\r\n\r\nUsage\r\n\r\n    AREAJOIN <path to "
@@ -109,7 +110,7 @@ TEST_F(AreajoinTest, UsageScreenWithoutArguments) {
 
 TEST_F(AreajoinTest, AppendsOneAreaPerLine) {
   box_.Put("work/AREAS.CD",
-           Crlf("D:\\GAMES\\ARCADE\nD:\\GAMES\\ARCADE\\\n\nd:\\util\n"));
+           Crlf("D:\\GAMES\\ARCADE\\\nD:\\UTIL\\ARCHIVE\nd:\\util\n"));
   for (const char* dir : {"C:\\BBS", "C:\\BBS\\", "c:/bbs"}) {
     box_.Put("c/BBS/FBOARDS.DAT", old_board_);
     ToolRun run = Run({dir});
@@ -118,20 +119,85 @@ TEST_F(AreajoinTest, AppendsOneAreaPerLine) {
     EXPECT_EQ(run.report, "") << dir;
     EXPECT_EQ(run.console,
               "Adding AREAS.CD to " + shown + "FBOARDS.DAT.\r\n" +
-                  AreaLines("GAMES ARCADE", "@FILES1", "D:\\GAMES\\ARCADE\\") +
-                  AreaLines("GAMES ARCADE ", "@FILES2", "D:\\GAMES\\ARCADE\\") +
-                  AreaLines("", "@FILES3", "\\") +
-                  AreaLines("util", "@FILES4", "d:\\util\\") + "Done.\r\n\r\n")
+                  AreaLines("GAMES ARCADE ", "@FILES1", "D:\\GAMES\\ARCADE\\") +
+                  AreaLines("UTIL ARCHIVE", "@FILES2", "D:\\UTIL\\ARCHIVE\\") +
+                  AreaLines("util", "@FILES3", "d:\\util\\") + "Done.\r\n\r\n")
         << dir;
     EXPECT_EQ(Board().substr(0, old_board_.size()), old_board_);
     EXPECT_EQ(
         Added(),
-        AddedRecord("GAMES ARCADE", "@FILES1", "D:\\GAMES\\ARCADE\\") +
-            AddedRecord("GAMES ARCADE ", "@FILES2", "D:\\GAMES\\ARCADE\\") +
-            AddedRecord("", "@FILES3", "\\") +
-            AddedRecord("util", "@FILES4", "d:\\util\\"))
+        AddedRecord("GAMES ARCADE ", "@FILES1", "D:\\GAMES\\ARCADE\\") +
+            AddedRecord("UTIL ARCHIVE", "@FILES2", "D:\\UTIL\\ARCHIVE\\") +
+            AddedRecord("util", "@FILES3", "d:\\util\\"))
         << dir;
   }
+}
+
+// The lines of a hand-written AREAS.CD that name no new directory of a
+// drive add nothing and use no number: a blank line is passed over
+// silently; a line without a drive letter, and one whose path is too long
+// for an area, are not added (the run ends with 1); a path that is an area
+// of the board already, or came earlier in the file, is said and passed
+// over (no failure).
+TEST_F(AreajoinTest, LinesThatNameNoNewDirectoryAddNothing) {
+  box_.Put("c/BBS/FBOARDS.DAT",
+           BoardBytes({MakeBoard("Up", "UPLOADS", "C:\\BBS\\UP\\"),
+                       MakeBoard("Old", "@FILES1", "d:\\games\\")}));
+  struct Case {
+    const char* what;
+    std::string line;
+    std::string screen;  // after the first area, before the last
+    int status;
+  } cases[] = {
+      {"empty", "", "", 0},
+      {"blanks", "   ", "", 0},
+      {"no drive", "GAMES\\ARCADE",
+       "Not added: GAMES\\ARCADE has no drive letter.\r\n\r\n", 1},
+      {"a Unix path", "/srv/discs/cpm/BEEHIVE",
+       "Not added: /srv/discs/cpm/BEEHIVE has no drive letter.\r\n\r\n", 1},
+      {"led by a blank", " D:\\X",
+       "Not added:  D:\\X has no drive letter.\r\n\r\n", 1},
+      {"a board's area", "D:\\GAMES",
+       "Already an area of the board: D:\\GAMES\\\r\n\r\n", 0},
+      {"too long", "D:\\" + std::string(27, 'L'),
+       "Not added: D:\\" + std::string(27, 'L') +
+           "\\ is longer than 30 characters.\r\n\r\n",
+       1},
+  };
+  const std::string board = box_.Get("c/BBS/FBOARDS.DAT");
+  for (const Case& c : cases) {
+    box_.Put("c/BBS/FBOARDS.DAT", board);
+    box_.Put("work/AREAS.CD", Crlf("D:\\A\n" + c.line + "\nD:\\B\n"));
+    ToolRun run = Run();
+    EXPECT_EQ(run.status, c.status) << c.what;
+    EXPECT_EQ(run.console, "Adding AREAS.CD to C:\\BBS\\FBOARDS.DAT.\r\n" +
+                               AreaLines("A", "@FILES2", "D:\\A\\") + c.screen +
+                               AreaLines("B", "@FILES3", "D:\\B\\") +
+                               "Done.\r\n\r\n")
+        << c.what;
+    EXPECT_EQ(box_.Get("c/BBS/FBOARDS.DAT"),
+              board + AddedRecord("A", "@FILES2", "D:\\A\\") +
+                  AddedRecord("B", "@FILES3", "D:\\B\\"))
+        << c.what;
+  }
+  // The same line twice, in any case and with or without its backslash,
+  // adds one area; running the same AREAS.CD again adds none.
+  box_.Put("c/BBS/FBOARDS.DAT", board);
+  box_.Put("work/AREAS.CD", Crlf("D:\\NEW\nd:\\new\\\n"));
+  ToolRun run = Run();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console, "Adding AREAS.CD to C:\\BBS\\FBOARDS.DAT.\r\n" +
+                             AreaLines("NEW", "@FILES2", "D:\\NEW\\") +
+                             "Already an area of the board: d:\\new\\\r\n"
+                             "\r\nDone.\r\n\r\n");
+  const std::string once = box_.Get("c/BBS/FBOARDS.DAT");
+  run = Run();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console,
+            "Adding AREAS.CD to C:\\BBS\\FBOARDS.DAT.\r\n"
+            "Already an area of the board: D:\\NEW\\\r\n\r\n"
+            "Already an area of the board: d:\\new\\\r\n\r\nDone.\r\n\r\n");
+  EXPECT_EQ(box_.Get("c/BBS/FBOARDS.DAT"), once);
 }
 
 TEST_F(AreajoinTest, LfOnlyLinesAndALongTitle) {
@@ -147,7 +213,7 @@ TEST_F(AreajoinTest, LfOnlyLinesAndALongTitle) {
 
 TEST_F(AreajoinTest, NotFoundEnds) {
   ToolRun run = Run();  // no AREAS.CD
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.console,
             "Adding AREAS.CD to C:\\BBS\\FBOARDS.DAT.\r\n"
             "AREAS.CD not found.... please make one if you plan to use this "
@@ -158,26 +224,41 @@ TEST_F(AreajoinTest, NotFoundEnds) {
 
   box_.Put("work/AREAS.CD", "D:\\X\r\n");
   run = Run({"C:\\NOWHERE"});
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.console,
             "Adding AREAS.CD to C:\\NOWHERE\\FBOARDS.DAT.\r\n"
             "C:\\NOWHERE\\FBOARDS.DAT not found....\r\n\r\nExiting\r\n\r\n");
   EXPECT_EQ(run.report, "");
   EXPECT_FALSE(box_.Exists("c/NOWHERE"));
 
-  // A read-only board file cannot be opened for writing: the same end.
+  // A board that is there but cannot be opened for writing is no missing
+  // one: a read-only board is error 5, as under DOS; any other failure is
+  // its own number.
   fs::permissions(box_.Path("c/BBS/FBOARDS.DAT"), fs::perms::owner_read);
   run = Run();
-  EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.console.find("C:\\BBS\\FBOARDS.DAT not found...."),
-            std::string::npos);
+  EXPECT_EQ(run.status, 5);
+  EXPECT_EQ(run.console,
+            "Adding AREAS.CD to C:\\BBS\\FBOARDS.DAT.\r\n"
+            "C:\\BBS\\fboards.dat: access denied\r\n");
+  EXPECT_TRUE(std::regex_match(
+      run.report, std::regex("Runtime error 005 at 0001:[0-9A-F]{4}\\.\r\n")));
+  EXPECT_EQ(Board(), old_board_);
+  fs::permissions(box_.Path("c/BBS/FBOARDS.DAT"), fs::perms::owner_all);
+  run = Run({"C:\\BBS"}, {{"DOSTEST_FAIL_OP", "open"},
+                         {"DOSTEST_FAIL_NAME", "fboards.dat"},
+                         {"DOSTEST_FAIL_AT", "1"}});
+  EXPECT_EQ(run.status, 154);
+  EXPECT_EQ(run.console,
+            "Adding AREAS.CD to C:\\BBS\\FBOARDS.DAT.\r\n"
+            "C:\\BBS\\fboards.dat: data error\r\n");
   EXPECT_EQ(Board(), old_board_);
 }
 
 TEST_F(AreajoinTest, NumbersAreNeverShared) {
   box_.Put("work/AREAS.CD", Crlf("D:\\A\nD:\\B\nD:\\C\n"));
   ASSERT_EQ(Run().status, 0);
-  // The second run with the same AREAS.CD goes on after the first's areas.
+  // The second run goes on after the first's areas.
+  box_.Put("work/AREAS.CD", Crlf("D:\\D\nD:\\E\nD:\\F\n"));
   ToolRun run = Run();
   EXPECT_EQ(run.status, 0);
   auto records = ParseBoard(Board());
@@ -225,7 +306,7 @@ TEST_F(AreajoinTest, APathLongerThan30IsNotAdded) {
   std::string long_dir = "D:\\" + std::string(27, 'L');  // 31 with '\'
   box_.Put("work/AREAS.CD", Crlf("D:\\A\n" + long_dir + "\nD:\\B\n"));
   ToolRun run = Run();
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.console,
             "Adding AREAS.CD to C:\\BBS\\FBOARDS.DAT.\r\n" +
                 AreaLines("A", "@FILES1", "D:\\A\\") + "Not added: " +
@@ -260,7 +341,8 @@ TEST_F(AreajoinTest, ABoardEndingInAPieceStopsWith100BeforeAdding) {
 // The new board (the old records, then the new) goes out 496 records, one
 // 64 KiB piece, at a time. A write that fails part way ends the run with
 // its report and puts the new board in place holding the whole records
-// written before it: the old ones as they were, never a torn one.
+// written before it: the old ones as they were, never a torn one. The
+// screen shows the areas the new board holds, and no more.
 TEST_F(AreajoinTest, AFailedWriteLeavesOnlyWholeRecords) {
   struct Case {
     const char* what;
@@ -268,16 +350,15 @@ TEST_F(AreajoinTest, AFailedWriteLeavesOnlyWholeRecords) {
     const char* kind;  // of the failure of the second write
     int error;
     int added;  // new records in the board after the run
-    int shown;  // areas shown on the screen before the end
   } cases[] = {
       // The second piece fails: none of it, or the half of it that went
       // out (248 whole records), stays.
-      {"io", 1200, "io", 154, 494, 990},
-      {"denied", 1200, "denied", 5, 494, 990},
-      {"short", 1200, "shortwrite", 101, 494 + 248, 990},
+      {"io", 1200, "io", 154, 494},
+      {"denied", 1200, "denied", 5, 494},
+      {"short", 1200, "shortwrite", 101, 494 + 248},
       // The last piece, 3 records, at the end: half of it is a record and
       // a half, cut back to the whole one.
-      {"short last", 497, "shortwrite", 101, 494 + 1, 497},
+      {"short last", 497, "shortwrite", 101, 494 + 1},
   };
   for (const Case& c : cases) {
     box_.Put("c/BBS/FBOARDS.DAT", old_board_);
@@ -296,14 +377,14 @@ TEST_F(AreajoinTest, AFailedWriteLeavesOnlyWholeRecords) {
     EXPECT_EQ(Added(), ManyAdded(c.added)) << c.what;
     EXPECT_EQ(Names(box_.Path("c/BBS")), std::set<std::string>{"FBOARDS.DAT"})
         << c.what;
-    // The screen shows the areas up to the one whose record could not be
-    // held, then names the file that failed.
-    const std::string last = "Filename : " + ListNameOf(c.shown) + "\r\n";
-    const std::string next = "Filename : " + ListNameOf(c.shown + 1) + "\r\n";
+    // The screen shows the areas the board holds, then names the file
+    // that failed.
+    const std::string last = "Filename : " + ListNameOf(c.added) + "\r\n";
+    const std::string next = "Filename : " + ListNameOf(c.added + 1) + "\r\n";
     EXPECT_NE(run.console.find(last), std::string::npos) << c.what;
     EXPECT_EQ(run.console.find(next), std::string::npos) << c.what;
     const std::string end =
-        " Path     : D:\\A" + std::to_string(c.shown) +
+        " Path     : D:\\A" + std::to_string(c.added) +
         "\\\r\n\r\nC:\\BBS\\FBOARDS.$$$: " + ErrorMeaning(c.error) + "\r\n";
     ASSERT_GE(run.console.size(), end.size()) << c.what;
     EXPECT_EQ(run.console.substr(run.console.size() - end.size()), end)
@@ -327,14 +408,15 @@ TEST_F(AreajoinTest, AFileSizeLimitCutsTheBoardBackToWholeRecords) {
   EXPECT_EQ(Board().substr(0, old_board_.size()), old_board_);
   EXPECT_EQ(Added(), ManyAdded(494 + 261));
   EXPECT_EQ(Names(box_.Path("c/BBS")), std::set<std::string>{"FBOARDS.DAT"});
-  const std::string end = "C:\\BBS\\FBOARDS.$$$: disk write error\r\n";
+  const std::string end = " Path     : D:\\A" + std::to_string(494 + 261) +
+                          "\\\r\n\r\nC:\\BBS\\FBOARDS.$$$: disk write error\r\n";
   ASSERT_GE(run.console.size(), end.size());
   EXPECT_EQ(run.console.substr(run.console.size() - end.size()), end);
 }
 
-// The look-up of a listing name that cannot tell whether the listing is
-// there ends the run with its report before anything is added: a number
-// is never used unchecked. "Not found" is the listing's absence.
+// The look-up of the listings in the data directory that cannot tell which
+// are there ends the run with its report before anything is added: a
+// number is never used unchecked. "Not found" is their absence.
 TEST_F(AreajoinTest, ALookUpThatFailsEndsTheRun) {
   box_.Put("work/AREAS.CD", Crlf("D:\\A\nD:\\B\n"));
   struct Case {
@@ -364,7 +446,7 @@ TEST_F(AreajoinTest, ALookUpThatFailsEndsTheRun) {
         << c.kind << ": " << run.report;
     EXPECT_EQ(run.console,
               "Adding AREAS.CD to C:\\BBS\\FBOARDS.DAT.\r\n"
-              "C:\\BBS\\FILES1.dir: " +
+              "C:\\BBS\\: " +
                   ErrorMeaning(c.error) + "\r\n")
         << c.kind;
     EXPECT_EQ(Board(), old_board_) << c.kind;
@@ -410,17 +492,38 @@ TEST_F(AreajoinTest, TheBoardIsReplacedWhereItIs) {
   EXPECT_EQ(Names(box_.Path("c/BBS")), std::set<std::string>{"FBOARDS.DAT"});
 }
 
-TEST_F(AreajoinTest, CtrlCEndsAtTheNextScreenLine) {
+// Ctrl-C ends the run at its next record, line or screen write. While the
+// old board is copied, the board stays as it was; once an area is added,
+// the new board holds it, and the screen shows it before the "^C".
+TEST_F(AreajoinTest, CtrlCEndsAtTheNextRecordOrLine) {
   box_.Put("work/AREAS.CD", Crlf("D:\\A\nD:\\B\n"));
-  // The 1st operation is the lock of the data directory; Ctrl-C comes with
-  // the 2nd, the open of the board file, so the next line on the screen is
-  // the last. The new board holds the record of that line.
+  // The 1st operation is the lock; Ctrl-C comes with the 2nd, the open of
+  // the board file, and ends the run at the first record of the copy.
   ToolRun run = Run({"C:\\BBS"}, {{"DOSTEST_SIGINT_AT", "2"}});
   EXPECT_EQ(run.status, 255);
   EXPECT_EQ(run.report, "");
-  EXPECT_EQ(run.console,
-            "Adding AREAS.CD to C:\\BBS\\FBOARDS.DAT.\r\nArea name: " +
-                kPrefix + "A^C\r\n");
+  EXPECT_EQ(run.console, "Adding AREAS.CD to C:\\BBS\\FBOARDS.DAT.\r\n^C\r\n");
+  EXPECT_EQ(Board(), old_board_);
+  EXPECT_EQ(Names(box_.Path("c/BBS")), std::set<std::string>{"FBOARDS.DAT"});
+
+  // With the look-up of the listings in the data directory, made for the
+  // first line, it ends after that line.
+  const fs::path trace = box_.Path("trace.txt");
+  ASSERT_EQ(Run({"C:\\BBS"}, {{"DOSTEST_TRACE", trace.string()}}).status, 0);
+  std::ifstream lines(trace);
+  std::string number, op, name, at;
+  while (lines >> number >> op && std::getline(lines, name)) {
+    if (op == "find") {
+      at = number;
+      break;
+    }
+  }
+  ASSERT_FALSE(at.empty());
+  box_.Put("c/BBS/FBOARDS.DAT", old_board_);
+  run = Run({"C:\\BBS"}, {{"DOSTEST_SIGINT_AT", at}});
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.console, "Adding AREAS.CD to C:\\BBS\\FBOARDS.DAT.\r\n" +
+                             AreaLines("A", "@FILES1", "D:\\A\\") + "^C\r\n");
   EXPECT_EQ(Added(), AddedRecord("A", "@FILES1", "D:\\A\\"));
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -103,7 +104,7 @@ TEST_F(DiscareasTest, DirectoriesThatAreAreasAlreadyAreLeftOut) {
                  "C:\\BBS\\DFILES\\FBOARDS.DAT.\n"));
 
   ToolRun missing = Run({"D", "SFFILES.BBS", "C:\\NONE"});
-  EXPECT_EQ(missing.status, 0);
+  EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.report, "");
   EXPECT_EQ(missing.console,
             Crlf("C:\\NONE\\FBOARDS.DAT not found....\n\nExiting\n\n"));
@@ -150,11 +151,18 @@ TEST_F(DiscareasTest, ItsOutputMakesTheBoardAHandWrittenOneMakes) {
 TEST_F(DiscareasTest, UsageFlagsAndErrors) {
   MakeDisc("d");
   const std::string usage = Run({}).console;
-  EXPECT_NE(usage.find("DISCAREAS <drive> <list name>"), std::string::npos);
-  for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{}, {"D"}, {"--help"}, {"-h"}}) {
-    ToolRun run = Run(args);
-    EXPECT_EQ(run.status, 0);
+  EXPECT_NE(usage.find("DISCAREAS [-o <file>] <drive> <list name>"),
+            std::string::npos);
+  // The usage screen because arguments are missing is a run that did not
+  // do what was asked; asked for, it is one that did.
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {{{}, 1},          {{"D"}, 1},     {{"-o", "X", "D"}, 1},
+               {{"D", "X", "-o"}, 1}, {{"--help"}, 0}, {{"-h"}, 0}};
+  for (const Case& c : cases) {
+    ToolRun run = Run(c.args);
+    EXPECT_EQ(run.status, c.status) << c.args.size();
     EXPECT_EQ(run.console, usage);
     EXPECT_EQ(run.report, "");
   }
@@ -164,20 +172,156 @@ TEST_F(DiscareasTest, UsageFlagsAndErrors) {
   EXPECT_EQ(version.console, "");
 
   ToolRun none = Run({"D", "FILES.BBS"});
-  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.report, "");
   EXPECT_EQ(none.console, Crlf("No FILES.BBS was found on drive D:.\n"));
 
-  // A drive not ready: the report, and nothing else on standard output.
+  // A drive that leads nowhere is said before anything else, as discfeed
+  // says it; standard output, where AREAS.CD goes, stays empty.
   ToolRun not_ready = Run({"D", "SFFILES.BBS"}, "nothing-here");
-  EXPECT_EQ(not_ready.status, 152);
-  EXPECT_EQ(not_ready.console, Crlf("D:\\: drive not ready\n"));
-  EXPECT_TRUE(not_ready.report.rfind("Runtime error 152 at 0004:", 0) == 0)
-      << not_ready.report;
-  EXPECT_EQ(not_ready.report.find('\n'), not_ready.report.size() - 1);
-  ToolRun unmapped = Run({"E", "SFFILES.BBS"});
-  EXPECT_EQ(unmapped.status, 3);
-  EXPECT_EQ(unmapped.console, Crlf("E:\\: path not found\n"));
+  EXPECT_EQ(not_ready.status, 1);
+  EXPECT_EQ(not_ready.console, "Drive D: is not ready; DOSDRIVE_D names " +
+                                   box_.Path("nothing-here").string() +
+                                   ".\r\n");
+  EXPECT_EQ(not_ready.report, "");
+  ToolRun unmapped = Run({"E", "SFFILES.BBS", "C:\\NONE"});
+  EXPECT_EQ(unmapped.status, 1);
+  EXPECT_EQ(unmapped.console,
+            "Drive E: is not mapped; set DOSDRIVE_E to the disc's directory "
+            "or image.\r\n");
+  EXPECT_EQ(unmapped.report, "");
+}
+
+// Standard output holds only AREAS.CD: the runtime error report goes to
+// the screen, and a failed write of the lines themselves (a full disk) is
+// the report 101, never a cut AREAS.CD that ends with status 0. With -o
+// FILE, FILE is written whole or not at all.
+TEST_F(DiscareasTest, TheLinesAreWrittenWholeOrNotAtAll) {
+  MakeDisc("d");
+  ToolRun full = RunTool({DISCAREAS_PATH,
+                          {"D", "SFFILES.BBS"},
+                          box_.MakeDir("work"),
+                          {{"DOSDRIVE_D", box_.Path("d").string()},
+                           {"DOSTEST_FAIL_OP", "write"},
+                           {"DOSTEST_FAIL_AT", "1"}}});
+  EXPECT_EQ(full.status, 101);
+  EXPECT_EQ(full.report, "");
+  EXPECT_TRUE(std::regex_search(
+      full.console,
+      std::regex("standard output: disk write error\r\nRuntime error 101 at "
+                 "0004:[0-9A-F]{4}\\.\r\n$")))
+      << full.console;
+  if (fs::exists("/dev/full")) {
+    ToolRun dev_full = RunTool({"/bin/sh",
+                                {"-c", std::string(DISCAREAS_PATH) +
+                                           " D SFFILES.BBS >/dev/full"},
+                                box_.Path("work"),
+                                {{"DOSDRIVE_D", box_.Path("d").string()}}});
+    EXPECT_EQ(dev_full.status, 101) << dev_full.console;
+  }
+
+  // -o FILE: the lines, and nothing on standard output; the old file is
+  // replaced whole.
+  box_.Put("work/AREAS.CD", "old lines\r\n");
+  ToolRun to_file = Run({"-o", "AREAS.CD", "D", "SFFILES.BBS"});
+  EXPECT_EQ(to_file.status, 0) << to_file.console;
+  EXPECT_EQ(to_file.report, "");
+  EXPECT_EQ(box_.Get("work/AREAS.CD"),
+            Crlf("D:\\\nD:\\GAMES\\ARCADE\nD:\\UTIL\n"));
+  ToolRun to_new = Run({"D", "SFFILES.BBS", "-o", "new.cd"});
+  EXPECT_EQ(to_new.status, 0) << to_new.console;
+  EXPECT_EQ(box_.Get("work/NEW.CD"), box_.Get("work/AREAS.CD"));
+  // A write that fails leaves the old file as it was, and nothing beside.
+  box_.Put("work/AREAS.CD", "old lines\r\n");
+  ToolRun failed = RunTool({DISCAREAS_PATH,
+                            {"-o", "AREAS.CD", "D", "SFFILES.BBS"},
+                            box_.Path("work"),
+                            {{"DOSDRIVE_D", box_.Path("d").string()},
+                             {"DOSTEST_FAIL_OP", "write"},
+                             {"DOSTEST_FAIL_KIND", "shortwrite"},
+                             {"DOSTEST_FAIL_AT", "1"}}});
+  EXPECT_EQ(failed.status, 101);
+  EXPECT_EQ(box_.Get("work/AREAS.CD"), "old lines\r\n");
+  EXPECT_FALSE(box_.Exists("work/AREAS.$$$"));
+  EXPECT_NE(failed.console.find("AREAS.CD: disk write error\r\n"),
+            std::string::npos)
+      << failed.console;
+}
+
+// The walk goes through the drive's own directories: a link back to a
+// directory already walked is passed over (and counted), so a looping tree
+// ends; a tree deeper than any name a DOS call takes is walked whole, each
+// list found where it is; a directory that cannot be read is said, and
+// the walk goes on.
+TEST_F(DiscareasTest, EveryWalkEndsAndFindsEveryList) {
+  const std::string list = Crlf("PACMAN.ZIP   Eat the dots\n");
+  box_.Put("d/GAMES/SFFILES.BBS", list);
+  box_.Put("d/UTIL/SFFILES.BBS", list);
+  fs::create_directory_symlink(".", box_.Path("d/GAMES/AGAIN"));
+  fs::create_directory_symlink("..", box_.Path("d/UTIL/UP"));
+  ToolRun looped = Run({"D", "SFFILES.BBS"});
+  EXPECT_EQ(looped.status, 0);
+  EXPECT_EQ(looped.report, Crlf("D:\\GAMES\nD:\\UTIL\n"));
+  EXPECT_EQ(looped.console,
+            Crlf("2 links to directories already walked passed over.\n"));
+
+  // Nine levels of 8-character names, and a long name on a sibling's way:
+  // every path past 30 characters is left out by name, none is lost, and
+  // none stops the walk.
+  Sandbox deep;
+  std::string path = "d";
+  std::string dos = "D:";
+  for (int level = 1; level <= 9; ++level) {
+    const std::string name = "LEVEL00" + std::to_string(level);
+    path += "/" + name;
+    dos += "\\" + name;
+    deep.Put(path + "/SFFILES.BBS", list);
+  }
+  deep.Put(
+      "d/SHAREWARE_COLLECTION_1994/GAMES_AND_ENTERTAINMENT/"
+      "ARCADE_ACTION_SHOOTERS/SPACE/SFFILES.BBS",
+      list);
+  deep.Put(
+      "d/SHAREWARE_COLLECTION_1994/GAMES_AND_ENTERTAINMENT/"
+      "ARCADE_ACTION_SHOOTERS/MAZE/SFFILES.BBS",
+      list);
+  deep.MakeDir("work");
+  ToolRun walked = RunTool({DISCAREAS_PATH,
+                            {"D", "SFFILES.BBS"},
+                            deep.Path("work"),
+                            {{"DOSDRIVE_D", deep.Path("d").string()}}});
+  EXPECT_EQ(walked.status, 0) << walked.console;
+  EXPECT_EQ(walked.report, Crlf("D:\\LEVEL001\nD:\\LEVEL001\\LEVEL002\n"
+                                "D:\\LEVEL001\\LEVEL002\\LEVEL003\n"));
+  std::string left_out;
+  std::string at = "D:\\LEVEL001\\LEVEL002\\LEVEL003";
+  for (int level = 4; level <= 9; ++level) {
+    at += "\\LEVEL00" + std::to_string(level);
+    left_out += "Left out: " + at + "\\ is longer than 30 characters.\n";
+  }
+  const std::string shareware =
+      "D:\\SHAREWARE_COLLECTION_1994\\GAMES_AND_ENTERTAINMENT\\"
+      "ARCADE_ACTION_SHOOTERS\\";
+  EXPECT_EQ(walked.console,
+            Crlf(left_out + "Left out: " + shareware +
+                 "MAZE\\ is longer than 30 characters.\n" + "Left out: " +
+                 shareware + "SPACE\\ is longer than 30 characters.\n" +
+                 "8 directories left out: too long for an area's path.\n"));
+
+  // A directory that cannot be read: said, with its error, and the rest
+  // of the drive walked.
+  ToolRun unreadable = RunTool({DISCAREAS_PATH,
+                                {"D", "SFFILES.BBS"},
+                                box_.Path("work"),
+                                {{"DOSDRIVE_D", box_.Path("d").string()},
+                                 {"DOSTEST_FAIL_OP", "find"},
+                                 {"DOSTEST_FAIL_NAME", "D:\\GAMES\\"},
+                                 {"DOSTEST_FAIL_AT", "1"}}});
+  EXPECT_EQ(unreadable.status, 1);
+  EXPECT_EQ(unreadable.report, Crlf("D:\\UTIL\n"));
+  EXPECT_EQ(unreadable.console,
+            Crlf("Cannot read D:\\GAMES\\: data error (error 154).\n"
+                 "1 link to a directory already walked passed over.\n"));
 }
 
 }  // namespace

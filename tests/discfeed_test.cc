@@ -64,6 +64,18 @@ int CountOf(const std::string& listing) {
                                                  << 8;
 }
 
+// The line of totals before the end: entries added, the areas on the disc
+// drive and the listed files not found there.
+std::string Totals(int added, int areas, int not_found, char drive = 'D') {
+  auto counted = [](int n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  return "Added " + counted(added, "entry", "entries") + " to the " +
+         counted(areas, "area", "areas") + " on drive " + drive + ":; " +
+         counted(not_found, "listed file was", "listed files were") +
+         " not found.\r\n";
+}
+
 int AddedLines(const std::string& console) {
   int count = 0;
   for (size_t at = console.find("\r\n    Added "); at != std::string::npos;
@@ -148,7 +160,7 @@ TEST_F(DiscfeedTest, UsageScreenWithFewerThanSixArguments) {
   for (size_t n : {0u, 5u}) {
     std::vector<std::string> args(kArgs.begin(), kArgs.begin() + n);
     ToolRun run = Run(args, {{"DOSTEST_COUNT", box_.Path("counts").string()}});
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.report, "");
     EXPECT_EQ(
         run.console,
@@ -226,7 +238,8 @@ TEST_F(DiscfeedTest, WalksEveryArea) {
                   ".dir     \r\n"
                   "HD Dir C:\\BBS\\UP\\.dir   \r\n"
                   "ROOT.dir     \r\n"
-                  "HD Dir \\ROOT.dir   \r\n"
+                  "HD Dir \\ROOT.dir   \r\n" +
+                  Totals(7, 3, 2) +
                   "\r\n"
                   "Done.\r\n"
                   "\r\n")
@@ -242,11 +255,15 @@ TEST_F(DiscfeedTest, WalksEveryArea) {
 }
 
 TEST_F(DiscfeedTest, EmptyAndMissingBoard) {
+  // A board without areas has none on the disc drive: the run did nothing
+  // of what was asked, and says so.
   Board({});
   ToolRun run = Run();
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.report, "");
-  EXPECT_EQ(run.console, "Adding FILES to FILES.DIR.\r\n\r\nDone.\r\n\r\n");
+  EXPECT_EQ(run.console,
+            "Adding FILES to FILES.DIR.\r\n"
+            "No area of the board is on drive D:.\r\n\r\nDone.\r\n\r\n");
 
   // A board that cannot be opened ends the run with the report; the screen
   // first names the file as the tool spelt it, and what went wrong.
@@ -422,7 +439,8 @@ TEST_F(DiscfeedTest, ListingsWithAPieceOfARecord) {
     if (c.with_list) box_.Put("d/GAMES/SFFILES.BBS", "FOO.ZIP Some text\r\n");
     box_.Put("c/BBS/DFILES/FILES1.dir", c.before);
     ToolRun run = Run();
-    EXPECT_EQ(run.status, 0) << c.what;
+    // Without the list, the run says that none was found and ends with 1.
+    EXPECT_EQ(run.status, c.with_list ? 0 : 1) << c.what;
     EXPECT_EQ(Dfiles("FILES1.dir"), c.after) << c.what;
   }
 }
@@ -457,25 +475,29 @@ TEST_F(DiscfeedTest, UnmappedDiscDriveIsNamedAfterTheStartLine) {
   std::vector<std::string> args = kArgs;
   args[3] = "e";
   ToolRun run = Run(args);
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.console,
             "Adding FILES to FILES.DIR.\r\n"
             "Drive E: is not mapped; set DOSDRIVE_E to the disc's directory "
             "or image.\r\n"
             "@FILES1.dir     \r\n"
             "CDROM Dir C:\\BBS\\DFILES\\FILES1.dir   \r\n"
-            "Opening E:\\GAMES\\SFFILES.BBS\r\n"
-            "No SFFILES.BBS was found in any of the 1 areas on drive E:.\r\n"
+            "Opening E:\\GAMES\\SFFILES.BBS\r\n" +
+                Totals(0, 1, 0, 'E') +
+                "No SFFILES.BBS was found in any of the 1 areas on drive E:.\r\n"
             "\r\n"
             "Done.\r\n"
             "\r\n");
   EXPECT_EQ(Dfiles("FILES1.DIR"), Header(0));
 
-  // A drive that is no letter has no mapping to ask for.
+  // A drive that is no letter has no mapping to ask for, and no area.
   Board({});
   args[3] = "1";
   run = Run(args);
-  EXPECT_EQ(run.console, "Adding FILES to FILES.DIR.\r\n\r\nDone.\r\n\r\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.console,
+            "Adding FILES to FILES.DIR.\r\n"
+            "No area of the board is on drive 1:.\r\n\r\nDone.\r\n\r\n");
 
   fs::remove(box_.Path("c/BBS/DFILES/FBOARDS.DAT"));
   args[3] = "E";
@@ -529,7 +551,7 @@ TEST_F(DiscfeedTest, DiscDriveThatIsNotReadyIsNamedAndTheRunGoesOn) {
     fs::remove(box_.Path("c/BBS/UP/UPLOADS.DIR"));
     const std::string value = box_.Path(mapping).string();
     ToolRun run = Run(kArgs, {{"DOSDRIVE_D", value}});
-    EXPECT_EQ(run.status, 0) << mapping;
+    EXPECT_EQ(run.status, 1) << mapping;
     EXPECT_EQ(run.report, "") << mapping;
     EXPECT_EQ(run.console,
               "Adding FILES to FILES.DIR.\r\n"
@@ -547,7 +569,8 @@ TEST_F(DiscfeedTest, DiscDriveThatIsNotReadyIsNamedAndTheRunGoesOn) {
                   "CDROM Dir C:\\BBS\\DFILES\\FILES2.dir   \r\n"
                   "Opening d:\\UTIL\\SFFILES.BBS\r\n"
                   "Cannot read d:\\UTIL\\SFFILES.BBS: drive not ready "
-                  "(error 152).\r\n"
+                  "(error 152).\r\n" +
+                  Totals(0, 2, 0) +
                   "\r\n"
                   "Done.\r\n"
                   "\r\n")
@@ -580,18 +603,21 @@ TEST_F(DiscfeedTest, AListThatCannotBeOpenedIsSaidSo) {
     std::string util;
     std::string games_listing;
     std::string util_listing;
+    std::string totals;
+    int status;
   } cases[] = {
       {"io", "1",
        "Cannot read D:\\GAMES\\SFFILES.BBS: data error (error 154).\r\n",
-       "    Added ARC.EXE\r\n", Header(0), util_entries},
+       "    Added ARC.EXE\r\n", Header(0), util_entries, Totals(1, 3, 0), 1},
       {"denied", "1",
        "Cannot read D:\\GAMES\\SFFILES.BBS: access denied (error 005).\r\n",
-       "    Added ARC.EXE\r\n", Header(0), util_entries},
+       "    Added ARC.EXE\r\n", Header(0), util_entries, Totals(1, 3, 0), 1},
       {"io", "3", kGamesAdded.substr(games_opening.size()),
        "Cannot read d:\\UTIL\\SFFILES.BBS: data error (error 154).\r\n",
-       Header(6) + kGamesEntries, Header(0)},
+       Header(6) + kGamesEntries, Header(0), Totals(6, 3, 2), 1},
       // "Not found" is a missing list: nothing said.
-      {"notfound", "1", "", "    Added ARC.EXE\r\n", Header(0), util_entries},
+      {"notfound", "1", "", "    Added ARC.EXE\r\n", Header(0), util_entries,
+       Totals(1, 3, 0), 0},
   };
   for (const Case& c : cases) {
     const std::string what = std::string(c.kind) + " at " + c.at;
@@ -602,7 +628,7 @@ TEST_F(DiscfeedTest, AListThatCannotBeOpenedIsSaidSo) {
                               {"DOSTEST_FAIL_NAME", "SFFILES.BBS"},
                               {"DOSTEST_FAIL_KIND", c.kind},
                               {"DOSTEST_FAIL_AT", c.at}});
-    EXPECT_EQ(run.status, 0) << what;
+    EXPECT_EQ(run.status, c.status) << what;
     EXPECT_EQ(run.report, "") << what;
     EXPECT_EQ(run.console,
               "Adding FILES to FILES.DIR.\r\n"
@@ -614,7 +640,7 @@ TEST_F(DiscfeedTest, AListThatCannotBeOpenedIsSaidSo) {
                   "Opening D:\\NOLIST\\SFFILES.BBS\r\n"
                   "ARCHIVE.dir     \r\n"
                   "HD Dir d:\\UTIL\\ARCHIVE.dir   \r\n" +
-                  util_opening + c.util + "\r\nDone.\r\n\r\n")
+                  util_opening + c.util + c.totals + "\r\nDone.\r\n\r\n")
         << what;
     EXPECT_EQ(Dfiles("FILES1.DIR"), c.games_listing) << what;
     EXPECT_EQ(Dfiles("FILES2.DIR"), Header(0)) << what;
@@ -630,7 +656,7 @@ TEST_F(DiscfeedTest, AListThatCannotBeOpenedIsSaidSo) {
   fs::remove(box_.Path("c/BBS/DFILES/FILES1.DIR"));
   fs::remove(box_.Path("c/BBS/DFILES/FILES2.DIR"));
   ToolRun run = Run();
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.console,
             "Adding FILES to FILES.DIR.\r\n"
             "@FILES1.dir     \r\n"
@@ -640,8 +666,8 @@ TEST_F(DiscfeedTest, AListThatCannotBeOpenedIsSaidSo) {
                 "(error 005).\r\n"
                 "@FILES2.dir     \r\n"
                 "CDROM Dir C:\\BBS\\DFILES\\FILES2.dir   \r\n"
-                "Opening D:\\NOLIST\\SFFILES.BBS\r\n"
-                "\r\nDone.\r\n\r\n");
+                "Opening D:\\NOLIST\\SFFILES.BBS\r\n" +
+                Totals(0, 2, 0) + "\r\nDone.\r\n\r\n");
   EXPECT_EQ(Dfiles("FILES1.DIR"), Header(0));
 }
 
@@ -664,7 +690,7 @@ TEST_F(DiscfeedTest, NoListOnTheWholeDiscIsSaidAtTheEnd) {
   args[0] = "sffiles.bbs";
   args[3] = "d:";
   ToolRun run = Run(args);
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.report, "");
   EXPECT_EQ(run.console,
             "Adding FILES to FILES.DIR.\r\n"
@@ -680,8 +706,9 @@ TEST_F(DiscfeedTest, NoListOnTheWholeDiscIsSaidAtTheEnd) {
             "Opening d:\\UTIL\\sffiles.bbs\r\n"
             "@FILES3.dir     \r\n"
             "CDROM Dir C:\\BBS\\DFILES\\FILES3.dir   \r\n"
-            "Opening D:\\GONE\\sffiles.bbs\r\n"
-            "No SFFILES.BBS was found in any of the 3 areas on drive D:.\r\n"
+            "Opening D:\\GONE\\sffiles.bbs\r\n" +
+                Totals(0, 3, 0) +
+                "No SFFILES.BBS was found in any of the 3 areas on drive D:.\r\n"
             "\r\n"
             "Done.\r\n"
             "\r\n");
@@ -696,7 +723,8 @@ TEST_F(DiscfeedTest, NoListOnTheWholeDiscIsSaidAtTheEnd) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.console.find("No SFFILES.BBS"), std::string::npos)
       << run.console;
-  const std::string end = "Opening D:\\GONE\\sffiles.bbs\r\n\r\nDone.\r\n\r\n";
+  const std::string end = "Opening D:\\GONE\\sffiles.bbs\r\n" +
+                          Totals(0, 3, 0) + "\r\nDone.\r\n\r\n";
   ASSERT_GE(run.console.size(), end.size());
   EXPECT_EQ(run.console.substr(run.console.size() - end.size()), end);
 }
