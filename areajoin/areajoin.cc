@@ -151,7 +151,7 @@ bool StartsWithDrive(const ShortString& line) {
 // A line that adds nothing, after the records before it: the line and an
 // empty one. `failed`: the line was not added as asked.
 void Tell(RecordFile* target, const ShortString& text, bool failed) {
-  target->Announce(text + "\r\n\r\n");
+  target->Announce(text.str() + "\r\n\r\n");
   if (failed) NoteNotDone();
 }
 
@@ -247,9 +247,9 @@ int main(int argc, char** argv) {
     target->Write(board);
     area_paths.insert(std::move(path_key));
     // The area's lines show once its record is in the board.
-    target->Announce("Area name: " + AreaName(board) + "Filename : " +
-                     ListName(board) + "\r\n" + " Path     : " +
-                     AreaPath(board) + "\r\n\r\n");
+    target->Announce(("Area name: " + AreaName(board)).str() +
+                     ("Filename : " + ListName(board)).str() + "\r\n" +
+                     (" Path     : " + AreaPath(board)).str() + "\r\n\r\n");
   }
 
   areas_file.Close();

@@ -20,7 +20,9 @@ bool TryLock(const ShortString& data_dir, bool exclusive) {
       host::TryLockBoard((data_dir + kBoardFileName).view(), exclusive, &taken,
                          host::NameFrom::kArgument);
   if (status.ok()) return taken;
-  if (!status.absent()) {
+  // A directory or drive that is not there is said by the open of the
+  // board, which fails for the same reason.
+  if (!status.absent() && status.code != kDriveNotReady) {
     WriteLine("Cannot lock " + data_dir + ": " +
               ShortString(ErrorMeaning(status.code)) + "; going on without.");
   }

@@ -16,8 +16,9 @@ namespace dosrt {
 // another run holds one that conflicts, writes the line "Waiting for
 // another run to finish with <data_dir>FBOARDS.DAT..." once and waits; a
 // Ctrl-Break, hang-up or termination ends the wait as it ends the run at a
-// console write. A directory that is not there is left to the tool's own
-// open of the board; a lock that cannot be taken for any other reason is
+// console write. A directory or drive that is not there is left to the
+// tool's own open of the board; a lock that cannot be taken for any other
+// reason is
 // said ("Cannot lock <data_dir>: <meaning>; going on without.") and the run
 // goes on without it.
 void LockBoard(const ShortString& data_dir, bool exclusive);

@@ -10,7 +10,8 @@ namespace dosrt {
 // "Drive E: is not mapped; set DOSDRIVE_E to the disc's directory or
 // image." for a letter without a mapping, "Drive D: is not ready; <why>."
 // for one that is not ready (common/drives.h); empty for a ready drive and
-// for a byte that is no drive letter.
+// for a byte that is no drive letter. The tools show it, as every text, cut
+// at 255 characters.
 std::string DriveProblemLine(char letter);
 
 }  // namespace dosrt

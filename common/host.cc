@@ -441,6 +441,9 @@ IoStatus TryLockBoard(std::string_view dos_board, bool exclusive, bool* taken,
     return status;
   }
   status = place.volume->TryLockBeside(place.dir, board.name, exclusive, taken);
+  // What was read of the directories before the lock was held may be what
+  // another run changed since: it is read again.
+  cache.Clear();
   return status.absent() ? IoStatus{kPathNotFound} : status;
 }
 

@@ -92,7 +92,8 @@ IoStatus DiscardReplacement(const File& file);
 // symbolic link to it followed), or on the directory the name is in when
 // there is no such file: `*taken` is false while another run holds one that
 // conflicts. A directory of a disc image needs none; 3 when the directory
-// is not there.
+// is not there. Every directory read before is read again after it, since
+// another run may have changed it.
 IoStatus TryLockBoard(std::string_view dos_board, bool exclusive, bool* taken,
                       NameFrom from = NameFrom::kFile);
 

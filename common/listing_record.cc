@@ -59,7 +59,10 @@ ShortString ListingFileName(const BoardRecord& board,
 }
 
 bool ListNameIsPlain(const BoardRecord& board) {
-  return ListName(board).view().find_first_of("\\/:") == std::string_view::npos;
+  // Only what is opened counts: a name ends at a NUL.
+  const std::string_view name = ListName(board).view();
+  return name.substr(0, name.find('\0')).find_first_of("\\/:") ==
+         std::string_view::npos;
 }
 
 }  // namespace dosrt

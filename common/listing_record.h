@@ -55,9 +55,10 @@ void SetEntryCount(ListingRecord& header, uint16_t value);
 // other area AddBackslash(AreaPath) + ListName + ".dir".
 ShortString ListingFileName(const BoardRecord& board,
                             const ShortString& data_dir);
-// False when the area's ListName holds '\', '/' or ':': it then names no
-// listing (a name that would lead into another directory or drive), and
-// the listing is "path not found" (3).
+// False when the area's ListName holds '\', '/' or ':' before any NUL
+// (where a name is cut when it is opened): it then names no listing (a
+// name that would lead into another directory or drive), and the listing
+// is "path not found" (3).
 bool ListNameIsPlain(const BoardRecord& board);
 
 }  // namespace dosrt

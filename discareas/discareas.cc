@@ -260,7 +260,7 @@ int main(int argc, char** argv) {
   TakeArguments();
   const std::string drive_problem = dosrt::DriveProblemLine(drive_letter);
   if (!drive_problem.empty()) {
-    WriteLine(drive_problem);
+    WriteLine(ShortString(drive_problem));
     NoteNotDone();
     EndRun();
   }

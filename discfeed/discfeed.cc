@@ -183,7 +183,7 @@ void ImportList() {
       continue;
     }
     if (!looked.ok()) {
-      listing_file.Announce(CannotRead(dir + name, looked) + "\r\n");
+      listing_file.Announce(CannotRead(dir + name, looked).str() + "\r\n");
       continue;
     }
     ShortString date_text = TodayString();
@@ -200,8 +200,8 @@ void ImportList() {
     ++entries_added;
     listed_names.insert(std::move(key));
     // The line shows once the entry is in the listing.
-    listing_file.Announce("    Added " + RemoveSpaces(FileName(record)) +
-                          "\r\n");
+    listing_file.Announce(
+        ("    Added " + RemoveSpaces(FileName(record))).str() + "\r\n");
   }
   list_file.Close();
 }
@@ -284,7 +284,7 @@ int main(int argc, char** argv) {
   const std::string drive_problem =
       DriveProblemLine(static_cast<char>(disc_letter));
   if (!drive_problem.empty()) {
-    WriteLine(drive_problem);
+    WriteLine(ShortString(drive_problem));
     NoteNotDone();
   }
   LockBoard(data_dir, true);

@@ -75,7 +75,7 @@ TEST_F(AreadropTest, UsageScreenWithFewerThanTwoArguments) {
        {std::vector<std::string>{},
         std::vector<std::string>{"C:\\BBS\\DFILES"}}) {
     ToolRun run = Run(args);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.console,
               "AREADROP.EXE - Removes All files on a specified drive on your "
               "FBOARDS.DAT\r\n\r\n"
@@ -291,7 +291,7 @@ TEST_F(AreadropTest, NotFoundEnds) {
   };
   for (const Case& c : cases) {
     ToolRun run = Run({c.dir, "D"}, "work", c.env);
-    EXPECT_EQ(run.status, 0) << c.name;
+    EXPECT_EQ(run.status, 1) << c.name;
     EXPECT_EQ(run.report, "") << c.name;
     EXPECT_EQ(run.console, c.console) << c.name;
     EXPECT_EQ(Source(), source_) << c.name;
@@ -300,16 +300,23 @@ TEST_F(AreadropTest, NotFoundEnds) {
   }
   EXPECT_FALSE(box_.Exists("c/NOWHERE"));
 
-  // A read-only board file cannot be opened for reading and writing.
+  // A read-only board file is read as any other: the tool only reads it.
   fs::permissions(box_.Path("c/BBS/DFILES/FBOARDS.DAT"), fs::perms::owner_read);
   ToolRun run = Run({"C:\\BBS\\DFILES", "D"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.console, kUpdating +
-                             "C:\\BBS\\DFILES\\FBOARDS.DAT not "
-                             "found...." +
-                             kExiting);
-  EXPECT_TRUE(Names(box_.Path("work")).empty());
+  EXPECT_EQ(run.console.substr(run.console.size() - kDone.size()), kDone);
+  EXPECT_EQ(box_.Get("work/FBOARDS.DAT"), BoardBytes({uploads_}));
   EXPECT_EQ(Source(), source_);
+  fs::remove(box_.Path("work/FBOARDS.DAT"));
+
+  // A board that is there but cannot be read is no missing one: the
+  // report, with its number.
+  run = Run({"C:\\BBS\\DFILES", "D"}, "work",
+            {{"DOSTEST_FAIL_OP", "open"}, {"DOSTEST_FAIL_AT", "1"}});
+  EXPECT_EQ(run.status, 154);
+  EXPECT_EQ(run.console,
+            kUpdating + "C:\\BBS\\DFILES\\fboards.dat: data error\r\n");
+  EXPECT_TRUE(Names(box_.Path("work")).empty());
 }
 
 // The current directory's board file is the one being read, however the two
@@ -363,7 +370,7 @@ TEST_F(AreadropTest, RefusesToOverwriteTheBoardFileItReads) {
     box_.Put(kBoard + "/FBOARDS.DAT", source_);  // the links stay
     std::set<std::string> before = Names(box_.Path(c.cwd));
     ToolRun run = Run({c.dir, "D"}, c.cwd, c.env);
-    EXPECT_EQ(run.status, 0) << c.name;
+    EXPECT_EQ(run.status, 1) << c.name;
     EXPECT_EQ(run.report, "") << c.name;
     EXPECT_EQ(run.console,
               "Updating " + c.shown +

@@ -176,6 +176,11 @@ std::string GarbageListingLines(const std::string& board, size_t n) {
   return listing.str() + "   \r\n" + listing.str() + ": path not found\r\n";
 }
 
+// The totals of a run over the one disc area that adds no entry.
+const std::string kNoneAdded =
+    "Added 0 entries to the 1 area on drive D:; 0 listed files were not "
+    "found.\r\n";
+
 // The list of an area on a disc drive that is not ready.
 const std::string kNotReadyList =
     "Opening D:\\GAMES\\SFFILES.BBS\r\n"
@@ -189,7 +194,7 @@ std::vector<BadInput> Cases() {
       // areajoin
       {"AreajoinGarbageAreasFile", Tool::kAreajoin,
        [](const Sandbox& box) { box.Put("work/AREAS.CD", Garbage(4096, 1)); },
-       0, 0, kDone, {"c/BBS/FBOARDS.DAT"},
+       1, 0, kDone, {"c/BBS/FBOARDS.DAT"},
        [](const Outcome& o) {
          const std::string& board = o.after.at("c/BBS/FBOARDS.DAT");
          EXPECT_EQ(board.substr(0, kBoardSize),
@@ -222,14 +227,15 @@ std::vector<BadInput> Cases() {
        [](const Sandbox& box) {
          box.Put("work/AREAS.CD", kLongLine + "\r\nD:\\PICS\r\n");
        },
-       0, 0,
+       1, 0,
        "Area name: " + kPrefix + "PICSFilename : @FILES1\r\n Path     : "
        "D:\\PICS\\\r\n\r\n" + kDone.substr(2),
        {"c/BBS/FBOARDS.DAT"},
        [](const Outcome& o) {
-         // The line is its first 255 characters, too long to add; the
+         // The line is its first 255 characters, without a drive; the
          // message is cut at 255 characters as every text is.
-         std::string shown = "Not added: " + std::string(244, 'A') + "\r\n";
+         std::string shown =
+             "Not added: " + std::string(244, 'A') + "\r\n\r\nArea name: ";
          EXPECT_NE(o.run.console.find(shown), std::string::npos);
          EXPECT_EQ(o.after.at("c/BBS/FBOARDS.DAT").size(), 2u * kBoardSize);
        }},
@@ -260,31 +266,31 @@ std::vector<BadInput> Cases() {
        }},
       // The message is the path and " not found....", cut at 255
       // characters as every text is.
-      {"AreajoinPathOf300Characters", Tool::kAreajoin, nullptr, 0, 0,
+      {"AreajoinPathOf300Characters", Tool::kAreajoin, nullptr, 1, 0,
        "\r\n" + kLongPath.substr(0, 255) + kExiting, {}, nullptr,
        {kLongPath}},
+      // A board or AREAS.CD that is there but cannot be opened is no
+      // missing one: the report says why.
       {"AreajoinBoardIsADirectory", Tool::kAreajoin,
        [](const Sandbox& box) {
          fs::remove(box.Path("c/BBS/FBOARDS.DAT"));
          box.MakeDir("c/BBS/FBOARDS.DAT");
        },
-       0, 0, "C:\\BBS\\FBOARDS.DAT not found...." + kExiting, {}},
+       5, 5, "C:\\BBS\\fboards.dat: access denied\r\n", {}},
       {"AreajoinAreasFileIsADirectory", Tool::kAreajoin,
        [](const Sandbox& box) {
          fs::remove(box.Path("work/AREAS.CD"));
          box.MakeDir("work/AREAS.CD");
        },
-       0, 0,
-       "AREAS.CD not found.... please make one if you plan to use this "
-       "program." + kExiting,
-       {}},
-      {"AreajoinDriveNamesAMissingDirectory", Tool::kAreajoin, nullptr, 0, 0,
-       "C:\\BBS\\FBOARDS.DAT not found...." + kExiting, {}, nullptr, {},
-       {{"DOSDRIVE_C", "/nonexistent/drive/c"}}},
+       5, 5, "areas.cd: access denied\r\n", {}},
+      {"AreajoinDriveNamesAMissingDirectory", Tool::kAreajoin, nullptr, 152,
+       152, "C:\\BBS\\FBOARDS.DAT.\r\nC:\\BBS\\fboards.dat: drive not ready\r\n",
+       {}, nullptr, {}, {{"DOSDRIVE_C", "/nonexistent/drive/c"}}},
       {"AreajoinDriveNamesAFileThatIsNoDiscImage", Tool::kAreajoin,
        [](const Sandbox& box) { box.Put("notadisc.img", Garbage(4096, 4)); },
-       0, 0, "C:\\BBS\\FBOARDS.DAT not found...." + kExiting, {}, nullptr, {},
-       {{"DOSDRIVE_C", "@notadisc.img"}}},
+       152, 152,
+       "C:\\BBS\\FBOARDS.DAT.\r\nC:\\BBS\\fboards.dat: drive not ready\r\n",
+       {}, nullptr, {}, {{"DOSDRIVE_C", "@notadisc.img"}}},
       {"AreajoinControlBytesAndCp437LettersInALine", Tool::kAreajoin,
        [](const Sandbox& box) {
          box.Put("work/AREAS.CD", "D:\\\x84RGER\\\x01\x07\x1B[2J\r\n");
@@ -372,7 +378,7 @@ std::vector<BadInput> Cases() {
        [](const Sandbox& box) {
          box.Put("d/GAMES/SFFILES.BBS", "\x1A" "FOO.ZIP      Foo\r\n");
        },
-       0, 0, "Opening D:\\GAMES\\SFFILES.BBS\r\n" + kDone,
+       0, 0, "Opening D:\\GAMES\\SFFILES.BBS\r\n" + kNoneAdded + kDone,
        {"c/BBS/DFILES/FILES1.DIR"},
        [](const Outcome& o) {
          EXPECT_EQ(o.after.at("c/BBS/DFILES/FILES1.DIR"),
@@ -380,14 +386,21 @@ std::vector<BadInput> Cases() {
        }},
       {"DiscfeedEmptyList", Tool::kDiscfeed,
        [](const Sandbox& box) { box.Put("d/GAMES/SFFILES.BBS", ""); }, 0, 0,
-       "Opening D:\\GAMES\\SFFILES.BBS\r\n" + kDone,
+       "Opening D:\\GAMES\\SFFILES.BBS\r\n" + kNoneAdded + kDone,
        {"c/BBS/DFILES/FILES1.DIR"}},
       {"DiscfeedEmptyBoard", Tool::kDiscfeed,
-       [](const Sandbox& box) { box.Put("c/BBS/DFILES/FBOARDS.DAT", ""); }, 0,
-       0, "Adding FILES to FILES.DIR.\r\n" + kDone, {}},
+       [](const Sandbox& box) { box.Put("c/BBS/DFILES/FBOARDS.DAT", ""); }, 1,
+       0,
+       "Adding FILES to FILES.DIR.\r\nNo area of the board is on drive D:.\r\n" +
+           kDone,
+       {}},
       {"DiscfeedEmptyListing", Tool::kDiscfeed,
        [](const Sandbox& box) { box.Put("c/BBS/DFILES/FILES1.DIR", ""); }, 0,
-       0, "    Added FOO.ZIP\r\n" + kDone, {"c/BBS/DFILES/FILES1.DIR"},
+       0,
+       "    Added FOO.ZIP\r\nAdded 1 entry to the 1 area on drive D:; 0 listed "
+       "files were not found.\r\n" +
+           kDone,
+       {"c/BBS/DFILES/FILES1.DIR"},
        [](const Outcome& o) {
          const std::string& listing = o.after.at("c/BBS/DFILES/FILES1.DIR");
          ExpectCountRight(listing);
@@ -406,10 +419,10 @@ std::vector<BadInput> Cases() {
          fs::remove(box.Path("d/GAMES/SFFILES.BBS"));
          box.MakeDir("d/GAMES/SFFILES.BBS");
        },
-       0, 0,
+       1, 0,
        "Opening D:\\GAMES\\SFFILES.BBS\r\n"
        "Cannot read D:\\GAMES\\SFFILES.BBS: access denied (error 005).\r\n" +
-           kDone,
+           kNoneAdded + kDone,
        {"c/BBS/DFILES/FILES1.DIR"}},
       {"DiscfeedBoardIsADirectory", Tool::kDiscfeed,
        [](const Sandbox& box) {
@@ -447,8 +460,8 @@ std::vector<BadInput> Cases() {
        }},
       // The drive's line names the mapping, cut with the line at 255
       // characters.
-      {"DiscfeedDiscDriveNamesAMissingDirectory", Tool::kDiscfeed, nullptr, 0,
-       0, kNotReadyList + kDone, {"c/BBS/DFILES/FILES1.DIR"},
+      {"DiscfeedDiscDriveNamesAMissingDirectory", Tool::kDiscfeed, nullptr, 1,
+       0, kNotReadyList + kNoneAdded + kDone, {"c/BBS/DFILES/FILES1.DIR"},
        [](const Outcome& o) {
          const std::string line = std::string(
              "\r\nDrive D: is not ready; DOSDRIVE_D names /nonexistent/" +
@@ -458,7 +471,7 @@ std::vector<BadInput> Cases() {
        {}, {{"DOSDRIVE_D", "/nonexistent/" + std::string(290, 'd')}}},
       {"DiscfeedDiscDriveNamesAFileThatIsNoDiscImage", Tool::kDiscfeed,
        [](const Sandbox& box) { box.Put("notadisc.img", Garbage(40000, 8)); },
-       0, 0, kNotReadyList + kDone, {"c/BBS/DFILES/FILES1.DIR"},
+       1, 0, kNotReadyList + kNoneAdded + kDone, {"c/BBS/DFILES/FILES1.DIR"},
        [](const Outcome& o) {
          const std::string line = "\r\nDrive D: is not ready; DOSDRIVE_D names " +
                                   o.box.Path("notadisc.img").string() +
@@ -519,7 +532,7 @@ std::vector<BadInput> Cases() {
        "FBOARDS.DAT to C:\\BBS\\DFILES\\\r\n\r\n",
        {"work/FBOARDS.DAT"},
        [](const Outcome& o) { EXPECT_EQ(o.after.at("work/FBOARDS.DAT"), ""); }},
-      {"AreadropPathOf300Characters", Tool::kAreadrop, nullptr, 0, 0,
+      {"AreadropPathOf300Characters", Tool::kAreadrop, nullptr, 1, 0,
        "\r\n" + kLongPath.substr(0, 255) + kExiting, {}, nullptr,
        {kLongPath, "D"}},
       {"AreadropBoardIsADirectory", Tool::kAreadrop,
@@ -527,7 +540,7 @@ std::vector<BadInput> Cases() {
          fs::remove(box.Path("c/BBS/DFILES/FBOARDS.DAT"));
          box.MakeDir("c/BBS/DFILES/FBOARDS.DAT");
        },
-       0, 0, "C:\\BBS\\DFILES\\FBOARDS.DAT not found...." + kExiting, {}},
+       5, 5, "C:\\BBS\\DFILES\\fboards.dat: access denied\r\n", {}},
       {"AreadropNewBoardIsADirectory", Tool::kAreadrop,
        [](const Sandbox& box) { box.MakeDir("work/FBOARDS.DAT"); }, 5, 5,
        "Updating C:\\BBS\\DFILES\\FBOARDS.DAT.\r\n"
@@ -545,8 +558,8 @@ std::vector<BadInput> Cases() {
                            kBoardSize));
        },
        {"C:\\..\\..\\BBS\\DFILES", "D"}},
-      {"AreadropDriveNamesAMissingDirectory", Tool::kAreadrop, nullptr, 0, 0,
-       "C:\\BBS\\DFILES\\FBOARDS.DAT not found...." + kExiting, {}, nullptr,
+      {"AreadropDriveNamesAMissingDirectory", Tool::kAreadrop, nullptr, 152,
+       152, "C:\\BBS\\DFILES\\fboards.dat: drive not ready\r\n", {}, nullptr,
        {}, {{"DOSDRIVE_C", "/nonexistent/drive/c"}}},
   };
 }

@@ -263,7 +263,10 @@ class EmulatorCheckTest : public testing::Test {
                      {{"DOSDRIVE_CONF", (board_ / "dosbox.conf").string()},
                       {"HOME", home_.string()}}});
         if (!listed) {
-          EXPECT_EQ(run.status, 3) << run.console;
+          EXPECT_EQ(run.status, 1) << run.console;
+          EXPECT_EQ(run.console, "Drive " + drive +
+                                     ": is not mapped; set DOSDRIVE_" + drive +
+                                     " to the disc's directory or image.\r\n");
           continue;
         }
         EXPECT_EQ(run.status, 0) << run.console << run.report;

@@ -184,14 +184,18 @@ TEST_F(FlagsTest, AFlagAmongOtherArgumentsIsNoFlag) {
        "@FILES1.dir     \r\n"
        "CDROM Dir C:\\BBS\\FILES1.dir   \r\n"
        "Opening D:\\GAMES\\--help\r\n"
+       "Added 0 entries to the 1 area on drive D:; 0 listed files were not "
+       "found.\r\n"
        "No --HELP was found in any of the 1 areas on drive D:.\r\n"
        "\r\nDone.\r\n\r\n"},
   };
+  // Each is a run that did not do what was asked (a board not found, the
+  // usage screen for too few arguments, no list found): status 1.
   for (const Case& c : cases) {
     std::string what = c.tool.name;
     for (const std::string& arg : c.args) what += " " + arg;
     ToolRun run = RunTool(Call(c.tool, c.args));
-    EXPECT_EQ(run.status, 0) << what;
+    EXPECT_EQ(run.status, 1) << what;
     EXPECT_EQ(run.report, "") << what;
     EXPECT_EQ(run.console, c.console) << what;
   }

@@ -337,7 +337,7 @@ std::string AreasCd(int lines, const std::string& top) {
   std::string text;
   for (int i = 0; i < lines; ++i) {
     if (i % 997 == 500) {
-      text += "D:\\A DIRECTORY NAME TOO LONG\\" + std::to_string(i) + "\r\n";
+      text += "   \r\n";
     } else if (i == lines / 2) {
       text += "\r\n";
     } else {
@@ -347,10 +347,13 @@ std::string AreasCd(int lines, const std::string& top) {
   return text;
 }
 
-// The number of areas areajoin adds for AreasCd(lines, ...).
+// The number of areas areajoin adds for AreasCd(lines, ...): its blank
+// lines add none.
 int AreasAdded(int lines) {
   int added = 0;
-  for (int i = 0; i < lines; ++i) added += i % 997 == 500 ? 0 : 1;
+  for (int i = 0; i < lines; ++i) {
+    added += i % 997 == 500 || i == lines / 2 ? 0 : 1;
+  }
   return added;
 }
 
@@ -479,13 +482,14 @@ constexpr int kNewLines = 5000;
 
 // areajoin killed at random moments. Whatever the moment and the signal,
 // the board is byte for byte the old one or the finished one. After a
-// hang-up or a termination the run ends with 128 + the signal (or 0 when it
-// had finished before the signal came), no FBOARDS.$$$ is left, and the
-// board is the finished one exactly when the screen got to "Done.": the
-// signal ends the run at its next console write, the rename comes right
-// before "Done.", and a run cut off before it removes its new board. A
-// SIGKILL may leave FBOARDS.$$$ behind; the next run empties it and uses it
-// again. That next run adds every area once to the board the kill left.
+// hang-up or a termination the run is ended by that signal (or ends with 0
+// when it had finished before the signal came), no FBOARDS.$$$ is left, and
+// the board is the finished one exactly when the screen got to "Done.":
+// the signal ends the run at its next record, line or console write, the
+// rename comes right before "Done.", and a run cut off before it removes
+// its new board. A SIGKILL may leave FBOARDS.$$$ behind; the next run
+// removes it and makes its own. That next run adds each area once: all of
+// them to the old board, none to the finished one.
 TEST(KillTest, AreajoinLeavesTheOldBoardOrTheFinishedOne) {
   std::mt19937 random = SeededRandom("kills of areajoin");
   Sandbox box;
@@ -495,10 +499,9 @@ TEST(KillTest, AreajoinLeavesTheOldBoardOrTheFinishedOne) {
   const fs::path temp = box.Path(kTempPath);
   const ToolCall call = AreajoinCall(box, "work");
 
-  // The two boards a killed run may leave, and what a clean run makes of
-  // each: `finished` from the old one, `twice` from the finished one. The
-  // shorter of two clean runs from the old board is the span the kills are
-  // spread over.
+  // The two boards a killed run may leave; a clean run makes `finished` of
+  // each. The shorter of two clean runs from the old board is the span the
+  // kills are spread over.
   auto span = Clock::duration::max();
   ToolRun clean;
   for (int i = 0; i < 2; ++i) {
@@ -514,9 +517,7 @@ TEST(KillTest, AreajoinLeavesTheOldBoardOrTheFinishedOne) {
   ASSERT_TRUE(StartsWith(finished, old_board));
   const ToolRun clean_again = RunTool(call);
   ASSERT_EQ(clean_again.status, 0) << clean_again.report;
-  const std::string twice = ReadBytes(board);
-  ASSERT_EQ(twice.size(), finished.size() + added * kBoardSize);
-  ASSERT_TRUE(StartsWith(twice, finished));
+  ASSERT_EQ(ReadBytes(board), finished);
   ASSERT_FALSE(fs::exists(temp));
   const auto span_us = std::chrono::duration_cast<microseconds>(span).count();
   // A tenth past the span: a kill after the end must hold too.
@@ -551,6 +552,7 @@ TEST(KillTest, AreajoinLeavesTheOldBoardOrTheFinishedOne) {
       } else {
         ++figures.cut[signal_number];
         EXPECT_EQ(run.status, 128 + signal_number) << what;
+        EXPECT_EQ(run.signal, signal_number) << what;
         if (signal_number != SIGKILL) {
           const bool done = run.console.find("Done.\r\n") != std::string::npos;
           EXPECT_EQ(is_finished, done)
@@ -560,9 +562,7 @@ TEST(KillTest, AreajoinLeavesTheOldBoardOrTheFinishedOne) {
           EXPECT_FALSE(fs::exists(temp)) << what << "FBOARDS.$$$ is left";
         }
       }
-      struct stat stale {};
-      const bool has_stale = stat(temp.c_str(), &stale) == 0;
-      if (has_stale) ++figures.stale[signal_number];
+      if (fs::exists(temp)) ++figures.stale[signal_number];
 
       // A clean run afterwards: each area added once to the board left.
       const ToolRun rerun = RunTool(call);
@@ -570,15 +570,9 @@ TEST(KillTest, AreajoinLeavesTheOldBoardOrTheFinishedOne) {
       EXPECT_EQ(rerun.console,
                 is_finished ? clean_again.console : clean.console)
           << what;
-      const bool rerun_right =
-          ReadBytes(board) == (is_finished ? twice : finished);
+      const bool rerun_right = ReadBytes(board) == finished;
       EXPECT_TRUE(rerun_right) << what << "the run afterwards";
       EXPECT_FALSE(fs::exists(temp)) << what << "FBOARDS.$$$ after the rerun";
-      struct stat now {};
-      if (has_stale && stat(board.c_str(), &now) == 0) {
-        EXPECT_EQ(now.st_ino, stale.st_ino)
-            << what << "the stale FBOARDS.$$$ was not the one used";
-      }
       if (rerun_right && rerun.status == 0) ++figures.reruns;
     }
   }
@@ -689,6 +683,7 @@ TEST(KillTest, DiscfeedLeavesWholeListingsAndARunAfterwardsCompletesThem) {
       } else {
         ++figures.cut[signal_number];
         EXPECT_EQ(run.status, 128 + signal_number) << what;
+        EXPECT_EQ(run.signal, signal_number) << what;
       }
       const Files left = Snapshot(box.Path("c"));
       for (const auto& [path, bytes] : left) {
@@ -769,8 +764,9 @@ struct LimitCase {
 // areajoin under a file-size limit: the new board (FBOARDS.$$$) meets it.
 // Met while the old records are copied into it, the board stays as it was;
 // met among the new records, the board is the old one and the new records
-// that were written whole. Never a piece of a record, never a FBOARDS.$$$
-// left, and a clean run afterwards adds every area to the board left.
+// that were written whole, and the screen shows those, no more. Never a
+// piece of a record, never a FBOARDS.$$$ left, and a clean run afterwards
+// adds the areas the board left lacks, making the finished board.
 TEST(FileSizeLimitTest, AreajoinStopsWith101AndAWholeBoard) {
   constexpr int kOld = 1000;
   constexpr int kLines = 200;
@@ -818,13 +814,10 @@ TEST(FileSizeLimitTest, AreajoinStopsWith101AndAWholeBoard) {
     EXPECT_FALSE(fs::exists(box.Path(kTempPath)));
     if (run.status == 101 && left == want) ++stopped;
 
+    // The run afterwards adds the areas that are not in the board yet.
     const ToolRun rerun = RunTool(AreajoinCall(box, "work"));
     EXPECT_EQ(rerun.status, 0);
-    const std::string after = ReadBytes(board);
-    EXPECT_EQ(
-        after.size(),
-        left.size() + static_cast<size_t>(AreasAdded(kLines)) * kBoardSize);
-    EXPECT_TRUE(StartsWith(after, left));
+    EXPECT_TRUE(ReadBytes(board) == finished);
   }
   std::printf(
       "reliability: file-size limit, areajoin: %zu limits, status 101 with "

@@ -203,6 +203,8 @@ TEST_F(TerminalTest, DiscfeedShowsItsWholeAccount) {
                        "@FILES2.dir",
                        "CDROM Dir C:\\BBS\\DFILES\\FILES2.dir",
                        "Opening D:\\TEXT\\SFFILES.BBS",
+                       "Added 3 entries to the 2 areas on drive D:; 0 listed "
+                       "files were not found.",
                        "",
                        "Done.",
                        "",
@@ -236,8 +238,9 @@ TEST_F(TerminalTest, CtrlCStopsAHeldDiscfeedWithStatus255) {
   JoinAreas();
   Pane pane(tmux_, box_);
   // On a terminal each line goes out as it ends, one console write each;
-  // the 1st clears the screen. The 8th, the first "Added", waits for the
-  // key.
+  // the 1st clears the screen. The lines of the entries added go out in
+  // one write with the entries, when the area's listing is written: that
+  // 8th console write waits for the key.
   env_["DOSTEST_HOLD_OP"] = "console";
   env_["DOSTEST_HOLD_AT"] = "8";
   env_["DOSTEST_HOLD_SECONDS"] = "30";
@@ -248,7 +251,7 @@ TEST_F(TerminalTest, CtrlCStopsAHeldDiscfeedWithStatus255) {
   ASSERT_EQ(held.back(), "Opening D:\\GAMES\\ARCADE\\SFFILES.BBS");
   std::this_thread::sleep_for(milliseconds(200));
   pane.SendKeys("C-c");
-  // The held line goes out; the run ends at the next line, after its text,
+  // The held lines go out; the run ends at the next line, after its text,
   // with "^C", and nothing after it.
   EXPECT_EQ(pane.WaitFor("[exit "),
             (std::vector<std::string>{
@@ -260,16 +263,19 @@ TEST_F(TerminalTest, CtrlCStopsAHeldDiscfeedWithStatus255) {
                 "Opening D:\\GAMES\\ARCADE\\SFFILES.BBS",
                 "    Added PACMAN.ZIP",
                 "    Added TETRIS.ZIP",
+                "    Added README.",
+                "@FILES2.dir",
                 "^C",
                 "[exit 255]",
             }));
-  // The entries of both lines are written out whole; the area's count was
+  // The first area is complete, its count set; the second's listing was
   // not reached.
   const std::string listing = box_.Get("c/BBS/DFILES/FILES1.DIR");
-  ASSERT_EQ(listing.size(), 3u * 147);
-  EXPECT_EQ(listing.substr(0, 147), std::string(147, '\0'));
+  ASSERT_EQ(listing.size(), 4u * 147);
+  EXPECT_EQ(listing.substr(95, 2), std::string("\x03\x00", 2));
   EXPECT_EQ(listing.substr(147, 13), "\x0cPACMAN  .ZIP");
   EXPECT_EQ(listing.substr(2 * 147, 13), "\x0cTETRIS  .ZIP");
+  EXPECT_FALSE(box_.Exists("c/BBS/DFILES/FILES2.DIR"));
 }
 
 }  // namespace

@@ -121,6 +121,10 @@ ToolRun FinishTool(const RunningTool& running) {
   ToolRun run;
   run.status =
       WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  if (WIFSIGNALED(wstatus)) {
+    run.signal = WTERMSIG(wstatus);
+    run.core_dumped = WCOREDUMP(wstatus);
+  }
   run.console = ReadAll(running.capture->Path("stderr"));
   run.report = ReadAll(running.capture->Path("stdout"));
   return run;

@@ -37,9 +37,11 @@ class Sandbox {
 };
 
 struct ToolRun {
-  int status = -1;
+  int status = -1;  // a signal that ended the process gives 128 + its number
   std::string console;  // standard error
   std::string report;   // standard output
+  int signal = 0;       // the signal that ended the process, if one did
+  bool core_dumped = false;
 };
 
 struct ToolCall {
