@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/drives.h"
+#include "common/fault_seam.h"
 #include "common/io_status.h"
 #include "common/run.h"
 #include "common/screen.h"
@@ -20,6 +21,7 @@ void Flush(std::source_location where) {
 }
 
 void Put(std::string_view text, bool line_end, std::source_location where) {
+  NoteSay(text.size() + (line_end ? 2 : 0));
   HoldScreenText(text);
   if (line_end) HoldScreenText("\r\n");
   if (NotedSignal() != 0) EndOnSignal();

@@ -41,8 +41,14 @@ long total_count = 0;
 long matched_count = 0;
 long hold_count = 0;
 long kind_counts[kOperationKinds] = {};
-// Each operation's kind and file name, in order, when DOSTEST_TRACE is set.
-auto& trace = *new std::vector<std::pair<int, std::string>>;
+// Each operation's number, kind and file name, in order, when DOSTEST_TRACE
+// is set; the notes among them carry the number of the operation before.
+struct Traced {
+  long number;
+  std::string kind;
+  std::string name;
+};
+auto& trace = *new std::vector<Traced>;
 
 long EnvNumber(const char* name) {
   const char* text = std::getenv(name);
@@ -108,7 +114,9 @@ Fault EnterOperation(Operation op, std::string_view name) {
   int kind = static_cast<int>(op);
   ++total_count;
   ++kind_counts[kind];
-  if (settings.tracing) trace.emplace_back(kind, std::string(name));
+  if (settings.tracing) {
+    trace.push_back({total_count, kOperationNames[kind], std::string(name)});
+  }
   if (settings.hold_at != 0 &&
       (settings.hold_op < 0 || settings.hold_op == kind) &&
       ++hold_count == settings.hold_at) {
@@ -125,6 +133,16 @@ Fault EnterOperation(Operation op, std::string_view name) {
   }
   ++matched_count;
   return matched_count == settings.fail_at ? settings.fail_kind : Fault::kNone;
+}
+
+void NoteSay(size_t bytes) {
+  LoadSettings();
+  if (settings.tracing) trace.push_back({total_count, "say", std::to_string(bytes)});
+}
+
+void NotePoll() {
+  LoadSettings();
+  if (settings.tracing) trace.push_back({total_count, "poll", ""});
 }
 
 bool TestDate(int* year, int* month, int* day) {
@@ -165,10 +183,9 @@ void WriteOperationCounts() {
   }
   if (const char* path = std::getenv("DOSTEST_TRACE")) {
     if (std::FILE* out = std::fopen(path, "w")) {
-      long k = 0;
-      for (const auto& [kind, name] : trace) {
-        std::fprintf(out, "%ld %s ", ++k, kOperationNames[kind]);
-        std::fwrite(name.data(), 1, name.size(), out);
+      for (const Traced& traced : trace) {
+        std::fprintf(out, "%ld %s ", traced.number, traced.kind.c_str());
+        std::fwrite(traced.name.data(), 1, traced.name.size(), out);
         std::fputc('\n', out);
       }
       std::fclose(out);
@@ -183,6 +200,8 @@ void WriteOperationCounts() {
 namespace dosrt {
 
 Fault EnterOperation(Operation, std::string_view) { return Fault::kNone; }
+void NoteSay(size_t) {}
+void NotePoll() {}
 bool TestDate(int*, int*, int*) { return false; }
 void WriteOperationCounts() {}
 

@@ -32,10 +32,16 @@
 //                               operations of each kind to this file
 //   DOSTEST_TRACE=path          at the end of the run, write one line per
 //                               operation to this file, in order: its number
-//                               (from 1), its kind and the file's name
+//                               (from 1), its kind and the file's name;
+//                               among them, with the number of the last
+//                               operation before, "say N" where the tool puts
+//                               N bytes of text for the screen (at once, or
+//                               held with records), and "poll" where it looks
+//                               at the signals it noted
 #ifndef COMMON_FAULT_SEAM_H_
 #define COMMON_FAULT_SEAM_H_
 
+#include <cstddef>
 #include <string_view>
 
 namespace dosrt {
@@ -67,6 +73,10 @@ enum class Fault {
 
 // Counts one operation on the file `name`; returns the fault to give it.
 Fault EnterOperation(Operation op, std::string_view name);
+// Notes, for the trace only, a point of the run that is no operation: text
+// of `bytes` bytes put for the screen, or a look at the noted signals.
+void NoteSay(size_t bytes);
+void NotePoll();
 // The error number a fault stands for (2, 5, 154, 100 or 101).
 int FaultError(Fault fault);
 // In a test build with DOSTEST_DATE set, stores that day (stepped as

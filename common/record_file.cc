@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/console.h"
+#include "common/fault_seam.h"
 #include "common/screen.h"
 
 namespace dosrt {
@@ -153,6 +154,7 @@ void RecordFile::Announce(std::string_view text, std::source_location where) {
     }
     return;
   }
+  NoteSay(text.size());
   held_text_.append(text);
   text_marks_.push_back({held_.size(), held_text_.size()});
 }

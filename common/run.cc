@@ -159,6 +159,11 @@ void ShowVersion(std::string_view tool) {
 
 int NotedSignal() { return noted_signal; }
 
+void PollSignals() {
+  NotePoll();
+  if (noted_signal != 0) EndOnSignal();
+}
+
 void EndOnSignal() {
   const int signal_number = noted_signal;
   const bool is_break = signal_number == SIGINT;

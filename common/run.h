@@ -108,9 +108,7 @@ int NotedSignal();
 // Ends the run as EndOnSignal does when a signal has been noted; returns at
 // once otherwise. Loops that write nothing to the screen call it for each
 // record, line or directory entry.
-inline void PollSignals() {
-  if (NotedSignal() != 0) EndOnSignal();
-}
+void PollSignals();
 
 // The report line for `error` at `where`, with its CR LF.
 std::string ReportLine(int error, std::source_location where);

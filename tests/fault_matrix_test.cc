@@ -12,21 +12,17 @@
 // which show in the test log.
 //
 // What a run has done when it ends is worked out from the clean run: its
-// trace gives the order of the file operations, and a second clean run with
-// the screen on a terminal, where every line goes out at its end, places the
-// screen's lines among them. The records each tool writes are placed on that
-// timeline by its rules (a board area before its lines, a listing entry
-// before its "Added" line, ...), and the trace's writes show when the held
-// records go out.
+// trace gives the order of the file operations, of the pieces of text the
+// tool puts for the screen and of the points where it looks at the signals
+// it noted. The records each tool writes are placed on that timeline by its
+// rules (a board area before its lines, a listing entry before its "Added"
+// line, ...); the trace's writes show when the held records go out, and
+// with them the text held with them (a new area's lines, an entry's "Added"
+// line), which the screen never shows before its records are in the file.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -56,6 +52,9 @@ constexpr char kDate[] = "2024-03-15";
 // a text file is read in pieces of this size.
 constexpr size_t kRecordBufferBytes = 64 * 1024;
 constexpr size_t kTextPieceBytes = 32 * 1024;
+// The end of a run whose records' text comes last: areajoin's, once the new
+// board is in place.
+constexpr char kDoneLine[] = "Done.\r\n";
 
 // A file tree as bytes: the path under the sandbox's root, '/'-separated,
 // and the file's bytes.
@@ -153,10 +152,12 @@ ino_t Inode(const Sandbox& box, const std::string& path) {
 // The fixtures' inputs and how each tool is run on them.
 enum class ToolKind { kAreajoin, kDiscfeed, kAreadrop };
 
-// One fixture of a tool: what it is there for and how it is made.
+// One fixture of a tool: what it is there for, how it is made, and the
+// status its clean run ends with.
 struct Fixture {
   const char* what;
   std::function<void(const Sandbox&)> build;
+  int status = 0;
 };
 
 struct ToolSetup {
@@ -194,8 +195,8 @@ std::string ListingBytes(int count, std::vector<std::string> names) {
 }
 
 // areajoin: a board with a disc area (@FILES1) and a listing FILES2.dir in
-// the data directory, so that numbering skips both; six lines, one too
-// long to add. The board holds more records than a record file reads or
+// the data directory, so that numbering skips both; six lines, one of them
+// an area of the board already. The board holds more records than a record file reads or
 // holds at once (496 of 132 bytes), so that it is read in two pieces and
 // its copy goes out in two writes, the second holding its last two records
 // and the five new ones: half of those seven records is one new one and a
@@ -211,9 +212,9 @@ void BuildAreajoin(const Sandbox& box) {
   }
   box.Put("c/BBS/FBOARDS.DAT", BoardBytes(areas));
   box.Put("c/BBS/FILES2.dir", ListingBytes(0, {}));
-  box.Put("work/AREAS.CD", Text({"D:\\GAMES\\ARCADE", "D:\\UTIL\\ARCHIVE\\",
-                                 "D:\\A\\PATH\\THAT\\IS\\MUCH\\TOO\\LONG",
-                                 "D:\\PICS", "D:\\DEMOS\\NEW", "D:\\MUSIC"}));
+  box.Put("work/AREAS.CD",
+          Text({"D:\\GAMES\\ARCADE", "D:\\UTIL\\ARCHIVE\\", "d:\\games",
+                "D:\\PICS", "D:\\DEMOS\\NEW", "D:\\MUSIC"}));
 }
 
 // areajoin without AREAS.CD: the tool's own end, which removes the new
@@ -281,10 +282,10 @@ const ToolSetup& SetupOf(ToolKind kind) {
        "work",
        {"C:\\BBS"},
        {{"a new board put in place", BuildAreajoin},
-        {"no AREAS.CD", BuildAreajoinWithoutList},
+        {"no AREAS.CD", BuildAreajoinWithoutList, 1},
         {"no room for a new board", BuildAreajoinInPlace}},
-       {"lock", "open", "create", "read", "write", "rename", "remove", "close",
-        "find", "console"}},
+       {"lock", "open", "create", "read", "write", "rename", "syncdir", "remove",
+        "close", "find", "console"}},
       {ToolKind::kDiscfeed,
        "discfeed",
        DISCFEED_PATH,
@@ -323,104 +324,37 @@ ToolRun RunIn(const ToolSetup& tool, const Sandbox& box,
 struct Op {
   std::string kind;  // open, create, read, write, size, ...
   std::string name;  // the file's name as the tool spelt it
+  long number = 0;   // its number among the run's operations, from 1
 };
 
-std::vector<Op> ReadTrace(const std::string& text) {
-  std::vector<Op> ops;
+// A point of the run's trace: an operation, a piece of text put for the
+// screen (`say`, of `bytes` bytes), or a look at the noted signals.
+struct Event {
+  enum class Type { kOp, kSay, kPoll } type;
+  size_t op = 0;     // kOp: its index among the operations
+  size_t bytes = 0;  // kSay
+};
+
+// The events of a trace, and its operations apart.
+void ReadTrace(const std::string& text, std::vector<Event>* events,
+               std::vector<Op>* ops) {
   std::istringstream lines(text);
   std::string line;
   while (std::getline(lines, line)) {
-    size_t first = line.find(' ');
-    size_t second = line.find(' ', first + 1);
-    ops.push_back(
-        {line.substr(first + 1, second - first - 1), line.substr(second + 1)});
-  }
-  return ops;
-}
-
-// The trace of a clean run whose screen is a terminal. There the screen
-// goes out at every line's end (after one write that clears it), so the
-// trace shows where each line comes among the file operations; written to
-// a file, the screen goes out at the end in one piece.
-std::vector<Op> TraceOnTerminal(const ToolSetup& tool, const Fixture& fixture) {
-  Sandbox box;
-  fixture.build(box);
-  box.MakeDir("seam");
-  std::vector<std::string> env_strings = {"HOME=/nonexistent"};
-  if (const char* path = std::getenv("PATH")) {
-    env_strings.push_back(std::string("PATH=") + path);
-  }
-  for (const auto& [key, value] :
-       FixtureEnv(box, {{"DOSTEST_TRACE", box.Path("seam/trace").string()}})) {
-    env_strings.push_back(key + "=" + value);
-  }
-  std::vector<char*> envp;
-  for (std::string& e : env_strings) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argv_strings = {tool.program};
-  argv_strings.insert(argv_strings.end(), tool.args.begin(), tool.args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argv_strings) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const std::string cwd = box.Path(tool.cwd).string();
-
-  int terminal = posix_openpt(O_RDWR | O_NOCTTY);
-  if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) {
-    return {};
-  }
-  const std::string screen_name = ptsname(terminal);
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    int screen = open(screen_name.c_str(), O_RDWR);
-    int null = open("/dev/null", O_RDWR);
-    if (screen < 0 || null < 0 || chdir(cwd.c_str()) != 0) _exit(126);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(screen, 2);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  // The terminal is read while the tool runs, so that its writes never wait.
-  fcntl(terminal, F_SETFL, O_NONBLOCK);
-  char buffer[4096];
-  for (;;) {
-    pollfd ready{terminal, POLLIN, 0};
-    poll(&ready, 1, 20);
-    while (read(terminal, buffer, sizeof buffer) > 0) {
-    }
-    int wstatus = 0;
-    if (waitpid(pid, &wstatus, WNOHANG) == pid) break;
-  }
-  close(terminal);
-  return ReadTrace(box.Get("seam/trace"));
-}
-
-// The screen split into what each console write call put there: every line
-// is one call, except the lines the tools build from two (areajoin's "Area
-// name: " and its "Filename : ", areadrop's "Checking ..." and its end).
-std::vector<std::string> ConsolePieces(const std::string& console) {
-  std::vector<std::string> pieces;
-  size_t at = 0;
-  while (at < console.size()) {
-    size_t end = console.find("\r\n", at);
-    end = end == std::string::npos ? console.size() : end + 2;
-    std::string line = console.substr(at, end - at);
-    size_t split = std::string::npos;
-    if (StartsWith(line, "Area name: ")) split = line.find("Filename : ");
-    if (StartsWith(line, "Checking ")) {
-      split = line.find(" - Removing..");
-      if (split == std::string::npos) split = line.size() - 2;
-    }
-    if (split != std::string::npos) {
-      pieces.push_back(line.substr(0, split));
-      pieces.push_back(line.substr(split));
+    const size_t first = line.find(' ');
+    const size_t second = line.find(' ', first + 1);
+    const std::string kind = line.substr(first + 1, second - first - 1);
+    const std::string rest =
+        second == std::string::npos ? "" : line.substr(second + 1);
+    if (kind == "say") {
+      events->push_back({Event::Type::kSay, 0, std::stoul(rest)});
+    } else if (kind == "poll") {
+      events->push_back({Event::Type::kPoll});
     } else {
-      pieces.push_back(line);
+      events->push_back({Event::Type::kOp, ops->size()});
+      ops->push_back({kind, rest, std::stol(line.substr(0, first))});
     }
-    at = end;
   }
-  return pieces;
 }
 
 // What discfeed looks up for a list line: its first 12 characters without
@@ -516,6 +450,7 @@ bool Fits(FaultKind fault, const std::string& op) {
       {"console", {F::kIo}},
       {"lock", {F::kIo}},
       {"rename", {F::kDenied, F::kIo}},
+      {"syncdir", {F::kIo}},
       {"remove", {F::kDenied, F::kIo}},
   };
   if (fault == FaultKind::kSigint) return true;
@@ -568,51 +503,38 @@ class Matrix {
                     {"DOSTEST_COUNT", box.Path("seam/count").string()}});
     after_ = Snapshot(box);
     clean_replaced_ = Inode(box, BoardPath()) != board_before;
-    ops_ = ReadTrace(box.Get("seam/trace"));
-    pieces_ = ConsolePieces(clean_.console);
+    ReadTrace(box.Get("seam/trace"), &events_, &ops_);
+    // The pieces of the screen, as the tool put them.
+    size_t at = 0;
+    for (const Event& event : events_) {
+      if (event.type != Event::Type::kSay) continue;
+      pieces_.push_back(clean_.console.substr(at, event.bytes));
+      at += event.bytes;
+    }
+    said_ = at;
     std::istringstream counts(box.Get("seam/count"));
     std::string word;
     counts >> word >> counted_;
-    terminal_ops_ = TraceOnTerminal(tool_, fixture_);
   }
 
-  // Checks the clean runs and the fixture's reach, adding the kinds of
-  // operation its trace holds to `kinds`; then places the screen and the
-  // tool's records among the operations, and checks that played through
+  // Checks the clean run and the fixture's reach, adding the kinds of
+  // operation its trace holds to `kinds`; then places the tool's records
+  // among the operations and the screen, and checks that played through
   // they leave what the clean run left.
   void CheckCleanRun(std::set<std::string>* kinds) {
-    ASSERT_EQ(clean_.status, 0) << clean_.console << clean_.report;
+    ASSERT_EQ(clean_.status, fixture_.status)
+        << clean_.console << clean_.report;
     ASSERT_EQ(clean_.report, "");
     ASSERT_EQ(counted_, static_cast<long>(ops_.size()));
-    // Written to a file, the screen goes out once, at the end.
+    for (size_t i = 0; i < ops_.size(); ++i) {
+      ASSERT_EQ(ops_[i].number, static_cast<long>(i + 1));
+    }
+    // Written to a file, the screen goes out once, at the end, each piece
+    // in the order the tool put it.
     ASSERT_FALSE(ops_.empty());
     ASSERT_EQ(ops_.back().kind, "console");
     ASSERT_EQ(Count("console", 0, ops_.size()), 1u);
-    // On a terminal, the same file operations, the screen cleared first
-    // and each line written at its end.
-    std::vector<Op> file_ops(ops_.begin(), ops_.end() - 1);
-    std::vector<Op> terminal_file_ops;
-    size_t lines = 0;
-    for (const Op& op : terminal_ops_) {
-      if (op.kind == "console") {
-        ++lines;
-      } else {
-        terminal_file_ops.push_back(op);
-      }
-    }
-    ASSERT_EQ(terminal_file_ops.size(), file_ops.size());
-    for (size_t i = 0; i < file_ops.size(); ++i) {
-      ASSERT_EQ(terminal_file_ops[i].kind + " " + terminal_file_ops[i].name,
-                file_ops[i].kind + " " + file_ops[i].name)
-          << "operation " << i + 1;
-    }
-    ASSERT_FALSE(terminal_ops_.empty());
-    ASSERT_EQ(terminal_ops_.front().kind, "console");
-    ASSERT_EQ(lines - 1,
-              static_cast<size_t>(std::count_if(
-                  pieces_.begin(), pieces_.end(), [](const std::string& piece) {
-                    return EndsWith(piece, "\r\n");
-                  })));
+    ASSERT_EQ(said_, clean_.console.size());
     for (const Op& op : ops_) kinds->insert(op.kind);
 
     PlaceOnTimeline();
@@ -621,6 +543,8 @@ class Matrix {
     End(&played, RunEnd::kDone, std::nullopt, FaultKind::kIo);
     ASSERT_EQ(Diff(after_, played.files), "");
     ASSERT_EQ(played.replaced, clean_replaced_);
+    ASSERT_EQ(Printable(played.screen, 5000),
+              Printable(clean_.console, 5000));
   }
 
   // Runs every operation with `fault` where it fits.
@@ -648,16 +572,18 @@ class Matrix {
   // How a run ends, for what becomes of the records it holds.
   enum class RunEnd { kDone, kReport, kBreak };
 
-  // Something a run does to its files, at a place on the timeline: makes
-  // (or empties) a file, writes a record (held until a write operation
-  // takes it out), writes out what a file holds, puts areajoin's new board
-  // in place of the old, or removes it.
+  // Something a run does to its files and screen, at a place on the
+  // timeline: makes (or empties) a file, writes a record (held until a
+  // write operation takes it out), writes out what a file holds, puts
+  // areajoin's new board in place of the old, removes it, or puts a piece
+  // of text for the screen: at once, or, when `path` holds records, held
+  // with them.
   struct Step {
-    enum class Kind { kMake, kPut, kFlush, kCommit, kDiscard } kind;
+    enum class Kind { kMake, kPut, kFlush, kCommit, kDiscard, kSay } kind;
     int at = 0;
     std::string path;
     size_t offset = 0;  // kPut
-    std::string bytes;  // kPut
+    std::string bytes;  // kPut; kSay: the text
   };
 
   static Step NewStep(Step::Kind kind, int at, const std::string& path) {
@@ -668,10 +594,12 @@ class Matrix {
     return step;
   }
 
-  // The files as a run has left them so far, and the records still held.
+  // The files and the screen as a run has left them so far, and what each
+  // file still holds: records, and the text put after them.
   struct State {
     Files files;
     std::map<std::string, std::vector<const Step*>> held;
+    std::string screen;
     bool replaced = false;
   };
 
@@ -728,40 +656,27 @@ class Matrix {
     return tool_.kind == ToolKind::kAreajoin ? "c/BBS/FBOARDS.DAT" : "";
   }
 
-  // The timeline: each file operation of the trace and each piece of the
-  // screen has its place, at even numbers; a step just before or after one
-  // of them sits on the odd number beside it.
+  // The timeline: each event of the trace has its place, at even numbers;
+  // a step just before or after one of them sits on the odd number beside
+  // it.
   void PlaceOnTimeline() {
     op_at_.assign(ops_.size(), 0);
-    piece_at_.assign(pieces_.size(), 0);
-    int at = 0;
-    size_t op = 0, piece = 0;
-    bool cleared = false;
-    for (const Op& terminal_op : terminal_ops_) {
-      if (terminal_op.kind != "console") {
-        op_at_[op++] = 2 * at++;
-      } else if (!cleared) {
-        cleared = true;
-      } else {
-        // A line's end: the pieces of that line came just before.
-        do {
-          piece_at_[piece] = 2 * at++;
-        } while (!EndsWith(pieces_[piece++], "\r\n"));
+    piece_at_.clear();
+    polls_.clear();
+    for (size_t i = 0; i < events_.size(); ++i) {
+      const int at = 2 * static_cast<int>(i);
+      switch (events_[i].type) {
+        case Event::Type::kOp:
+          op_at_[events_[i].op] = at;
+          break;
+        case Event::Type::kSay:
+          piece_at_.push_back(at);
+          break;
+        case Event::Type::kPoll:
+          polls_.push_back(at);
+          break;
       }
     }
-    for (; op < ops_.size(); ++op) op_at_[op] = 2 * at++;
-  }
-  size_t PiecesBefore(int at) const {
-    size_t n = 0;
-    while (n < piece_at_.size() && piece_at_[n] < at) ++n;
-    return n;
-  }
-  std::string Screen(size_t pieces) const {
-    std::string text;
-    for (size_t i = 0; i < pieces && i < pieces_.size(); ++i) {
-      text += pieces_[i];
-    }
-    return text;
   }
 
   std::string Record(const std::string& bytes, size_t k, int size) const {
@@ -803,8 +718,41 @@ class Matrix {
         PlaceAreadropSteps();
         break;
     }
+    for (size_t p = 0; p < pieces_.size(); ++p) {
+      Step say = NewStep(Step::Kind::kSay, piece_at_[p], HeldWith(p));
+      say.bytes = pieces_[p];
+      steps_.push_back(std::move(say));
+    }
     std::stable_sort(steps_.begin(), steps_.end(),
                      [](const Step& a, const Step& b) { return a.at < b.at; });
+  }
+
+  // The file whose records a piece of text is held with while that file
+  // holds any: areajoin tells of each line of AREAS.CD with the board it
+  // writes, discfeed of each entry with the area's listing. "" for text
+  // that goes to the screen at once.
+  std::string HeldWith(size_t p) const {
+    const std::string& piece = pieces_[p];
+    if (tool_.kind == ToolKind::kAreajoin &&
+        (StartsWith(piece, "Area name: ") || StartsWith(piece, "Not added: ") ||
+         StartsWith(piece, "Already an area"))) {
+      return temp_.empty() ? BoardPath() : temp_;
+    }
+    if (tool_.kind == ToolKind::kDiscfeed && StartsWith(piece, "    Added ")) {
+      return ListingBefore(piece_at_[p]);
+    }
+    return "";
+  }
+  // discfeed's listing of the area at `at`: the last one opened before.
+  std::string ListingBefore(int at) const {
+    std::string listing;
+    for (size_t i = 0; i < ops_.size() && op_at_[i] < at; ++i) {
+      if (ops_[i].kind == "open" &&
+          RecordSize(PathOf(ops_[i].name)) == kListingSize) {
+        listing = PathOf(ops_[i].name);
+      }
+    }
+    return listing;
   }
 
   // areajoin makes its new board beside the old one when it can (the trace
@@ -876,14 +824,7 @@ class Matrix {
     }
     for (size_t p = 0; p < pieces_.size(); ++p) {
       if (!StartsWith(pieces_[p], "    Added ")) continue;
-      // The listing of the area: the last one opened before the line.
-      std::string listing;
-      for (size_t i = 0; i < ops_.size() && op_at_[i] < piece_at_[p]; ++i) {
-        if (ops_[i].kind == "open" &&
-            RecordSize(PathOf(ops_[i].name)) == kListingSize) {
-          listing = PathOf(ops_[i].name);
-        }
-      }
+      const std::string listing = ListingBefore(piece_at_[p]);
       const size_t r = base.at(listing) + added[listing]++;
       AddPut(listing, r, Record(after_.at(listing), r, kListingSize),
              piece_at_[p] - 1);
@@ -922,64 +863,96 @@ class Matrix {
     }
     file->replace(offset, bytes.size(), bytes);
   }
+  // Writes out the records `path` holds, and shows the text held with them.
   static void Flush(State* state, const std::string& path) {
     std::string& file = state->files[path];
-    for (const Step* put : state->held[path]) {
-      WriteAt(&file, put->offset, put->bytes);
+    for (const Step* held : state->held[path]) {
+      if (held->kind == Step::Kind::kPut) {
+        WriteAt(&file, held->offset, held->bytes);
+      } else {
+        state->screen += held->bytes;
+      }
     }
     state->held[path].clear();
   }
+  static bool HoldsRecords(const State& state, const std::string& path) {
+    auto it = state.held.find(path);
+    return it != state.held.end() &&
+           std::any_of(it->second.begin(), it->second.end(),
+                       [](const Step* held) {
+                         return held->kind == Step::Kind::kPut;
+                       });
+  }
+  // Does `step` to `state`.
+  void Do(const Step& step, State* state) const {
+    switch (step.kind) {
+      case Step::Kind::kMake:
+        state->files[step.path].clear();
+        state->held[step.path].clear();
+        break;
+      case Step::Kind::kPut:
+        state->held[step.path].push_back(&step);
+        break;
+      case Step::Kind::kFlush:
+        Flush(state, step.path);
+        break;
+      case Step::Kind::kCommit:
+        state->files[BoardPath()] = state->files[step.path];
+        state->files.erase(step.path);
+        state->replaced = true;
+        break;
+      case Step::Kind::kDiscard:
+        state->files.erase(step.path);
+        break;
+      case Step::Kind::kSay:
+        if (!step.path.empty() && HoldsRecords(*state, step.path)) {
+          state->held[step.path].push_back(&step);
+        } else {
+          state->screen += step.bytes;
+        }
+        break;
+    }
+  }
 
-  // The files as a run leaves them once it has done every step before
-  // `stop`.
+  // The files and screen as a run leaves them once it has done every step
+  // before `stop`.
   State Play(int stop) const {
     State state;
     state.files = before_;
     for (const Step& step : steps_) {
       if (step.at >= stop) break;
-      switch (step.kind) {
-        case Step::Kind::kMake:
-          state.files[step.path].clear();
-          state.held[step.path].clear();
-          break;
-        case Step::Kind::kPut:
-          state.held[step.path].push_back(&step);
-          break;
-        case Step::Kind::kFlush:
-          Flush(&state, step.path);
-          break;
-        case Step::Kind::kCommit:
-          state.files[BoardPath()] = state.files[step.path];
-          state.files.erase(step.path);
-          state.replaced = true;
-          break;
-        case Step::Kind::kDiscard:
-          state.files.erase(step.path);
-          break;
-      }
+      Do(step, &state);
     }
     return state;
   }
 
-  // What the end of a run does to its files. A write that fails drops the
-  // records it was taking out; a short one puts half their bytes, and a
-  // file that then ends in a piece of a record is cut back to its last
-  // whole one, never below what it held before. Every other held record
-  // goes out, but for areajoin's new board at the tool's own end, where it
-  // is only to be removed (and so when that removing fails). The new board then takes the old one's place at
-  // a report or a Ctrl-C when it holds more than the old one did (a new
+  // What the end of a run does to its files and screen. A write that fails
+  // drops the records it was taking out, and the text held with them; a
+  // short one puts half their bytes, and a file that then ends in a piece
+  // of a record is cut back to its last whole one, never below what it
+  // held before; the text of the records written whole shows. Every other
+  // held record goes out with its text, but for areajoin's new board at the
+  // tool's own end, where it is only to be removed (and so when that
+  // removing fails). The new board then takes the old one's place at a
+  // report or a Ctrl-C when it holds more than the old one did (a new
   // area); else it is removed (it stays when removing it is what failed).
   // A rename that failed is not tried again: the old board stays, and the
-  // new one beside it, which the next run empties and uses again.
+  // new one beside it, which the next run removes.
   void End(State* state, RunEnd end, std::optional<size_t> failed,
            FaultKind fault) const {
     if (failed && ops_[*failed].kind == "write") {
       const std::string path = PathOf(ops_[*failed].name);
       std::vector<const Step*>& held = state->held[path];
-      if (fault == FaultKind::kShortWrite && !held.empty()) {
+      if (fault == FaultKind::kShortWrite && HoldsRecords(*state, path)) {
         std::string bytes;
-        for (const Step* put : held) bytes += put->bytes;
-        const size_t start = held.front()->offset;
+        size_t start = 0;
+        bool first = true;
+        for (const Step* put : held) {
+          if (put->kind != Step::Kind::kPut) continue;
+          if (first) start = put->offset;
+          first = false;
+          bytes += put->bytes;
+        }
         const size_t half = bytes.size() / 2;
         std::string& file = state->files[path];
         const size_t old_size = file.size();
@@ -987,6 +960,15 @@ class Matrix {
         const size_t size = RecordSize(path);
         const size_t keep = std::max(old_size, start + half / size * size);
         if (file.size() > keep) file.resize(keep);
+        // The text of the whole records written shows.
+        size_t whole = half / size, puts = 0;
+        for (const Step* item : held) {
+          if (item->kind == Step::Kind::kPut) {
+            if (++puts > whole) break;
+          } else {
+            state->screen += item->bytes;
+          }
+        }
       }
       held.clear();
     }
@@ -1074,53 +1056,81 @@ class Matrix {
   // The run goes on and ends as the clean run does.
   Expected Clean() const {
     Expected e;
+    e.status = clean_.status;
     e.console = clean_.console;
     e.files = after_;
     e.replaced = clean_replaced_;
     e.after = after_;
     return e;
   }
+  // The clean run's end, with `line` put in after its piece of text `after`
+  // (the first that is so) or, with `after` empty, before its last "Done.".
+  Expected CleanWithLine(const std::string& after, const std::string& line) {
+    Expected e = Clean();
+    size_t at = after.empty() ? e.console.rfind(kDoneLine)
+                              : e.console.find(after) + after.size();
+    e.console.insert(at, line + "\r\n");
+    return e;
+  }
   // The run ends with the report for `error` at operation k: the screen so
-  // far, then the line that names the file the operation was on.
+  // far with the text of the records written out at the end, then the line
+  // that names the file the operation was on.
   Expected Stopped(size_t k, FaultKind fault, int error) const {
-    const int stop = op_at_[k];
-    State state = Play(stop);
+    State state = Play(op_at_[k]);
     End(&state, RunEnd::kReport, k, fault);
     Expected e;
     e.status = error;
     e.report = true;
-    e.console = Screen(PiecesBefore(stop)) + ops_[k].name + ": " +
-                Meaning(error) + "\r\n";
+    e.console = state.screen + ops_[k].name + ": " + Meaning(error) + "\r\n";
     e.files = state.files;
     e.replaced = state.replaced;
     e.after = after_;
     return e;
   }
-  // The tool's own end at operation k, with `message`.
+  // The tool's own end at operation k, with `message`: the run did not do
+  // what was asked.
   Expected Message(size_t k, const std::string& message) const {
-    const int stop = op_at_[k];
-    State state = Play(stop);
+    State state = Play(op_at_[k]);
+    state.screen += message + "\r\n\r\nExiting\r\n\r\n";
     End(&state, RunEnd::kDone, k, FaultKind::kIo);
     Expected e;
-    e.console =
-        Screen(PiecesBefore(stop)) + message + "\r\n\r\nExiting\r\n\r\n";
+    e.status = 1;
+    e.console = state.screen;
     e.files = state.files;
     e.replaced = state.replaced;
     e.after = after_;
     return e;
   }
-  // A Ctrl-C at operation k: the run ends at the first console write after
-  // it, with that write's text and "^C"; with none after it, the run ends
-  // as the clean run does.
+  // A Ctrl-C at operation k: the run ends at the first look at the signals
+  // after it, or at the first console write after it, with that write's
+  // text; then what the files hold goes out, with its text, and "^C"
+  // follows. With neither after it, the run ends as the clean run does.
   Expected Break(size_t k) const {
-    size_t p = 0;
-    while (p < pieces_.size() && piece_at_[p] < op_at_[k]) ++p;
-    if (p == pieces_.size()) return Clean();
-    State state = Play(piece_at_[p] + 1);
+    const int from = op_at_[k];
+    int stop = INT_MAX;
+    for (int poll : polls_) {
+      if (poll > from) {
+        stop = poll;
+        break;
+      }
+    }
+    for (size_t p = 0; p < pieces_.size(); ++p) {
+      const int at = piece_at_[p];
+      if (at <= from || at >= stop) continue;
+      // Text held with records is no console write.
+      const State before = Play(at);
+      const std::string held_with = HeldWith(p);
+      if (held_with.empty() || !HoldsRecords(before, held_with)) {
+        stop = at + 1;
+        break;
+      }
+    }
+    if (stop == INT_MAX) return Clean();
+    State state = Play(stop);
     End(&state, RunEnd::kBreak, std::nullopt, FaultKind::kSigint);
     Expected e;
     e.status = 255;
-    e.console = Screen(p + 1) + "^C\r\n";
+    e.console = state.screen + "^C\r\n";
     e.files = state.files;
     e.replaced = state.replaced;
     e.after = after_;
@@ -1200,6 +1210,39 @@ class Matrix {
     return {PathOf(list), line};
   }
 
+  // The data directory as the tool names it on its command line.
+  std::string DataDir() const {
+    return tool_.kind == ToolKind::kAreajoin ? "C:\\BBS\\" : "C:\\BBS\\DFILES\\";
+  }
+
+  // `console` with the totals line's count of listed files not found moved
+  // by `delta`.
+  static std::string NotFoundMoved(std::string console, int delta) {
+    static const std::regex kTotals(
+        "; ([0-9]+) listed files? (was|were) not found\\.\r\n");
+    std::smatch match;
+    if (!std::regex_search(console, match, kTotals)) return console;
+    const int n = std::stoi(match[1]) + delta;
+    const std::string line = "; " + std::to_string(n) +
+                             (n == 1 ? " listed file was" : " listed files were") +
+                             " not found.\r\n";
+    return console.replace(match.position(0), match.length(0), line);
+  }
+
+  // The "Added" lines of the clean run's area whose list line is looked up
+  // at operation k, before that look-up.
+  size_t AddedBefore(size_t k) const {
+    size_t added = 0;
+    for (size_t p = 0; p < pieces_.size() && piece_at_[p] < op_at_[k]; ++p) {
+      if (StartsWith(pieces_[p], "Opening ")) {
+        added = 0;
+      } else if (StartsWith(pieces_[p], "    Added ")) {
+        ++added;
+      }
+    }
+    return added;
+  }
+
   // The end that the tool's rules give to `fault` at operation k.
   Expected Decide(size_t k, FaultKind fault) {
     const Op& op = ops_[k];
@@ -1210,9 +1253,22 @@ class Matrix {
       e.console = "";
       return e;
     }
-    // A lock that fails for another reason than another run is ignored.
-    if (op.kind == "lock") return Clean();
     const int error = FaultError(fault);
+    // A lock that cannot be taken for another reason than another run is
+    // said, and the run goes on without it.
+    if (op.kind == "lock") {
+      return CleanWithLine(pieces_.at(0), "Cannot lock " + DataDir() + ": " +
+                                              Meaning(error) +
+                                              "; going on without.");
+    }
+    // Once the new board is in place, a failure to write its directory out
+    // is said before the end, and the run is done.
+    if (op.kind == "syncdir") {
+      return CleanWithLine("", op.name.substr(0, op.name.rfind('\\') + 1) +
+                                   "fboards.dat is in place, but writing its "
+                                   "directory out failed: " +
+                                   Meaning(error) + ".");
+    }
     const std::string path = PathOf(op.name);
     if (op.kind == "read" && fault == FaultKind::kShortRead) {
       // A text ends where its read came back short; a record file reads on
@@ -1225,9 +1281,12 @@ class Matrix {
       }
       return Stopped(k, fault, error);
     }
+    // The files a tool only opens to read, or must find: not there, the
+    // tool's own message; there but unreadable, the report.
     switch (tool_.kind) {
       case ToolKind::kAreajoin:
-        if (op.kind == "open" && EndsWith(op.name, "fboards.dat")) {
+        if (op.kind == "open" && EndsWith(op.name, "fboards.dat") &&
+            fault == FaultKind::kNotFound) {
           return Message(k, "C:\\BBS\\FBOARDS.DAT not found....");
         }
         if (op.kind == "create") {
@@ -1237,22 +1296,28 @@ class Matrix {
           e.replaced = false;
           return e;
         }
-        if (op.kind == "open" && EndsWith(op.name, "areas.cd")) {
+        if (op.kind == "open" && EndsWith(op.name, "areas.cd") &&
+            fault == FaultKind::kNotFound) {
           return Message(
               k,
               "AREAS.CD not found.... please make one if you plan to use "
               "this program.");
         }
-        // A listing number whose look-up finds nothing counts as free.
+        // The new board, written out to the disk and in place, is closed:
+        // a failure to close it loses nothing.
+        if (op.kind == "close" && LastBefore(k, "rename", op.name)) {
+          return Clean();
+        }
+        // A data directory whose listings are not found holds none: their
+        // numbers count as free.
         if (op.kind == "find" && fault == FaultKind::kNotFound) {
-          return Like(Changed(path, Change::kRemove), path);
+          return Like(Changed("c/BBS/FILES2.dir", Change::kRemove),
+                      "c/BBS/FILES2.dir");
         }
         // The end's own write of the new board's held records and its
         // removal of the new board (the message end of "no AREAS.CD") are
-        // failures of file operations like any other, and the report must
-        // name the file. The runtime's end reports them without that line
-        // (WriteOutAll in common/run.cc passes no name to the report), so
-        // those cases fail until it does.
+        // failures of file operations like any other: the report, after
+        // the line that names the file.
         return Stopped(k, fault, error);
       case ToolKind::kDiscfeed:
         if (op.kind == "open" && RecordSize(path) == kListingSize &&
@@ -1263,8 +1328,7 @@ class Matrix {
         if (op.kind == "open" && RecordSize(path) == 0) {
           // A list that cannot be opened gives the area no entries; one
           // that is there but cannot be read is said so after its
-          // "Opening" line. (The other list of the fixture is found either
-          // way, so no line says that none was.)
+          // "Opening" line, and the run did not do all it was asked.
           Expected e = Like(Changed(path, Change::kRemove), path);
           if (fault != FaultKind::kNotFound) {
             const std::string opening = "Opening " + op.name + "\r\n";
@@ -1273,21 +1337,51 @@ class Matrix {
             e.console.insert(e.console.find(opening) + opening.size(),
                              "Cannot read " + op.name + ": " + Meaning(error) +
                                  " (error " + number + ").\r\n");
+            e.status = 1;
           }
           return e;
         }
         if (op.kind == "find") {
-          // A file the look-up cannot find: its list line is skipped, as if
-          // the list did not hold it.
+          // A look-up that fails: its list line adds nothing, as if the
+          // list did not hold it. "Not found" counts it among the listed
+          // files not found; any other failure is said where the line's
+          // entry would have been, and the run did not do all it was
+          // asked.
           auto [list, line] = LookedUpLine(k);
-          return Like(Changed(list, Change::kDropLine, line), list);
+          Expected e = Like(Changed(list, Change::kDropLine, line), list);
+          if (fault == FaultKind::kNotFound) {
+            e.console = NotFoundMoved(e.console, 1);
+            return e;
+          }
+          const std::string list_name = [&] {
+            size_t open = k;
+            while (!(ops_[open].kind == "open" &&
+                     RecordSize(PathOf(ops_[open].name)) == 0)) {
+              --open;
+            }
+            return ops_[open].name;
+          }();
+          const std::string opening = "Opening " + list_name + "\r\n";
+          size_t at = e.console.find(opening) + opening.size();
+          for (size_t n = AddedBefore(k); n > 0; --n) {
+            at = e.console.find("\r\n", at) + 2;
+          }
+          char number[8];
+          std::snprintf(number, sizeof number, "%03d", error);
+          e.console.insert(at, "Cannot read " + op.name + ": " +
+                                   Meaning(error) + " (error " + number +
+                                   ").\r\n");
+          e.status = 1;
+          return e;
         }
         return Stopped(k, fault, error);
       case ToolKind::kAreadrop:
-        if (op.kind == "open" && op.name == "C:\\BBS\\DFILES\\fboards.dat") {
+        if (op.kind == "open" && op.name == "C:\\BBS\\DFILES\\fboards.dat" &&
+            fault == FaultKind::kNotFound) {
           return Message(k, "C:\\BBS\\DFILES\\FBOARDS.DAT not found....");
         }
-        if (op.kind == "open" && op.name == "fboards.dat") {
+        if (op.kind == "open" && op.name == "fboards.dat" &&
+            fault == FaultKind::kNotFound) {
           return Message(k, "FBOARDS.DAT not found....");
         }
         return Stopped(k, fault, error);
@@ -1329,11 +1423,24 @@ class Matrix {
     return problems;
   }
 
-  // areajoin's next run: it leaves the board's records as they were and
-  // adds one area per line of AREAS.CD again, in full, as the clean run
-  // does (numbered on from what is in use); no listing name is used twice
-  // on the board, and every other file is as the fixture has it (no new
-  // board left beside the old).
+  // The upper-case paths, with their trailing backslash, of the board's
+  // areas.
+  static std::set<std::string> AreaPaths(const std::string& board) {
+    std::set<std::string> paths;
+    for (const BoardRecord& area : ParseBoard(board)) {
+      std::string path = AreaPath(area).str();
+      if (path.empty() || path.back() != '\\') path += '\\';
+      for (char& c : path) c = static_cast<char>(std::toupper(c));
+      paths.insert(path);
+    }
+    return paths;
+  }
+
+  // areajoin's next run: it leaves the board's records as they were and adds
+  // the areas of AREAS.CD that the board does not hold yet, as the clean
+  // run adds them (numbered on from what is in use); no listing name is
+  // used twice on the board, and every other file is as the fixture has it
+  // (no new board left beside the old).
   std::string CheckAreajoinNextRun(const Files& got, const Files& then) const {
     const std::string board = BoardPath();
     std::string problems;
@@ -1352,9 +1459,16 @@ class Matrix {
     };
     const std::string added =
         it->second.substr(std::min(earlier.size(), it->second.size()));
+    const std::set<std::string> there = AreaPaths(earlier);
+    std::string want_added;
     const std::string clean_added =
         after_.at(board).substr(before_.at(board).size());
-    if (masked(added) != masked(clean_added)) {
+    for (size_t at = 0; at + kBoardSize <= clean_added.size();
+         at += kBoardSize) {
+      const std::string record = clean_added.substr(at, kBoardSize);
+      if (there.count(*AreaPaths(record).begin()) == 0) want_added += record;
+    }
+    if (masked(added) != masked(want_added)) {
       problems += " the next run added other records;";
     }
     std::set<std::string> names;
@@ -1422,7 +1536,7 @@ class Matrix {
     // A clean run afterwards.
     ToolRun again = RunIn(tool_, box);
     ++*runs;
-    if (again.status != 0 || !again.report.empty()) {
+    if (again.status != clean_.status || !again.report.empty()) {
       problems += " the next run ended with " + std::to_string(again.status) +
                   " '" + Printable(again.report) + "';";
     }
@@ -1454,10 +1568,12 @@ class Matrix {
   ToolRun clean_;
   bool clean_replaced_ = false;
   std::vector<Op> ops_;
-  std::vector<Op> terminal_ops_;
+  std::vector<Event> events_;
   std::vector<std::string> pieces_;
   long counted_ = -1;
+  size_t said_ = 0;  // the bytes of the pieces
   std::vector<int> op_at_, piece_at_;
+  std::vector<int> polls_;  // where the run looks at the noted signals
   std::vector<Step> steps_;
   // areajoin's new board beside the old one, when the run makes one.
   std::string temp_;
