@@ -124,8 +124,8 @@ void ReadListings() {
     if (entry.is_directory) continue;
     const std::string upper = dosrt::UpperName(entry.name);
     if (upper.size() > kExtension.size() && upper.ends_with(kExtension)) {
-      numbers_used.MarkName(std::string_view(upper).substr(
-          0, upper.size() - kExtension.size()));
+      numbers_used.MarkName(
+          std::string_view(upper).substr(0, upper.size() - kExtension.size()));
     }
   }
 }
@@ -220,8 +220,8 @@ int main(int argc, char** argv) {
     }
     const ShortString area_path = AddBackslash(line);
     if (area_path.length() > kMaxAreaPath) {
-      Tell(target,
-           "Not added: " + area_path + " is longer than 30 characters.", true);
+      Tell(target, "Not added: " + area_path + " is longer than 30 characters.",
+           true);
       continue;
     }
     std::string path_key = UpperString(area_path).str();

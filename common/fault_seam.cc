@@ -17,8 +17,8 @@ namespace dosrt {
 namespace {
 
 constexpr const char* kOperationNames[] = {
-    "open",  "create", "read",    "write", "truncate", "size",
-    "close", "find",   "console", "lock",  "rename",   "remove", "syncdir"};
+    "open", "create",  "read", "write",  "truncate", "size",   "close",
+    "find", "console", "lock", "rename", "remove",   "syncdir"};
 constexpr int kOperationKinds = 13;
 
 struct SeamSettings {
@@ -137,7 +137,8 @@ Fault EnterOperation(Operation op, std::string_view name) {
 
 void NoteSay(size_t bytes) {
   LoadSettings();
-  if (settings.tracing) trace.push_back({total_count, "say", std::to_string(bytes)});
+  if (settings.tracing)
+    trace.push_back({total_count, "say", std::to_string(bytes)});
 }
 
 void NotePoll() {

@@ -551,7 +551,8 @@ IoStatus EnterPlace(const Place& parent, const DirectoryEntry& entry,
 
 IoStatus FindFirstIn(const Place& place, std::string_view pattern,
                      FoundFile* found) {
-  Fault fault = EnterOperation(Operation::kFind, place.name + std::string(pattern));
+  Fault fault =
+      EnterOperation(Operation::kFind, place.name + std::string(pattern));
   if (fault != Fault::kNone) return Injected(fault);
   return FindIn(place, pattern, found);
 }

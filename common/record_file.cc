@@ -48,10 +48,9 @@ IoStatus RecordFile::Open(const ShortString& name, int record_size, Mode mode,
     if (!closed.ok()) return closed;
   }
   host::File file;
-  IoStatus status =
-      mode == Mode::kCreate
-          ? host::CreateFile(name.view(), &file, from)
-          : host::OpenFile(name.view(), !read_only, &file, from);
+  IoStatus status = mode == Mode::kCreate
+                        ? host::CreateFile(name.view(), &file, from)
+                        : host::OpenFile(name.view(), !read_only, &file, from);
   if (!status.ok()) return status;
   file_ = std::move(file);
   read_only_ = read_only;
@@ -74,8 +73,8 @@ void RecordFile::OpenExisting(const ShortString& name, int record_size,
   StopOnFailure(TryOpenExisting(name, record_size, from), name.view(), where);
 }
 
-IoStatus RecordFile::TryOpenForReading(const ShortString& name,
-                                       int record_size, NameFrom from) {
+IoStatus RecordFile::TryOpenForReading(const ShortString& name, int record_size,
+                                       NameFrom from) {
   return Open(name, record_size, Mode::kForReading, from);
 }
 
@@ -84,8 +83,8 @@ IoStatus RecordFile::TryCreate(const ShortString& name, int record_size,
   return Open(name, record_size, Mode::kCreate, from);
 }
 
-void RecordFile::Create(const ShortString& name, int record_size,
-                        NameFrom from, std::source_location where) {
+void RecordFile::Create(const ShortString& name, int record_size, NameFrom from,
+                        std::source_location where) {
   StopOnFailure(TryCreate(name, record_size, from), name.view(), where);
 }
 

@@ -221,7 +221,8 @@ ShortString Directories(int n) {
       "    DISCAREAS [-o <file>] <drive> <list name> [<path to Mboards.dat>]");
   WriteLine();
   WriteLine("Writes one line per directory of the drive that holds the list,");
-  WriteLine("to standard output or to <file>; with the board's data directory,");
+  WriteLine(
+      "to standard output or to <file>; with the board's data directory,");
   WriteLine("leaves out the directories that are areas of its FBOARDS.DAT");
   WriteLine("already:");
   WriteLine();

@@ -245,8 +245,8 @@ TEST_F(AreajoinTest, NotFoundEnds) {
   EXPECT_EQ(Board(), old_board_);
   fs::permissions(box_.Path("c/BBS/FBOARDS.DAT"), fs::perms::owner_all);
   run = Run({"C:\\BBS"}, {{"DOSTEST_FAIL_OP", "open"},
-                         {"DOSTEST_FAIL_NAME", "fboards.dat"},
-                         {"DOSTEST_FAIL_AT", "1"}});
+                          {"DOSTEST_FAIL_NAME", "fboards.dat"},
+                          {"DOSTEST_FAIL_AT", "1"}});
   EXPECT_EQ(run.status, 154);
   EXPECT_EQ(run.console,
             "Adding AREAS.CD to C:\\BBS\\FBOARDS.DAT.\r\n"
@@ -408,8 +408,9 @@ TEST_F(AreajoinTest, AFileSizeLimitCutsTheBoardBackToWholeRecords) {
   EXPECT_EQ(Board().substr(0, old_board_.size()), old_board_);
   EXPECT_EQ(Added(), ManyAdded(494 + 261));
   EXPECT_EQ(Names(box_.Path("c/BBS")), std::set<std::string>{"FBOARDS.DAT"});
-  const std::string end = " Path     : D:\\A" + std::to_string(494 + 261) +
-                          "\\\r\n\r\nC:\\BBS\\FBOARDS.$$$: disk write error\r\n";
+  const std::string end =
+      " Path     : D:\\A" + std::to_string(494 + 261) +
+      "\\\r\n\r\nC:\\BBS\\FBOARDS.$$$: disk write error\r\n";
   ASSERT_GE(run.console.size(), end.size());
   EXPECT_EQ(run.console.substr(run.console.size() - end.size()), end);
 }
@@ -451,6 +452,34 @@ TEST_F(AreajoinTest, ALookUpThatFailsEndsTheRun) {
         << c.kind;
     EXPECT_EQ(Board(), old_board_) << c.kind;
   }
+}
+
+// Once the new board is in place nothing undoes it: a failure to write
+// its directory out is said before the end, and the run is done.
+TEST_F(AreajoinTest, AFailureOnceTheBoardIsInPlaceIsAWarning) {
+  box_.Put("work/AREAS.CD", Crlf("D:\\A\n"));
+  ToolRun run = Run({"C:\\BBS"},
+                    {{"DOSTEST_FAIL_OP", "syncdir"}, {"DOSTEST_FAIL_AT", "1"}});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.report, "");
+  EXPECT_EQ(run.console,
+            "Adding AREAS.CD to C:\\BBS\\FBOARDS.DAT.\r\n" +
+                AreaLines("A", "@FILES1", "D:\\A\\") +
+                "C:\\BBS\\fboards.dat is in place, but writing its directory "
+                "out failed: data error.\r\nDone.\r\n\r\n");
+  EXPECT_EQ(Added(), AddedRecord("A", "@FILES1", "D:\\A\\"));
+}
+
+// A data directory given as a host path is not held to the 79 bytes of a
+// DOS name.
+TEST_F(AreajoinTest, AHostPathDataDirectoryOfAnyLength) {
+  const std::string dir = "c/" + std::string(90, 'L') + "/BBS";
+  box_.Put(dir + "/FBOARDS.DAT", old_board_);
+  box_.Put("work/AREAS.CD", Crlf("D:\\A\n"));
+  ToolRun run = Run({box_.Path(dir).string()});
+  EXPECT_EQ(run.status, 0) << run.console;
+  EXPECT_EQ(box_.Get(dir + "/FBOARDS.DAT"),
+            old_board_ + AddedRecord("A", "@FILES1", "D:\\A\\"));
 }
 
 // A board file that is there in another case is the one replaced, and

@@ -59,7 +59,11 @@ Files Snapshot(const Sandbox& box) {
 
 enum class Tool { kAreajoin, kDiscfeed, kAreadrop };
 
-const std::string kPrefix("\x03" "3CD \x03" "5", 7);
+const std::string kPrefix(
+    "\x03"
+    "3CD \x03"
+    "5",
+    7);
 
 // The base fixture of each tool, which a case then spoils.
 void BaseFixture(Tool tool, const Sandbox& box) {
@@ -90,18 +94,24 @@ const std::vector<std::string>& DefaultArgs(Tool tool) {
       "SFFILES.BBS", "Sam", "Sysop", "D", "C:\\BBS\\DFILES", "0"};
   static const std::vector<std::string> kAreadrop = {"C:\\BBS\\DFILES", "D"};
   switch (tool) {
-    case Tool::kAreajoin: return kAreajoin;
-    case Tool::kDiscfeed: return kDiscfeed;
-    case Tool::kAreadrop: return kAreadrop;
+    case Tool::kAreajoin:
+      return kAreajoin;
+    case Tool::kDiscfeed:
+      return kDiscfeed;
+    case Tool::kAreadrop:
+      return kAreadrop;
   }
   return kAreajoin;
 }
 
 const char* Program(Tool tool) {
   switch (tool) {
-    case Tool::kAreajoin: return AREAJOIN_PATH;
-    case Tool::kDiscfeed: return DISCFEED_PATH;
-    case Tool::kAreadrop: return AREADROP_PATH;
+    case Tool::kAreajoin:
+      return AREAJOIN_PATH;
+    case Tool::kDiscfeed:
+      return DISCFEED_PATH;
+    case Tool::kAreadrop:
+      return AREADROP_PATH;
   }
   return "";
 }
@@ -118,12 +128,12 @@ struct BadInput {
   const char* name;
   Tool tool;
   std::function<void(const Sandbox&)> spoil;
-  int status;                 // the exit status
-  int report;                 // the report's error number; 0: no report
-  std::string console_end;    // the screen ends so
+  int status;               // the exit status
+  int report;               // the report's error number; 0: no report
+  std::string console_end;  // the screen ends so
   std::vector<std::string> may_change;  // files the run may make or change
   std::function<void(const Outcome&)> check = nullptr;  // more, or none
-  std::vector<std::string> args = {};          // none: the tool's defaults
+  std::vector<std::string> args = {};           // none: the tool's defaults
   std::map<std::string, std::string> env = {};  // on top of the drives
 };
 
@@ -192,9 +202,13 @@ const std::string kLongPath = "C:\\" + std::string(297, 'P');
 std::vector<BadInput> Cases() {
   return {
       // areajoin
-      {"AreajoinGarbageAreasFile", Tool::kAreajoin,
+      {"AreajoinGarbageAreasFile",
+       Tool::kAreajoin,
        [](const Sandbox& box) { box.Put("work/AREAS.CD", Garbage(4096, 1)); },
-       1, 0, kDone, {"c/BBS/FBOARDS.DAT"},
+       1,
+       0,
+       kDone,
+       {"c/BBS/FBOARDS.DAT"},
        [](const Outcome& o) {
          const std::string& board = o.after.at("c/BBS/FBOARDS.DAT");
          EXPECT_EQ(board.substr(0, kBoardSize),
@@ -204,32 +218,42 @@ std::vector<BadInput> Cases() {
            EXPECT_EQ(ListName(r).view().substr(0, 5), "@FILE");
          }
        }},
-      {"AreajoinGarbageBoardEndingInAPiece", Tool::kAreajoin,
+      {"AreajoinGarbageBoardEndingInAPiece",
+       Tool::kAreajoin,
        [](const Sandbox& box) {
          box.Put("c/BBS/FBOARDS.DAT", Garbage(7 * kBoardSize + 76, 2));
        },
-       100, 100,
+       100,
+       100,
        "Adding AREAS.CD to C:\\BBS\\FBOARDS.DAT.\r\n"
        "C:\\BBS\\fboards.dat: disk read error\r\n",
        {}},
-      {"AreajoinGarbageBoardOfWholeRecords", Tool::kAreajoin,
+      {"AreajoinGarbageBoardOfWholeRecords",
+       Tool::kAreajoin,
        [](const Sandbox& box) {
          box.Put("c/BBS/FBOARDS.DAT", Garbage(7 * kBoardSize, 3));
        },
-       0, 0, kDone, {"c/BBS/FBOARDS.DAT"},
+       0,
+       0,
+       kDone,
+       {"c/BBS/FBOARDS.DAT"},
        [](const Outcome& o) {
          const std::string& board = o.after.at("c/BBS/FBOARDS.DAT");
          EXPECT_EQ(board.size(), 8u * kBoardSize);
          EXPECT_EQ(board.substr(0, 7 * kBoardSize),
                    o.before.at("c/BBS/FBOARDS.DAT"));
        }},
-      {"AreajoinLineOf64KiB", Tool::kAreajoin,
+      {"AreajoinLineOf64KiB",
+       Tool::kAreajoin,
        [](const Sandbox& box) {
          box.Put("work/AREAS.CD", kLongLine + "\r\nD:\\PICS\r\n");
        },
-       1, 0,
-       "Area name: " + kPrefix + "PICSFilename : @FILES1\r\n Path     : "
-       "D:\\PICS\\\r\n\r\n" + kDone.substr(2),
+       1,
+       0,
+       "Area name: " + kPrefix +
+           "PICSFilename : @FILES1\r\n Path     : "
+           "D:\\PICS\\\r\n\r\n" +
+           kDone.substr(2),
        {"c/BBS/FBOARDS.DAT"},
        [](const Outcome& o) {
          // The line is its first 255 characters, without a drive; the
@@ -239,91 +263,150 @@ std::vector<BadInput> Cases() {
          EXPECT_NE(o.run.console.find(shown), std::string::npos);
          EXPECT_EQ(o.after.at("c/BBS/FBOARDS.DAT").size(), 2u * kBoardSize);
        }},
-      {"AreajoinNulBytesInALine", Tool::kAreajoin,
+      {"AreajoinNulBytesInALine",
+       Tool::kAreajoin,
        [](const Sandbox& box) {
          box.Put("work/AREAS.CD", std::string("D:\\GA\0MES\r\n", 11));
        },
-       0, 0, kDone, {"c/BBS/FBOARDS.DAT"},
+       0,
+       0,
+       kDone,
+       {"c/BBS/FBOARDS.DAT"},
        [](const Outcome& o) {
          auto added = ParseBoard(o.after.at("c/BBS/FBOARDS.DAT"));
          ASSERT_EQ(added.size(), 2u);
          EXPECT_EQ(AreaPath(added[1]).str(), std::string("D:\\GA\0MES\\", 10));
        }},
-      {"AreajoinCtrlZFirst", Tool::kAreajoin,
+      {"AreajoinCtrlZFirst",
+       Tool::kAreajoin,
        [](const Sandbox& box) {
-         box.Put("work/AREAS.CD", "\x1A" "D:\\GAMES\r\n");
+         box.Put("work/AREAS.CD",
+                 "\x1A"
+                 "D:\\GAMES\r\n");
        },
-       0, 0, "Adding AREAS.CD to C:\\BBS\\FBOARDS.DAT.\r\nDone.\r\n\r\n", {}},
-      {"AreajoinEmptyAreasFile", Tool::kAreajoin,
-       [](const Sandbox& box) { box.Put("work/AREAS.CD", ""); }, 0, 0,
-       "Adding AREAS.CD to C:\\BBS\\FBOARDS.DAT.\r\nDone.\r\n\r\n", {}},
-      {"AreajoinEmptyBoard", Tool::kAreajoin,
-       [](const Sandbox& box) { box.Put("c/BBS/FBOARDS.DAT", ""); }, 0, 0,
-       kDone, {"c/BBS/FBOARDS.DAT"},
+       0,
+       0,
+       "Adding AREAS.CD to C:\\BBS\\FBOARDS.DAT.\r\nDone.\r\n\r\n",
+       {}},
+      {"AreajoinEmptyAreasFile",
+       Tool::kAreajoin,
+       [](const Sandbox& box) { box.Put("work/AREAS.CD", ""); },
+       0,
+       0,
+       "Adding AREAS.CD to C:\\BBS\\FBOARDS.DAT.\r\nDone.\r\n\r\n",
+       {}},
+      {"AreajoinEmptyBoard",
+       Tool::kAreajoin,
+       [](const Sandbox& box) { box.Put("c/BBS/FBOARDS.DAT", ""); },
+       0,
+       0,
+       kDone,
+       {"c/BBS/FBOARDS.DAT"},
        [](const Outcome& o) {
          EXPECT_EQ(o.after.at("c/BBS/FBOARDS.DAT").size(),
                    static_cast<size_t>(kBoardSize));
        }},
       // The message is the path and " not found....", cut at 255
       // characters as every text is.
-      {"AreajoinPathOf300Characters", Tool::kAreajoin, nullptr, 1, 0,
-       "\r\n" + kLongPath.substr(0, 255) + kExiting, {}, nullptr,
+      {"AreajoinPathOf300Characters",
+       Tool::kAreajoin,
+       nullptr,
+       1,
+       0,
+       "\r\n" + kLongPath.substr(0, 255) + kExiting,
+       {},
+       nullptr,
        {kLongPath}},
       // A board or AREAS.CD that is there but cannot be opened is no
       // missing one: the report says why.
-      {"AreajoinBoardIsADirectory", Tool::kAreajoin,
+      {"AreajoinBoardIsADirectory",
+       Tool::kAreajoin,
        [](const Sandbox& box) {
          fs::remove(box.Path("c/BBS/FBOARDS.DAT"));
          box.MakeDir("c/BBS/FBOARDS.DAT");
        },
-       5, 5, "C:\\BBS\\fboards.dat: access denied\r\n", {}},
-      {"AreajoinAreasFileIsADirectory", Tool::kAreajoin,
+       5,
+       5,
+       "C:\\BBS\\fboards.dat: access denied\r\n",
+       {}},
+      {"AreajoinAreasFileIsADirectory",
+       Tool::kAreajoin,
        [](const Sandbox& box) {
          fs::remove(box.Path("work/AREAS.CD"));
          box.MakeDir("work/AREAS.CD");
        },
-       5, 5, "areas.cd: access denied\r\n", {}},
-      {"AreajoinDriveNamesAMissingDirectory", Tool::kAreajoin, nullptr, 152,
-       152, "C:\\BBS\\FBOARDS.DAT.\r\nC:\\BBS\\fboards.dat: drive not ready\r\n",
-       {}, nullptr, {}, {{"DOSDRIVE_C", "/nonexistent/drive/c"}}},
-      {"AreajoinDriveNamesAFileThatIsNoDiscImage", Tool::kAreajoin,
-       [](const Sandbox& box) { box.Put("notadisc.img", Garbage(4096, 4)); },
-       152, 152,
+       5,
+       5,
+       "areas.cd: access denied\r\n",
+       {}},
+      {"AreajoinDriveNamesAMissingDirectory",
+       Tool::kAreajoin,
+       nullptr,
+       152,
+       152,
        "C:\\BBS\\FBOARDS.DAT.\r\nC:\\BBS\\fboards.dat: drive not ready\r\n",
-       {}, nullptr, {}, {{"DOSDRIVE_C", "@notadisc.img"}}},
-      {"AreajoinControlBytesAndCp437LettersInALine", Tool::kAreajoin,
+       {},
+       nullptr,
+       {},
+       {{"DOSDRIVE_C", "/nonexistent/drive/c"}}},
+      {"AreajoinDriveNamesAFileThatIsNoDiscImage",
+       Tool::kAreajoin,
+       [](const Sandbox& box) { box.Put("notadisc.img", Garbage(4096, 4)); },
+       152,
+       152,
+       "C:\\BBS\\FBOARDS.DAT.\r\nC:\\BBS\\fboards.dat: drive not ready\r\n",
+       {},
+       nullptr,
+       {},
+       {{"DOSDRIVE_C", "@notadisc.img"}}},
+      {"AreajoinControlBytesAndCp437LettersInALine",
+       Tool::kAreajoin,
        [](const Sandbox& box) {
          box.Put("work/AREAS.CD", "D:\\\x84RGER\\\x01\x07\x1B[2J\r\n");
        },
-       0, 0, kDone, {"c/BBS/FBOARDS.DAT"},
+       0,
+       0,
+       kDone,
+       {"c/BBS/FBOARDS.DAT"},
        [](const Outcome& o) {
          auto added = ParseBoard(o.after.at("c/BBS/FBOARDS.DAT"));
          ASSERT_EQ(added.size(), 2u);
          EXPECT_EQ(AreaPath(added[1]).str(), "D:\\\x84RGER\\\x01\x07\x1B[2J\\");
-         EXPECT_EQ(AreaName(added[1]).str(), kPrefix + "\x84RGER \x01\x07\x1B[2J");
+         EXPECT_EQ(AreaName(added[1]).str(),
+                   kPrefix + "\x84RGER \x01\x07\x1B[2J");
          // The screen gets the bytes as they are (it is a file here).
-         EXPECT_NE(o.run.console.find(" Path     : D:\\\x84RGER\\\x01\x07\x1B[2J\\\r\n"),
+         EXPECT_NE(o.run.console.find(
+                       " Path     : D:\\\x84RGER\\\x01\x07\x1B[2J\\\r\n"),
                    std::string::npos);
        }},
 
       // discfeed
-      {"DiscfeedGarbageList", Tool::kDiscfeed,
+      {"DiscfeedGarbageList",
+       Tool::kDiscfeed,
        [](const Sandbox& box) {
          box.Put("d/GAMES/SFFILES.BBS", Garbage(4096, 5));
        },
-       0, 0, kDone, {"c/BBS/DFILES/FILES1.DIR"},
+       0,
+       0,
+       kDone,
+       {"c/BBS/DFILES/FILES1.DIR"},
        [](const Outcome& o) {
          ExpectCountRight(o.after.at("c/BBS/DFILES/FILES1.DIR"));
        }},
       // The first area's listing name holds a NUL, where it is cut: a
       // hard-disk listing in the current directory, created empty. The
       // second's directory is not there: report 3 after its two lines.
-      {"DiscfeedGarbageBoard", Tool::kDiscfeed,
+      {"DiscfeedGarbageBoard",
+       Tool::kDiscfeed,
        [](const Sandbox& box) {
          box.Put("c/BBS/DFILES/FBOARDS.DAT", GarbageBoard(6, 6));
        },
-       3, 3, GarbageListingLines(GarbageBoard(6, 6), 1),
-       {"work/" + UpperName("M\x94\x1A\x81H\xC7" "9\xAA-\xAB\xFD\x8C\x9F" "8\xA3"
+       3,
+       3,
+       GarbageListingLines(GarbageBoard(6, 6), 1),
+       {"work/" + UpperName("M\x94\x1A\x81H\xC7"
+                            "9\xAA-\xAB\xFD\x8C\x9F"
+                            "8\xA3"
                             "\x19\xEC\x03X\xB2\n\x92\x9AQSbMz")},
        [](const Outcome& o) {
          EXPECT_EQ(o.after.size(), o.before.size() + 1);
@@ -333,21 +416,27 @@ std::vector<BadInput> Cases() {
            }
          }
        }},
-      {"DiscfeedGarbageBoardEndingInAPiece", Tool::kDiscfeed,
+      {"DiscfeedGarbageBoardEndingInAPiece",
+       Tool::kDiscfeed,
        [](const Sandbox& box) {
          box.Put("c/BBS/DFILES/FBOARDS.DAT", Garbage(76, 7));
        },
-       100, 100,
+       100,
+       100,
        "Adding FILES to FILES.DIR.\r\n"
        "C:\\BBS\\DFILES\\fboards.dat: disk read error\r\n",
        {}},
-      {"DiscfeedLineOf64KiB", Tool::kDiscfeed,
+      {"DiscfeedLineOf64KiB",
+       Tool::kDiscfeed,
        [](const Sandbox& box) {
          box.Put("d/GAMES/SFFILES.BBS",
                  kLongLine + "\r\nFOO.ZIP      Foo\r\n" + kLongLine);
          box.Put("d/GAMES/AAAAAAAA", "a");
        },
-       0, 0, kDone, {"c/BBS/DFILES/FILES1.DIR"},
+       0,
+       0,
+       kDone,
+       {"c/BBS/DFILES/FILES1.DIR"},
        [](const Outcome& o) {
          // The long line names AAAAAAAAAAAA, which finds AAAAAAAA by 8.3
          // rules; the line after it is read from its start, and the same
@@ -357,14 +446,19 @@ std::vector<BadInput> Cases() {
          EXPECT_EQ(EntryNames(listing),
                    (std::vector<std::string>{"AAAAAAAAAAAA", "FOO     .ZIP"}));
        }},
-      {"DiscfeedNulBytesInTheList", Tool::kDiscfeed,
+      {"DiscfeedNulBytesInTheList",
+       Tool::kDiscfeed,
        [](const Sandbox& box) {
          box.Put("d/GAMES/SFFILES.BBS",
                  std::string("FOO\0.ZIP     Cut at the NUL\r\n"
-                             "BAR.ZIP      De\0scribed\r\n", 54));
+                             "BAR.ZIP      De\0scribed\r\n",
+                             54));
          box.Put("d/GAMES/BAR.ZIP", "b");
        },
-       0, 0, kDone, {"c/BBS/DFILES/FILES1.DIR"},
+       0,
+       0,
+       kDone,
+       {"c/BBS/DFILES/FILES1.DIR"},
        [](const Outcome& o) {
          // A name is cut at a NUL when it is looked up: FOO finds nothing.
          const std::string& listing = o.after.at("c/BBS/DFILES/FILES1.DIR");
@@ -374,28 +468,41 @@ std::vector<BadInput> Cases() {
          EXPECT_EQ(listing.substr(kListingSize + 14, 10),
                    std::string("De\0scribed", 10));
        }},
-      {"DiscfeedCtrlZFirst", Tool::kDiscfeed,
+      {"DiscfeedCtrlZFirst",
+       Tool::kDiscfeed,
        [](const Sandbox& box) {
-         box.Put("d/GAMES/SFFILES.BBS", "\x1A" "FOO.ZIP      Foo\r\n");
+         box.Put("d/GAMES/SFFILES.BBS",
+                 "\x1A"
+                 "FOO.ZIP      Foo\r\n");
        },
-       0, 0, "Opening D:\\GAMES\\SFFILES.BBS\r\n" + kNoneAdded + kDone,
+       0,
+       0,
+       "Opening D:\\GAMES\\SFFILES.BBS\r\n" + kNoneAdded + kDone,
        {"c/BBS/DFILES/FILES1.DIR"},
        [](const Outcome& o) {
          EXPECT_EQ(o.after.at("c/BBS/DFILES/FILES1.DIR"),
                    std::string(kListingSize, '\0'));
        }},
-      {"DiscfeedEmptyList", Tool::kDiscfeed,
-       [](const Sandbox& box) { box.Put("d/GAMES/SFFILES.BBS", ""); }, 0, 0,
+      {"DiscfeedEmptyList",
+       Tool::kDiscfeed,
+       [](const Sandbox& box) { box.Put("d/GAMES/SFFILES.BBS", ""); },
+       0,
+       0,
        "Opening D:\\GAMES\\SFFILES.BBS\r\n" + kNoneAdded + kDone,
        {"c/BBS/DFILES/FILES1.DIR"}},
-      {"DiscfeedEmptyBoard", Tool::kDiscfeed,
-       [](const Sandbox& box) { box.Put("c/BBS/DFILES/FBOARDS.DAT", ""); }, 1,
+      {"DiscfeedEmptyBoard",
+       Tool::kDiscfeed,
+       [](const Sandbox& box) { box.Put("c/BBS/DFILES/FBOARDS.DAT", ""); },
+       1,
        0,
-       "Adding FILES to FILES.DIR.\r\nNo area of the board is on drive D:.\r\n" +
+       "Adding FILES to FILES.DIR.\r\nNo area of the board is on drive "
+       "D:.\r\n" +
            kDone,
        {}},
-      {"DiscfeedEmptyListing", Tool::kDiscfeed,
-       [](const Sandbox& box) { box.Put("c/BBS/DFILES/FILES1.DIR", ""); }, 0,
+      {"DiscfeedEmptyListing",
+       Tool::kDiscfeed,
+       [](const Sandbox& box) { box.Put("c/BBS/DFILES/FILES1.DIR", ""); },
+       0,
        0,
        "    Added FOO.ZIP\r\nAdded 1 entry to the 1 area on drive D:; 0 listed "
        "files were not found.\r\n" +
@@ -409,32 +516,43 @@ std::vector<BadInput> Cases() {
        }},
       // The board's name is the data directory and "fboards.dat", cut at 255
       // characters: the directory's first 255 alone.
-      {"DiscfeedPathOf300Characters", Tool::kDiscfeed, nullptr, 2, 2,
+      {"DiscfeedPathOf300Characters",
+       Tool::kDiscfeed,
+       nullptr,
+       2,
+       2,
        "Adding FILES to FILES.DIR.\r\n" + kLongPath.substr(0, 255) +
            ": file not found\r\n",
-       {}, nullptr,
+       {},
+       nullptr,
        {"SFFILES.BBS", "Sam", "Sysop", "D", kLongPath, "0"}},
-      {"DiscfeedListIsADirectory", Tool::kDiscfeed,
+      {"DiscfeedListIsADirectory",
+       Tool::kDiscfeed,
        [](const Sandbox& box) {
          fs::remove(box.Path("d/GAMES/SFFILES.BBS"));
          box.MakeDir("d/GAMES/SFFILES.BBS");
        },
-       1, 0,
+       1,
+       0,
        "Opening D:\\GAMES\\SFFILES.BBS\r\n"
        "Cannot read D:\\GAMES\\SFFILES.BBS: access denied (error 005).\r\n" +
            kNoneAdded + kDone,
        {"c/BBS/DFILES/FILES1.DIR"}},
-      {"DiscfeedBoardIsADirectory", Tool::kDiscfeed,
+      {"DiscfeedBoardIsADirectory",
+       Tool::kDiscfeed,
        [](const Sandbox& box) {
          fs::remove(box.Path("c/BBS/DFILES/FBOARDS.DAT"));
          box.MakeDir("c/BBS/DFILES/FBOARDS.DAT");
        },
-       5, 5,
+       5,
+       5,
        "Adding FILES to FILES.DIR.\r\n"
        "C:\\BBS\\DFILES\\fboards.dat: access denied\r\n",
        {}},
-      {"DiscfeedListingIsADirectory", Tool::kDiscfeed,
-       [](const Sandbox& box) { box.MakeDir("c/BBS/DFILES/files1.dir"); }, 5,
+      {"DiscfeedListingIsADirectory",
+       Tool::kDiscfeed,
+       [](const Sandbox& box) { box.MakeDir("c/BBS/DFILES/files1.dir"); },
+       5,
        5,
        "CDROM Dir C:\\BBS\\DFILES\\FILES1.dir   \r\n"
        "C:\\BBS\\DFILES\\FILES1.dir: access denied\r\n",
@@ -442,15 +560,19 @@ std::vector<BadInput> Cases() {
        [](const Outcome& o) {
          EXPECT_TRUE(fs::is_directory(o.box.Path("c/BBS/DFILES/files1.dir")));
        }},
-      {"DiscfeedDotDotInAreaPaths", Tool::kDiscfeed,
+      {"DiscfeedDotDotInAreaPaths",
+       Tool::kDiscfeed,
        [](const Sandbox& box) {
-         box.Put("c/BBS/DFILES/FBOARDS.DAT",
-                 BoardBytes({MakeBoard("Games", "@FILES1",
-                                       "D:\\..\\..\\GAMES\\"),
-                             MakeBoard("Up", "UP", "C:\\..\\BBS\\..\\..\\UP")}));
+         box.Put(
+             "c/BBS/DFILES/FBOARDS.DAT",
+             BoardBytes({MakeBoard("Games", "@FILES1", "D:\\..\\..\\GAMES\\"),
+                         MakeBoard("Up", "UP", "C:\\..\\BBS\\..\\..\\UP")}));
          box.MakeDir("c/UP");
        },
-       0, 0, kDone, {"c/BBS/DFILES/FILES1.DIR", "c/UP/UP.DIR"},
+       0,
+       0,
+       kDone,
+       {"c/BBS/DFILES/FILES1.DIR", "c/UP/UP.DIR"},
        [](const Outcome& o) {
          // ".." at a drive's root stays there: the list is D:\GAMES's and
          // the second listing is C:\UP\UP.dir.
@@ -460,26 +582,41 @@ std::vector<BadInput> Cases() {
        }},
       // The drive's line names the mapping, cut with the line at 255
       // characters.
-      {"DiscfeedDiscDriveNamesAMissingDirectory", Tool::kDiscfeed, nullptr, 1,
-       0, kNotReadyList + kNoneAdded + kDone, {"c/BBS/DFILES/FILES1.DIR"},
+      {"DiscfeedDiscDriveNamesAMissingDirectory",
+       Tool::kDiscfeed,
+       nullptr,
+       1,
+       0,
+       kNotReadyList + kNoneAdded + kDone,
+       {"c/BBS/DFILES/FILES1.DIR"},
        [](const Outcome& o) {
-         const std::string line = std::string(
-             "\r\nDrive D: is not ready; DOSDRIVE_D names /nonexistent/" +
-             std::string(290, 'd')).substr(0, 257) + "\r\n@FILES1.dir";
+         const std::string line =
+             std::string(
+                 "\r\nDrive D: is not ready; DOSDRIVE_D names /nonexistent/" +
+                 std::string(290, 'd'))
+                 .substr(0, 257) +
+             "\r\n@FILES1.dir";
          EXPECT_NE(o.run.console.find(line), std::string::npos);
        },
-       {}, {{"DOSDRIVE_D", "/nonexistent/" + std::string(290, 'd')}}},
-      {"DiscfeedDiscDriveNamesAFileThatIsNoDiscImage", Tool::kDiscfeed,
+       {},
+       {{"DOSDRIVE_D", "/nonexistent/" + std::string(290, 'd')}}},
+      {"DiscfeedDiscDriveNamesAFileThatIsNoDiscImage",
+       Tool::kDiscfeed,
        [](const Sandbox& box) { box.Put("notadisc.img", Garbage(40000, 8)); },
-       1, 0, kNotReadyList + kNoneAdded + kDone, {"c/BBS/DFILES/FILES1.DIR"},
+       1,
+       0,
+       kNotReadyList + kNoneAdded + kDone,
+       {"c/BBS/DFILES/FILES1.DIR"},
        [](const Outcome& o) {
-         const std::string line = "\r\nDrive D: is not ready; DOSDRIVE_D names " +
-                                  o.box.Path("notadisc.img").string() +
-                                  ".\r\n@FILES1.dir";
+         const std::string line =
+             "\r\nDrive D: is not ready; DOSDRIVE_D names " +
+             o.box.Path("notadisc.img").string() + ".\r\n@FILES1.dir";
          EXPECT_NE(o.run.console.find(line), std::string::npos);
        },
-       {}, {{"DOSDRIVE_D", "@notadisc.img"}}},
-      {"DiscfeedControlBytesAndCp437LettersInNames", Tool::kDiscfeed,
+       {},
+       {{"DOSDRIVE_D", "@notadisc.img"}}},
+      {"DiscfeedControlBytesAndCp437LettersInNames",
+       Tool::kDiscfeed,
        [](const Sandbox& box) {
          box.Put("d/GAMES/SFFILES.BBS",
                  "\x84RGER.ZIP    Found in any case\r\n"
@@ -488,7 +625,10 @@ std::vector<BadInput> Cases() {
          box.Put("d/GAMES/\x8ERGER.ZIP", "u");
          box.Put("d/GAMES/\x01\x02.ZIP", "c");
        },
-       0, 0, kDone, {"c/BBS/DFILES/FILES1.DIR"},
+       0,
+       0,
+       kDone,
+       {"c/BBS/DFILES/FILES1.DIR"},
        [](const Outcome& o) {
          const std::string& listing = o.after.at("c/BBS/DFILES/FILES1.DIR");
          ExpectCountRight(listing);
@@ -498,11 +638,14 @@ std::vector<BadInput> Cases() {
        }},
 
       // areadrop
-      {"AreadropGarbageBoard", Tool::kAreadrop,
+      {"AreadropGarbageBoard",
+       Tool::kAreadrop,
        [](const Sandbox& box) {
          box.Put("c/BBS/DFILES/FBOARDS.DAT", GarbageBoard(9, 9));
        },
-       0, 0, "\r\nDone. Now you must copy FBOARDS.DAT to C:\\BBS\\DFILES\\\r\n\r\n",
+       0,
+       0,
+       "\r\nDone. Now you must copy FBOARDS.DAT to C:\\BBS\\DFILES\\\r\n\r\n",
        {"work/FBOARDS.DAT"},
        [](const Outcome& o) {
          // Every record is kept byte for byte, unless its path is on D:.
@@ -515,52 +658,83 @@ std::vector<BadInput> Cases() {
          }
          EXPECT_EQ(o.after.at("work/FBOARDS.DAT"), want);
        }},
-      {"AreadropGarbageBoardEndingInAPiece", Tool::kAreadrop,
+      {"AreadropGarbageBoardEndingInAPiece",
+       Tool::kAreadrop,
        [](const Sandbox& box) {
          box.Put("c/BBS/DFILES/FBOARDS.DAT",
                  GarbageBoard(3, 10) + Garbage(50, 11));
        },
-       100, 100, "", {"work/FBOARDS.DAT"},
+       100,
+       100,
+       "",
+       {"work/FBOARDS.DAT"},
        [](const Outcome& o) {
          EXPECT_EQ(o.after.at("work/FBOARDS.DAT").size() % kBoardSize, 0u);
          EXPECT_EQ(o.run.console.find("New FBOARDS.DAT"), std::string::npos);
        }},
-      {"AreadropEmptyBoard", Tool::kAreadrop,
-       [](const Sandbox& box) { box.Put("c/BBS/DFILES/FBOARDS.DAT", ""); }, 0,
+      {"AreadropEmptyBoard",
+       Tool::kAreadrop,
+       [](const Sandbox& box) { box.Put("c/BBS/DFILES/FBOARDS.DAT", ""); },
+       0,
        0,
        "New FBOARDS.DAT contains : \r\n\r\nDone. Now you must copy "
        "FBOARDS.DAT to C:\\BBS\\DFILES\\\r\n\r\n",
        {"work/FBOARDS.DAT"},
        [](const Outcome& o) { EXPECT_EQ(o.after.at("work/FBOARDS.DAT"), ""); }},
-      {"AreadropPathOf300Characters", Tool::kAreadrop, nullptr, 1, 0,
-       "\r\n" + kLongPath.substr(0, 255) + kExiting, {}, nullptr,
+      {"AreadropPathOf300Characters",
+       Tool::kAreadrop,
+       nullptr,
+       1,
+       0,
+       "\r\n" + kLongPath.substr(0, 255) + kExiting,
+       {},
+       nullptr,
        {kLongPath, "D"}},
-      {"AreadropBoardIsADirectory", Tool::kAreadrop,
+      {"AreadropBoardIsADirectory",
+       Tool::kAreadrop,
        [](const Sandbox& box) {
          fs::remove(box.Path("c/BBS/DFILES/FBOARDS.DAT"));
          box.MakeDir("c/BBS/DFILES/FBOARDS.DAT");
        },
-       5, 5, "C:\\BBS\\DFILES\\fboards.dat: access denied\r\n", {}},
-      {"AreadropNewBoardIsADirectory", Tool::kAreadrop,
-       [](const Sandbox& box) { box.MakeDir("work/FBOARDS.DAT"); }, 5, 5,
+       5,
+       5,
+       "C:\\BBS\\DFILES\\fboards.dat: access denied\r\n",
+       {}},
+      {"AreadropNewBoardIsADirectory",
+       Tool::kAreadrop,
+       [](const Sandbox& box) { box.MakeDir("work/FBOARDS.DAT"); },
+       5,
+       5,
        "Updating C:\\BBS\\DFILES\\FBOARDS.DAT.\r\n"
        "fboards.dat: access denied\r\n",
        {},
        [](const Outcome& o) {
          EXPECT_TRUE(fs::is_directory(o.box.Path("work/FBOARDS.DAT")));
        }},
-      {"AreadropDotDotInTheDataDirectory", Tool::kAreadrop, nullptr, 0, 0,
-       "Done. Now you must copy FBOARDS.DAT to C:\\..\\..\\BBS\\DFILES\\\r\n\r\n",
+      {"AreadropDotDotInTheDataDirectory",
+       Tool::kAreadrop,
+       nullptr,
+       0,
+       0,
+       "Done. Now you must copy FBOARDS.DAT to "
+       "C:\\..\\..\\BBS\\DFILES\\\r\n\r\n",
        {"work/FBOARDS.DAT"},
        [](const Outcome& o) {
-         EXPECT_EQ(o.after.at("work/FBOARDS.DAT"),
-                   Records(o.before.at("c/BBS/DFILES/FBOARDS.DAT"), 1,
-                           kBoardSize));
+         EXPECT_EQ(
+             o.after.at("work/FBOARDS.DAT"),
+             Records(o.before.at("c/BBS/DFILES/FBOARDS.DAT"), 1, kBoardSize));
        },
        {"C:\\..\\..\\BBS\\DFILES", "D"}},
-      {"AreadropDriveNamesAMissingDirectory", Tool::kAreadrop, nullptr, 152,
-       152, "C:\\BBS\\DFILES\\fboards.dat: drive not ready\r\n", {}, nullptr,
-       {}, {{"DOSDRIVE_C", "/nonexistent/drive/c"}}},
+      {"AreadropDriveNamesAMissingDirectory",
+       Tool::kAreadrop,
+       nullptr,
+       152,
+       152,
+       "C:\\BBS\\DFILES\\fboards.dat: drive not ready\r\n",
+       {},
+       nullptr,
+       {},
+       {{"DOSDRIVE_C", "/nonexistent/drive/c"}}},
   };
 }
 
@@ -580,12 +754,12 @@ TEST_P(BadInputTest, HasOneClearEnd) {
       {"DOSTEST_DATE", "2024-03-15"}};
   for (const auto& [key, value] : c.env) {
     // "@name" stands for a file of the sandbox.
-    env[key] = value.rfind('@', 0) == 0 ? box.Path(value.substr(1)).string()
-                                        : value;
+    env[key] =
+        value.rfind('@', 0) == 0 ? box.Path(value.substr(1)).string() : value;
   }
-  ToolRun run = RunTool({Program(c.tool),
-                         c.args.empty() ? DefaultArgs(c.tool) : c.args,
-                         box.Path("work"), env});
+  ToolRun run =
+      RunTool({Program(c.tool), c.args.empty() ? DefaultArgs(c.tool) : c.args,
+               box.Path("work"), env});
   const Files after = Snapshot(box);
 
   EXPECT_EQ(run.status, c.status) << run.console << run.report;
@@ -622,11 +796,10 @@ TEST_P(BadInputTest, HasOneClearEnd) {
   if (c.check) c.check({run, box, before, after});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, BadInputTest, testing::ValuesIn(Cases()),
-    [](const testing::TestParamInfo<BadInput>& info) {
-      return std::string(info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Inputs, BadInputTest, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<BadInput>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 

@@ -158,8 +158,9 @@ TEST_F(DiscareasTest, UsageFlagsAndErrors) {
   struct Case {
     std::vector<std::string> args;
     int status;
-  } cases[] = {{{}, 1},          {{"D"}, 1},     {{"-o", "X", "D"}, 1},
-               {{"D", "X", "-o"}, 1}, {{"--help"}, 0}, {{"-h"}, 0}};
+  } cases[] = {
+      {{}, 1},         {{"D"}, 1}, {{"-o", "X", "D"}, 1}, {{"D", "X", "-o"}, 1},
+      {{"--help"}, 0}, {{"-h"}, 0}};
   for (const Case& c : cases) {
     ToolRun run = Run(c.args);
     EXPECT_EQ(run.status, c.status) << c.args.size();
@@ -212,11 +213,11 @@ TEST_F(DiscareasTest, TheLinesAreWrittenWholeOrNotAtAll) {
                  "0004:[0-9A-F]{4}\\.\r\n$")))
       << full.console;
   if (fs::exists("/dev/full")) {
-    ToolRun dev_full = RunTool({"/bin/sh",
-                                {"-c", std::string(DISCAREAS_PATH) +
-                                           " D SFFILES.BBS >/dev/full"},
-                                box_.Path("work"),
-                                {{"DOSDRIVE_D", box_.Path("d").string()}}});
+    ToolRun dev_full = RunTool(
+        {"/bin/sh",
+         {"-c", std::string(DISCAREAS_PATH) + " D SFFILES.BBS >/dev/full"},
+         box_.Path("work"),
+         {{"DOSDRIVE_D", box_.Path("d").string()}}});
     EXPECT_EQ(dev_full.status, 101) << dev_full.console;
   }
 

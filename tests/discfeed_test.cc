@@ -76,6 +76,11 @@ std::string Totals(int added, int areas, int not_found, char drive = 'D') {
          " not found.\r\n";
 }
 
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() &&
+         text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 int AddedLines(const std::string& console) {
   int count = 0;
   for (size_t at = console.find("\r\n    Added "); at != std::string::npos;
@@ -476,18 +481,19 @@ TEST_F(DiscfeedTest, UnmappedDiscDriveIsNamedAfterTheStartLine) {
   args[3] = "e";
   ToolRun run = Run(args);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.console,
-            "Adding FILES to FILES.DIR.\r\n"
-            "Drive E: is not mapped; set DOSDRIVE_E to the disc's directory "
-            "or image.\r\n"
-            "@FILES1.dir     \r\n"
-            "CDROM Dir C:\\BBS\\DFILES\\FILES1.dir   \r\n"
-            "Opening E:\\GAMES\\SFFILES.BBS\r\n" +
-                Totals(0, 1, 0, 'E') +
-                "No SFFILES.BBS was found in any of the 1 areas on drive E:.\r\n"
-            "\r\n"
-            "Done.\r\n"
-            "\r\n");
+  EXPECT_EQ(
+      run.console,
+      "Adding FILES to FILES.DIR.\r\n"
+      "Drive E: is not mapped; set DOSDRIVE_E to the disc's directory "
+      "or image.\r\n"
+      "@FILES1.dir     \r\n"
+      "CDROM Dir C:\\BBS\\DFILES\\FILES1.dir   \r\n"
+      "Opening E:\\GAMES\\SFFILES.BBS\r\n" +
+          Totals(0, 1, 0, 'E') +
+          "No SFFILES.BBS was found in any of the 1 areas on drive E:.\r\n"
+          "\r\n"
+          "Done.\r\n"
+          "\r\n");
   EXPECT_EQ(Dfiles("FILES1.DIR"), Header(0));
 
   // A drive that is no letter has no mapping to ask for, and no area.
@@ -692,26 +698,27 @@ TEST_F(DiscfeedTest, NoListOnTheWholeDiscIsSaidAtTheEnd) {
   ToolRun run = Run(args);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.report, "");
-  EXPECT_EQ(run.console,
-            "Adding FILES to FILES.DIR.\r\n"
-            "@FILES1.dir     \r\n"
-            "CDROM Dir C:\\BBS\\DFILES\\FILES1.dir   \r\n"
-            "Opening D:\\GAMES\\sffiles.bbs\r\n"
-            "UPLOADS.dir     \r\n"
-            "HD Dir C:\\BBS\\UP\\UPLOADS.dir   \r\n"
-            "`FILES4.dir     \r\n"
-            "CDROM Dir C:\\BBS\\DFILES\\FILES4.dir   \r\n"
-            "@FILES2.dir     \r\n"
-            "CDROM Dir C:\\BBS\\DFILES\\FILES2.dir   \r\n"
-            "Opening d:\\UTIL\\sffiles.bbs\r\n"
-            "@FILES3.dir     \r\n"
-            "CDROM Dir C:\\BBS\\DFILES\\FILES3.dir   \r\n"
-            "Opening D:\\GONE\\sffiles.bbs\r\n" +
-                Totals(0, 3, 0) +
-                "No SFFILES.BBS was found in any of the 3 areas on drive D:.\r\n"
-            "\r\n"
-            "Done.\r\n"
-            "\r\n");
+  EXPECT_EQ(
+      run.console,
+      "Adding FILES to FILES.DIR.\r\n"
+      "@FILES1.dir     \r\n"
+      "CDROM Dir C:\\BBS\\DFILES\\FILES1.dir   \r\n"
+      "Opening D:\\GAMES\\sffiles.bbs\r\n"
+      "UPLOADS.dir     \r\n"
+      "HD Dir C:\\BBS\\UP\\UPLOADS.dir   \r\n"
+      "`FILES4.dir     \r\n"
+      "CDROM Dir C:\\BBS\\DFILES\\FILES4.dir   \r\n"
+      "@FILES2.dir     \r\n"
+      "CDROM Dir C:\\BBS\\DFILES\\FILES2.dir   \r\n"
+      "Opening d:\\UTIL\\sffiles.bbs\r\n"
+      "@FILES3.dir     \r\n"
+      "CDROM Dir C:\\BBS\\DFILES\\FILES3.dir   \r\n"
+      "Opening D:\\GONE\\sffiles.bbs\r\n" +
+          Totals(0, 3, 0) +
+          "No SFFILES.BBS was found in any of the 3 areas on drive D:.\r\n"
+          "\r\n"
+          "Done.\r\n"
+          "\r\n");
   for (const char* listing :
        {"FILES1.DIR", "FILES2.DIR", "FILES3.DIR", "FILES4.DIR"}) {
     EXPECT_EQ(Dfiles(listing), Header(0)) << listing;
@@ -912,6 +919,120 @@ TEST_F(DiscfeedTest, RealListsGiveOneEntryPerListedFile) {
     total += expected[i];
   }
   EXPECT_EQ(AddedLines(run.console), total);
+}
+
+// A board record's paths are DOS names on the drives: a leading '/' is a
+// separator (the root of drive C), '..' stops at a drive's root and, in a
+// name with neither drive nor root, at the current directory; a ListName
+// with a separator or a colon names no listing. None of them reaches a
+// file outside the drives, which keeps its bytes; each such area's listing
+// is "path not found", as a missing directory is.
+TEST_F(DiscfeedTest, BoardPathsStayOnTheDrives) {
+  const std::string kept = Header(1) + Entry("KEEP    .ZIP", "mine", 1);
+  struct Case {
+    const char* what;
+    BoardRecord area;
+    std::string outside;  // the file it must not touch, in the sandbox
+    std::string listing;  // as the screen names it
+  } cases[] = {
+      {"a host path", MakeBoard("Evil", "EVIL", "/else/"), "else/EVIL.DIR",
+       "/else/\\EVIL.dir"},
+      // The current directory is the sandbox's "work": "..\" would be the
+      // sandbox itself.
+      {"climbing a relative path", MakeBoard("Evil", "EVIL", "..\\else\\"),
+       "else/EVIL.DIR", "..\\else\\EVIL.dir"},
+      {"a list name with a path", MakeBoard("Evil", "..\\..\\E", "C:\\BBS\\"),
+       "c/E.DIR", "C:\\BBS\\..\\..\\E.dir"},
+      {"a disc list name with a path",
+       MakeBoard("Evil", "@..\\..\\E", "D:\\X\\"), "c/E.DIR",
+       "C:\\BBS\\DFILES\\..\\..\\E.dir"},
+  };
+  for (const Case& c : cases) {
+    box_.Put(c.outside, kept);
+    box_.Put("c/BBS/UP/UPLOADS.DIR", Header(0));
+    Board({MakeBoard("Uploads", "UPLOADS", "C:\\BBS\\UP\\"), c.area});
+    ToolRun run = Run();
+    EXPECT_EQ(run.status, 3) << c.what;
+    EXPECT_TRUE(EndsWith(run.console, c.listing + "   \r\n" + c.listing +
+                                          ": path not found\r\n"))
+        << c.what << "\n"
+        << run.console;
+    EXPECT_EQ(box_.Get(c.outside), kept) << c.what;
+    EXPECT_FALSE(box_.Exists("c/else")) << c.what;
+    EXPECT_FALSE(box_.Exists("work/else")) << c.what;
+  }
+  // Where a record's name leads to a file on the drives, that file is the
+  // listing: "/" starts at the root of C.
+  box_.MakeDir("c/HOME");
+  Board({MakeBoard("Home", "HOME", "/home/")});
+  ToolRun run = Run();
+  EXPECT_EQ(run.status, 1) << run.console;  // no area on the disc drive
+  EXPECT_EQ(box_.Get("c/HOME/HOME.DIR"), Header(0));
+}
+
+// The board is only read: a read-only board file is read as any other.
+TEST_F(DiscfeedTest, AReadOnlyBoardIsRead) {
+  Board({MakeBoard("Games", "@FILES1", "D:\\GAMES\\")});
+  GamesDisc();
+  fs::permissions(box_.Path("c/BBS/DFILES/FBOARDS.DAT"), fs::perms::owner_read);
+  ToolRun run = Run();
+  EXPECT_EQ(run.status, 0) << run.console;
+  EXPECT_EQ(Dfiles("FILES1.DIR"), Header(6) + kGamesEntries);
+}
+
+// A look-up of a listed file that fails with anything but "not found" is
+// said once, naming the name as the line gives it, and the area goes on;
+// the run ends with 1. "Not found" counts in the totals, silently.
+TEST_F(DiscfeedTest, ALookUpThatFailsIsSaid) {
+  Board({MakeBoard("Games", "@FILES1", "D:\\GAMES\\")});
+  GamesDisc();
+  ToolRun run = Run(kArgs, {{"DOSTEST_FAIL_OP", "find"},
+                            {"DOSTEST_FAIL_NAME", "FOO.ZIP"},
+                            {"DOSTEST_FAIL_AT", "1"}});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.report, "");
+  EXPECT_NE(run.console.find("    Added PKZ204G.EXE\r\n"
+                             "Cannot read D:\\GAMES\\FOO.ZIPSome: data error "
+                             "(error 154).\r\n"
+                             "    Added ABCDEFGH.ZIP\r\n"),
+            std::string::npos)
+      << run.console;
+  EXPECT_NE(run.console.find(Totals(5, 1, 2)), std::string::npos)
+      << run.console;
+  EXPECT_EQ(CountOf(Dfiles("FILES1.DIR")), 5);
+
+  fs::remove(box_.Path("c/BBS/DFILES/FILES1.DIR"));
+  run = Run(kArgs, {{"DOSTEST_FAIL_OP", "find"},
+                    {"DOSTEST_FAIL_NAME", "FOO.ZIP"},
+                    {"DOSTEST_FAIL_KIND", "notfound"},
+                    {"DOSTEST_FAIL_AT", "1"}});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console.find("Cannot read"), std::string::npos);
+  EXPECT_NE(run.console.find(Totals(5, 1, 3)), std::string::npos)
+      << run.console;
+}
+
+// The screen never shows more than the listings hold: when the write of an
+// area's entries fails part way, the screen shows the "Added" lines of the
+// entries written whole, then names the listing.
+TEST_F(DiscfeedTest, AFailedWriteShowsOnlyTheEntriesWritten) {
+  Board({MakeBoard("Games", "@FILES1", "D:\\GAMES\\")});
+  GamesDisc();
+  // The new listing's header goes out before its entries are looked for;
+  // the six entries then go out in one write, of which half comes: three
+  // of them.
+  ToolRun run = Run(kArgs, {{"DOSTEST_FAIL_OP", "write"},
+                            {"DOSTEST_FAIL_KIND", "shortwrite"},
+                            {"DOSTEST_FAIL_AT", "2"}});
+  EXPECT_EQ(run.status, 101);
+  EXPECT_TRUE(EndsWith(run.console,
+                       "Opening D:\\GAMES\\SFFILES.BBS\r\n"
+                       "    Added PKZ204G.EXE\r\n"
+                       "    Added FOO.ZIP\r\n"
+                       "    Added ABCDEFGH.ZIP\r\n"
+                       "C:\\BBS\\DFILES\\FILES1.dir: disk write error\r\n"))
+      << run.console;
+  EXPECT_EQ(Dfiles("FILES1.DIR").size(), 4u * kR);
 }
 
 }  // namespace

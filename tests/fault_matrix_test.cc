@@ -20,7 +20,6 @@
 // with them the text held with them (a new area's lines, an entry's "Added"
 // line), which the screen never shows before its records are in the file.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -196,9 +195,9 @@ std::string ListingBytes(int count, std::vector<std::string> names) {
 
 // areajoin: a board with a disc area (@FILES1) and a listing FILES2.dir in
 // the data directory, so that numbering skips both; six lines, one of them
-// an area of the board already. The board holds more records than a record file reads or
-// holds at once (496 of 132 bytes), so that it is read in two pieces and
-// its copy goes out in two writes, the second holding its last two records
+// an area of the board already. The board holds more records than a record file
+// reads or holds at once (496 of 132 bytes), so that it is read in two pieces
+// and its copy goes out in two writes, the second holding its last two records
 // and the five new ones: half of those seven records is one new one and a
 // piece of the next.
 void BuildAreajoin(const Sandbox& box) {
@@ -284,8 +283,8 @@ const ToolSetup& SetupOf(ToolKind kind) {
        {{"a new board put in place", BuildAreajoin},
         {"no AREAS.CD", BuildAreajoinWithoutList, 1},
         {"no room for a new board", BuildAreajoinInPlace}},
-       {"lock", "open", "create", "read", "write", "rename", "syncdir", "remove",
-        "close", "find", "console"}},
+       {"lock", "open", "create", "read", "write", "rename", "syncdir",
+        "remove", "close", "find", "console"}},
       {ToolKind::kDiscfeed,
        "discfeed",
        DISCFEED_PATH,
@@ -543,8 +542,7 @@ class Matrix {
     End(&played, RunEnd::kDone, std::nullopt, FaultKind::kIo);
     ASSERT_EQ(Diff(after_, played.files), "");
     ASSERT_EQ(played.replaced, clean_replaced_);
-    ASSERT_EQ(Printable(played.screen, 5000),
-              Printable(clean_.console, 5000));
+    ASSERT_EQ(Printable(played.screen, 5000), Printable(clean_.console, 5000));
   }
 
   // Runs every operation with `fault` where it fits.
@@ -878,10 +876,9 @@ class Matrix {
   static bool HoldsRecords(const State& state, const std::string& path) {
     auto it = state.held.find(path);
     return it != state.held.end() &&
-           std::any_of(it->second.begin(), it->second.end(),
-                       [](const Step* held) {
-                         return held->kind == Step::Kind::kPut;
-                       });
+           std::any_of(
+               it->second.begin(), it->second.end(),
+               [](const Step* held) { return held->kind == Step::Kind::kPut; });
   }
   // Does `step` to `state`.
   void Do(const Step& step, State* state) const {
@@ -983,8 +980,8 @@ class Matrix {
       }
     }
     if (temp_.empty() || state->files.count(temp_) == 0) return;
-    if (failed && (ops_[*failed].kind == "remove" ||
-                   ops_[*failed].kind == "rename")) {
+    if (failed &&
+        (ops_[*failed].kind == "remove" || ops_[*failed].kind == "rename")) {
       return;
     }
     if (end != RunEnd::kDone &&
@@ -1212,7 +1209,8 @@ class Matrix {
 
   // The data directory as the tool names it on its command line.
   std::string DataDir() const {
-    return tool_.kind == ToolKind::kAreajoin ? "C:\\BBS\\" : "C:\\BBS\\DFILES\\";
+    return tool_.kind == ToolKind::kAreajoin ? "C:\\BBS\\"
+                                             : "C:\\BBS\\DFILES\\";
   }
 
   // `console` with the totals line's count of listed files not found moved
@@ -1223,9 +1221,10 @@ class Matrix {
     std::smatch match;
     if (!std::regex_search(console, match, kTotals)) return console;
     const int n = std::stoi(match[1]) + delta;
-    const std::string line = "; " + std::to_string(n) +
-                             (n == 1 ? " listed file was" : " listed files were") +
-                             " not found.\r\n";
+    const std::string line =
+        "; " + std::to_string(n) +
+        (n == 1 ? " listed file was" : " listed files were") +
+        " not found.\r\n";
     return console.replace(match.position(0), match.length(0), line);
   }
 

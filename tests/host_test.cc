@@ -100,8 +100,8 @@ TEST_F(HostTest, NamesFromFilesStayOnTheirDrives) {
   PutNamed("secret.txt");
   PutNamed("c/srv/else/EVIL.DIR");
   PutNamed("c/BBS/DFILES/FBOARDS.DAT");
-  const std::string deep = "c/" + std::string(70, 'd') + "/" +
-                           std::string(70, 'e') + "/DEEP.TXT";
+  const std::string deep =
+      "c/" + std::string(70, 'd') + "/" + std::string(70, 'e') + "/DEEP.TXT";
   PutNamed(deep);
   Map('C', box_.Path("c"));
   // A leading '/' is a separator: the root of drive C.
@@ -121,8 +121,8 @@ TEST_F(HostTest, NamesFromFilesStayOnTheirDrives) {
   // name; a DOS name is (cut there, its last part is what is left of the
   // directory's name).
   EXPECT_EQ(WhereGiven(box_.Path(deep).string()), deep);
-  EXPECT_EQ(Where("C:\\" + std::string(70, 'd') + "\\" +
-                  std::string(70, 'e') + "\\DEEP.TXT"),
+  EXPECT_EQ(Where("C:\\" + std::string(70, 'd') + "\\" + std::string(70, 'e') +
+                  "\\DEEP.TXT"),
             "error 2");
   fs::current_path(cwd);
 }

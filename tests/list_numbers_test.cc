@@ -14,8 +14,9 @@ TEST(ListNumbersTest, NamesKeepEveryDigitAndReadBack) {
   struct Case {
     int n;
     const char* name;
-  } cases[] = {{1, "@FILES1"},       {99, "@FILES99"},   {100, "@FILE100"},
-               {1000, "@FIL1000"},   {10000, "@FI10000"}, {100000, "@F100000"},
+  } cases[] = {{1, "@FILES1"},        {99, "@FILES99"},
+               {100, "@FILE100"},     {1000, "@FIL1000"},
+               {10000, "@FI10000"},   {100000, "@F100000"},
                {1234567, "@1234567"}, {kLastListNumber, "@9999999"}};
   for (const Case& c : cases) {
     EXPECT_EQ(DiscListName(c.n).str(), c.name) << c.n;

@@ -11,6 +11,7 @@
 #include "common/board_record.h"
 #include "common/host.h"
 #include "common/record_fields.h"
+#include "common/screen.h"
 #include "tests/tool_runner.h"
 
 namespace dosrt {
@@ -176,6 +177,56 @@ TEST(RecordFileDeathTest, AFailedRewriteInPlaceIsNotCut) {
   EXPECT_EXIT(WriteUntilTheLimit(Name(box, "hdr.dat"), 5, true),
               testing::ExitedWithCode(101), "");
   EXPECT_EQ(box.Get("hdr.dat").size(), 30u);
+}
+
+// A file opened for reading opens read-only (a file without write
+// permission too) and refuses to be written; a record shorter than the
+// file's records is refused, writing nothing.
+TEST(RecordFileDeathTest, WritesThatCannotBeAreRefused) {
+  FreshBox box;
+  box.Put("ro.dat", "abcd");
+  fs::permissions(box.Path("ro.dat"), fs::perms::owner_read);
+  RecordFile file;
+  ASSERT_TRUE(file.TryOpenForReading(Name(box, "ro.dat"), kR, kHostPath).ok());
+  std::array<uint8_t, kR> got{};
+  file.Read(got);
+  EXPECT_EQ(std::string(got.begin(), got.end()), "abcd");
+  file.Seek(0);
+  EXPECT_EXIT(file.Write(Rec('x')), testing::ExitedWithCode(5), "");
+  file.Close();
+
+  box.Put("rw.dat", "abcd");
+  ASSERT_TRUE(file.TryOpenExisting(Name(box, "rw.dat"), kR, kHostPath).ok());
+  const std::array<uint8_t, kR - 1> too_short{};
+  EXPECT_EXIT(
+      {
+        file.Write(too_short);
+        file.Close();
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(101), "");
+  file.Close();
+  EXPECT_EQ(box.Get("rw.dat"), "abcd");
+}
+
+// Text announced with records shows once they are in the file, and only
+// as far as they are.
+TEST(RecordFileDeathTest, AnnouncedTextFollowsItsRecords) {
+  FreshBox box;
+  RecordFile file;
+  ASSERT_TRUE(file.TryCreate(Name(box, "a.dat"), kR, kHostPath).ok());
+  testing::internal::CaptureStderr();
+  file.Announce("none held\r\n");  // nothing held: at once
+  file.Write(Rec('a'));
+  file.Announce("after a\r\n");
+  file.Write(Rec('b'));
+  file.Announce("after b\r\n");
+  ASSERT_TRUE(file.FlushWrites().ok());
+  FlushScreen();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "none held\r\nafter a\r\nafter b\r\n");
+  file.Close();
+  EXPECT_EQ(box.Get("A.DAT"), "aaaabbbb");  // a new file in upper case
 }
 
 }  // namespace

@@ -7,9 +7,8 @@
 // figures ("reliability: ...") for the test log. The random moments come
 // from a seed each test prints; RELIABILITY_SEED gives a test that seed
 // again.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -1339,7 +1338,11 @@ TEST_F(ReplacementTest, AHardLinkToTheBoard) {
 // A FBOARDS.$$$ left by an earlier run, longer than the new board, is
 // emptied and becomes the new board. One that is a symbolic link is not
 // written through: the records go onto the end of the board instead.
-TEST_F(ReplacementTest, AStaleNewBoardIsEmptied) {
+// A FBOARDS.$$$ left beside the board, whatever it is, is removed before
+// the new board is made: never emptied, never written through. A file, a
+// link to another file, and a hard link of the board itself (which an
+// emptied FBOARDS.$$$ would empty with it) all leave the board whole.
+TEST_F(ReplacementTest, AStaleNewBoardIsRemovedFirst) {
   std::string want_board, want_screen;
   Expected(&want_board, &want_screen);
   const fs::path board = box_.Path(kBoardPath);
@@ -1361,6 +1364,151 @@ TEST_F(ReplacementTest, AStaleNewBoardIsEmptied) {
   EXPECT_EQ(run.console, want_screen);
   EXPECT_TRUE(ReadBytes(board) == want_board);
   EXPECT_EQ(box_.Get("c/OTHER.TXT"), other);
+
+  fs::remove(temp);
+  WriteBytes(board, old_board_);
+  fs::create_hard_link(board, temp);
+  run = Run();
+  EXPECT_EQ(run.status, 0) << run.report;
+  EXPECT_EQ(run.console, want_screen);
+  EXPECT_TRUE(ReadBytes(board) == want_board);
+  EXPECT_FALSE(fs::exists(temp));
+}
+
+// Two data directories whose FBOARDS.DAT are symbolic links to one board
+// share its lock: two runs at once through them run one after the other,
+// and the board holds the areas of both.
+TEST_F(ReplacementTest, DataDirectoriesThatShareABoardShareItsLock) {
+  const fs::path board = box_.Path(kBoardPath);
+  WriteBytes(board, old_board_);
+  box_.MakeDir("c/BBS/OTHER");
+  fs::create_symlink("../DFILES/FBOARDS.DAT",
+                     box_.Path("c/BBS/OTHER/FBOARDS.DAT"));
+  box_.Put("work2/AREAS.CD", AreasCd(30, "TWO"));
+  std::unique_ptr<Background> first;
+  StartHoldingTheLock(
+      box_, [&] { WriteBytes(board, old_board_); },
+      HeldAtFirstOpen(AreajoinCall(box_, "work")), &first);
+  if (HasFatalFailure()) return;
+  ToolCall call = AreajoinCall(box_, "work2");
+  call.args = {"C:\\BBS\\OTHER"};
+  Background second(call);
+  EXPECT_TRUE(WaitUntilSleeping(second, milliseconds(10000)))
+      << "the run through the other directory does not wait";
+  ASSERT_EQ(kill(first->pid(), SIGCONT), 0);
+  const ToolRun held = first->Finish();
+  const ToolRun other = second.Finish();
+  EXPECT_EQ(held.status, 0) << held.console;
+  EXPECT_EQ(other.status, 0) << other.console;
+  EXPECT_NE(other.console.find("Waiting for another run to finish with "
+                               "C:\\BBS\\OTHER\\FBOARDS.DAT...\r\n"),
+            std::string::npos)
+      << other.console;
+  const size_t both = static_cast<size_t>(AreasAdded(30)) * 2;
+  EXPECT_EQ(ReadBytes(board).size(), old_board_.size() + both * kBoardSize);
+  EXPECT_TRUE(fs::is_symlink(box_.Path("c/BBS/OTHER/FBOARDS.DAT")));
+}
+
+// ---------------------------------------------------------------------------
+// Signals in the loops that write nothing to the screen: each tool is held
+// by the seam at an operation inside such a loop while a signal comes, and
+// ends at the loop's next step. A hang-up, a termination or a quit end the
+// process by that signal itself (a quit without a core file); Ctrl-C ends
+// it with "^C" and 255. Nothing the run had not finished is left behind.
+
+struct LoopCase {
+  const char* what;
+  int signal_number;
+  std::function<ToolCall(const Sandbox&)> call;  // on the sandbox made
+  const char* hold_op;
+  const char* hold_at;
+};
+
+// A disc of many directories, each with a list of many names that are not
+// on it, and one disc area of the board for each directory.
+void BigQuietDisc(const Sandbox& box) {
+  std::string list;
+  for (int i = 0; i < 400; ++i)
+    list += "NONE" + std::to_string(i) + ".ZIP  Not there\r\n";
+  std::vector<BoardRecord> areas;
+  for (int d = 0; d < 40; ++d) {
+    const std::string dir = "DIR" + std::to_string(d);
+    box.Put("d/" + dir + "/SFFILES.BBS", list);
+    areas.push_back(
+        MakeBoard(dir, "@FILES" + std::to_string(d + 1), "D:\\" + dir + "\\"));
+  }
+  box.Put(kBoardPath, BoardBytes(areas));
+  box.MakeDir("work");
+}
+
+TEST(LoopSignalTest, EndsTheRunAtTheNextStep) {
+  const LoopCase cases[] = {
+      {"discareas walking the disc", SIGTERM,
+       [](const Sandbox& box) {
+         return ToolCall{DISCAREAS_PATH,
+                         {"D", "SFFILES.BBS"},
+                         box.Path("work"),
+                         DriveEnv(box)};
+       },
+       "find", "20"},
+      {"discareas walking the disc", SIGQUIT,
+       [](const Sandbox& box) {
+         return ToolCall{DISCAREAS_PATH,
+                         {"D", "SFFILES.BBS"},
+                         box.Path("work"),
+                         DriveEnv(box)};
+       },
+       "find", "20"},
+      {"discfeed looking up listed names", SIGHUP,
+       [](const Sandbox& box) {
+         return DiscfeedCall(box, "SFFILES.BBS", "work");
+       },
+       "find", "100"},
+      {"areajoin copying the board", SIGINT,
+       [](const Sandbox& box) {
+         box.Put(kBoardPath, OldBoard(3000));
+         box.Put("work/AREAS.CD", AreasCd(10, "NEW"));
+         return AreajoinCall(box, "work");
+       },
+       "read", "3"},
+  };
+  for (const LoopCase& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ", " + SignalName(c.signal_number));
+    Sandbox box;
+    BigQuietDisc(box);
+    ToolCall call = c.call(box);
+    const Files before = Snapshot(box.Path("c"));
+    call.env["DOSTEST_HOLD_OP"] = c.hold_op;
+    call.env["DOSTEST_HOLD_AT"] = c.hold_at;
+    call.env["DOSTEST_HOLD_SECONDS"] = "30";
+    Background tool(call);
+    ASSERT_TRUE(WaitUntilSleeping(tool, milliseconds(20000)));
+    ASSERT_EQ(kill(tool.pid(), c.signal_number), 0);
+    const ToolRun run = tool.Finish();
+    if (c.signal_number == SIGINT) {
+      EXPECT_EQ(run.status, 255);
+      EXPECT_EQ(run.signal, 0);
+      EXPECT_TRUE(EndsWith(run.console, "^C\r\n")) << run.console;
+    } else {
+      EXPECT_EQ(run.signal, c.signal_number) << run.status;
+      EXPECT_EQ(run.status, 128 + c.signal_number);
+      EXPECT_FALSE(run.core_dumped);
+      EXPECT_EQ(run.console.find("^C"), std::string::npos);
+    }
+    // discareas writes its lines only once the walk is whole; areajoin's
+    // board is as it was; discfeed's listings hold whole records.
+    EXPECT_EQ(run.report, "");
+    EXPECT_EQ(run.console.find("Done."), std::string::npos) << run.console;
+    const Files after = Snapshot(box.Path("c"));
+    EXPECT_EQ(after.at("BBS/DFILES/FBOARDS.DAT"),
+              before.at("BBS/DFILES/FBOARDS.DAT"));
+    EXPECT_EQ(after.count("BBS/DFILES/FBOARDS.$$$"), 0u);
+    for (const auto& [path, bytes] : after) {
+      if (EndsWith(path, ".DIR")) {
+        EXPECT_EQ(bytes.size() % kListingSize, 0u) << path;
+      }
+    }
+  }
 }
 
 }  // namespace
