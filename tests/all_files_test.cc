@@ -3,10 +3,12 @@
 // UTF-8 text, as code page 437 text and as a web page; listings that cannot
 // be read; the data directory as a DOS name and as a host path. The page is
 // also loaded in headless chromium (skipped when chromium or node cannot be
-// had), its DOM checked and a screenshot kept in the build tree.
+// had), its DOM and its filter checked and a screenshot kept in the build
+// tree.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -58,6 +60,28 @@ size_t Occurrences(const std::string& text, const std::string& part) {
     ++n;
   }
   return n;
+}
+
+// The bytes that the hexadecimal digits `hex` spell, in base64.
+std::string Base64OfHex(const std::string& hex) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string bytes;
+  for (size_t at = 0; at + 1 < hex.size(); at += 2) {
+    bytes += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
+  }
+  std::string text;
+  for (size_t at = 0; at < bytes.size(); at += 3) {
+    const size_t n = std::min<size_t>(3, bytes.size() - at);
+    uint32_t group = 0;
+    for (size_t i = 0; i < 3; ++i) {
+      group = group << 8 | (i < n ? static_cast<uint8_t>(bytes[at + i]) : 0);
+    }
+    for (size_t i = 0; i < 4; ++i) {
+      text += i <= n ? kDigits[(group >> (18 - 6 * i)) & 0x3F] : '=';
+    }
+  }
+  return text;
 }
 
 // The program `name` from the environment variable `variable` when it is
@@ -258,6 +282,18 @@ TEST_F(AllFilesTest, WebPageHoldsEveryAreaWithItsStringsEscaped) {
   }
   // Without a script the filter box stays hidden.
   EXPECT_NE(page.find("<p id=\"filter-line\" hidden>"), std::string::npos);
+
+  // The policy lets the page's own script run: its hash is the script's.
+  const std::string sha256sum = FindProgram("sha256sum");
+  if (sha256sum.empty()) GTEST_SKIP() << "sha256sum is not installed";
+  const size_t start = page.find("<script>") + 8;
+  box_.Put("script.js", page.substr(start, page.find("</script>") - start));
+  ToolRun digest = RunTool({sha256sum, {"script.js"}, box_.root(), {}});
+  ASSERT_EQ(digest.status, 0) << digest.console;
+  EXPECT_NE(page.find("script-src 'sha256-" +
+                      Base64OfHex(digest.report.substr(0, 64)) + "'\">"),
+            std::string::npos)
+      << digest.report;
 }
 
 // Names, descriptions and paths come from discs nobody here wrote: every
@@ -407,10 +443,14 @@ TEST_F(AllFilesTest, CommandLine) {
   }
 }
 
-// The page as a reader sees it in a browser: one table per area, the
-// counts of the index, a description with <script> in it shown as text,
-// the filter hiding the rows that do not match what is typed.
-TEST_F(AllFilesTest, ThePageInABrowser) {
+// What headless chromium shows of `page` through page_check.js, with the
+// texts of `typed` (one a line) typed into its filter box in turn; the
+// page and its screenshot (none for an empty `screenshot`) are kept in the
+// build tree as `name`.html and `screenshot`. Skips the test when chromium
+// or node is not there, or chromium cannot start.
+void CheckPageInABrowser(const Sandbox& box, const std::string& page_html,
+                         const std::string& name, const std::string& typed,
+                         const std::string& screenshot, std::string* seen) {
   const std::string chromium =
       Program("CHROMIUM", {"chromium", "chromium-browser"});
   if (chromium.empty()) {
@@ -419,32 +459,56 @@ TEST_F(AllFilesTest, ThePageInABrowser) {
   }
   const std::string node = Program(nullptr, {"node", "nodejs"});
   if (node.empty()) GTEST_SKIP() << "node is not installed: no browser check";
-  ToolRun run = List({"--all", "--html", "C:\\BBS\\DFILES"});
-  ASSERT_EQ(run.status, 0);
-  // The page and its screenshot are kept in the build tree.
   fs::create_directories(ARTIFACTS_DIR);
-  const std::string page = std::string(ARTIFACTS_DIR) + "/allfiles.html";
-  const std::string screenshot = std::string(ARTIFACTS_DIR) + "/allfiles.png";
-  fs::remove(screenshot);
+  const std::string page = std::string(ARTIFACTS_DIR) + "/" + name + ".html";
+  std::string picture = "-";
+  if (!screenshot.empty()) {
+    picture = std::string(ARTIFACTS_DIR) + "/" + screenshot;
+    fs::remove(picture);
+  }
   {
     std::ofstream out(page, std::ios::binary | std::ios::trunc);
-    out << run.report;
+    out << page_html;
   }
   std::vector<std::string> args = {"120",
                                    node,
                                    PAGE_CHECK_SCRIPT,
                                    chromium,
                                    page,
-                                   screenshot,
-                                   box_.MakeDir("profile").string()};
+                                   picture,
+                                   box.MakeDir("profile-" + name).string(),
+                                   typed};
   // Chromium's sandbox refuses to run as root.
   if (geteuid() == 0) args.push_back("--no-sandbox");
-  ToolRun check = RunTool({"/usr/bin/timeout", args, box_.root(), {}});
+  ToolRun check = RunTool({"/usr/bin/timeout", args, box.root(), {}});
   if (check.status == 77) {
     GTEST_SKIP() << "chromium cannot start here: " << check.console;
   }
   ASSERT_EQ(check.status, 0) << check.console;
-  EXPECT_EQ(check.report,
+  if (!screenshot.empty()) {
+    EXPECT_TRUE(fs::exists(picture));
+    std::cout << "The page's screenshot: " << picture << std::endl;
+  }
+  *seen = check.report;
+}
+
+// The page as a reader sees it in a browser: one table per area, the
+// counts of the index, a description with <script> in it shown as text;
+// the filter shows only the rows that match what is typed, and only the
+// areas and index rows that hold one of them, with the count of the files
+// shown.
+TEST_F(AllFilesTest, ThePageInABrowser) {
+  ToolRun run = List({"--all", "--html", "C:\\BBS\\DFILES"});
+  ASSERT_EQ(run.status, 0);
+  std::string seen;
+  CheckPageInABrowser(box_, run.report, "allfiles",
+                      "ZIP dots\n<SCRIPT>\ngames\nno such file\n",
+                      "allfiles.png", &seen);
+  if (IsSkipped() || HasFatalFailure()) return;
+  const std::string all_rows =
+      "CAFE    .TXT, LONGDESC.ZIP, PACMAN  .ZIP, TETRIS  .ZIP, README  .   , "
+      "HISTORY .TXT, NOTES   .   ";
+  EXPECT_EQ(seen,
             "area tables: 1 1 1 1 1 1\n"
             "index: Uploads from callers=2; CD GAMES=3; CD UTIL=no listing; "
             "CD TEXT=1; Empty area=0; CD MISC=1\n"
@@ -455,17 +519,84 @@ TEST_F(AllFilesTest, ThePageInABrowser) {
             "the last blank | Eat the dots | Falling blocks |  | A history | "
             "Notes\n"
             "filter box: true\n"
-            "rows shown: CAFE    .TXT, LONGDESC.ZIP, PACMAN  .ZIP, TETRIS  "
-            ".ZIP, README  .   , HISTORY .TXT, NOTES   .   \n"
-            "typed: ZIP dots\n"
-            "rows shown: PACMAN  .ZIP\n"
-            "count: 1 of 7 files shown\n"
-            "typed: <SCRIPT>\n"
-            "rows shown: CAFE    .TXT\n"
-            "cleared: CAFE    .TXT, LONGDESC.ZIP, PACMAN  .ZIP, TETRIS  .ZIP, "
-            "README  .   , HISTORY .TXT, NOTES   .   \n");
-  EXPECT_TRUE(fs::exists(screenshot));
-  std::cout << "The page's screenshot: " << screenshot << std::endl;
+            "rows shown: " +
+                all_rows +
+                "\n"
+                // Every word must be in the row, in any case.
+                "typed: ZIP dots\n"
+                "rows shown: PACMAN  .ZIP\n"
+                "areas shown: 2\n"
+                "index rows shown: 2\n"
+                "count: 1 of 7 files shown\n"
+                "first shown: in view, not scrolled\n"
+                // The text of a row, not its markup.
+                "typed: <SCRIPT>\n"
+                "rows shown: CAFE    .TXT\n"
+                "areas shown: 1\n"
+                "index rows shown: 1\n"
+                "count: 1 of 7 files shown\n"
+                "first shown: in view, not scrolled\n"
+                // The rows of files are what matches, not the area's name.
+                "typed: games\n"
+                "rows shown: \n"
+                "areas shown: none\n"
+                "index rows shown: none\n"
+                "count: 0 of 7 files shown\n"
+                "first shown: none\n"
+                "typed: no such file\n"
+                "rows shown: \n"
+                "areas shown: none\n"
+                "index rows shown: none\n"
+                "count: 0 of 7 files shown\n"
+                "first shown: none\n"
+                "cleared: " +
+                all_rows +
+                "\n"
+                "areas shown: 1 2 3 4 5 6\n"
+                "index rows shown: 1 2 3 4 5 6\n"
+                "count: \n");
+}
+
+// A page far longer than the window, whose first match lies below an index
+// of many areas: the filter hides the areas without a match and scrolls to
+// the first file it shows.
+TEST_F(AllFilesTest, TheFilterBringsTheFirstMatchIntoView) {
+  std::vector<BoardRecord> areas;
+  std::string rows, shown_areas;
+  for (int k = 1; k <= 80; ++k) {
+    const std::string n = std::to_string(k);
+    areas.push_back(MakeBoard("Area " + n, "A" + n, "C:\\AREAS\\"));
+    std::string listing = Header(k % 2 == 0 ? 3 : 2) +
+                          Entry("FIRST   .TXT", "Area " + n, 1, "03/15/24") +
+                          Entry("SECOND  .TXT", "More of " + n, 1, "03/15/24");
+    if (k % 2 == 0) {
+      listing += Entry("SHARED  .ZIP", "In every even area", 8, "03/15/24");
+      rows += std::string(rows.empty() ? "" : ", ") + "SHARED  .ZIP";
+      shown_areas += std::string(shown_areas.empty() ? "" : " ") + n;
+    }
+    box_.Put("c/AREAS/A" + n + ".dir", listing);
+  }
+  box_.Put("c/BBS/DFILES/FBOARDS.DAT", BoardBytes(areas));
+  ToolRun run = List({"--all", "--html", "C:\\BBS\\DFILES"});
+  ASSERT_EQ(run.status, 0) << run.console;
+  std::string seen;
+  CheckPageInABrowser(box_, run.report, "allfiles-long", "every EVEN\n", "",
+                      &seen);
+  if (IsSkipped() || HasFatalFailure()) return;
+  const std::string typed = seen.substr(seen.find("typed: "));
+  EXPECT_EQ(typed.substr(0, typed.find("cleared: ")),
+            "typed: every EVEN\n"
+            "rows shown: " +
+                rows +
+                "\n"
+                "areas shown: " +
+                shown_areas +
+                "\n"
+                "index rows shown: " +
+                shown_areas +
+                "\n"
+                "count: 40 of 200 files shown\n"
+                "first shown: in view, scrolled\n");
 }
 
 }  // namespace
