@@ -13,7 +13,9 @@
 //
 // Exit status: 0 when the file was shown (its warnings included), 1 when it
 // cannot be read or the output cannot be written (with --all: when any
-// listing could not be read), 2 for a wrong command line.
+// listing could not be read), 2 for a wrong command line. It installs no
+// signal handler: it only reads, so a signal (SIGPIPE from a reader that
+// went away too) ends it by the signal's own action, wherever it is.
 
 #include <cstdio>
 #include <cstdlib>

@@ -6,14 +6,20 @@
 // had), its DOM and its filter checked and a screenshot kept in the build
 // tree.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/listing_record.h"
@@ -597,6 +603,116 @@ TEST_F(AllFilesTest, TheFilterBringsTheFirstMatchIntoView) {
                 "\n"
                 "count: 40 of 200 files shown\n"
                 "first shown: in view, scrolled\n");
+}
+
+// ---- Signals ----
+
+// A board of `areas` disc areas that all share one listing of 30000
+// entries, and the bytes a run reads to survey the first of them.
+int64_t PutBigBoard(const Sandbox& box, int areas) {
+  std::string listing = Header(30000);
+  const std::string entry = Entry("FILE    .ZIP", "A file", 8, "03/15/24");
+  for (int k = 0; k < 30000; ++k) listing += entry;
+  box.Put("c/BBS/DFILES/FILES1.dir", listing);
+  const std::string board = BoardBytes(std::vector<BoardRecord>(
+      static_cast<size_t>(areas), MakeBoard(kCd + "BIG", "@FILES1", "D:\\")));
+  box.Put("c/BBS/DFILES/FBOARDS.DAT", board);
+  return static_cast<int64_t>(board.size() + listing.size());
+}
+
+// The bytes the process `pid` has read so far, as its I/O counters tell;
+// -1 when they cannot be read.
+int64_t BytesRead(int pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  int64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return -1;
+}
+
+// True once the process has ended (it is not reaped yet).
+bool Ended(int pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info,
+                WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
+}
+
+// boardview installs no handlers: SIGINT, SIGTERM, SIGHUP and SIGQUIT end
+// it by their own action wherever they find it, here in the first pass over
+// a list of 9 million entries, a loop that writes nothing. (Each run is
+// bounded: should it outlive its signal by two minutes, it is killed, and
+// the status tells.)
+TEST_F(AllFilesTest, ASignalEndsTheListMidway) {
+  const int64_t first_area = PutBigBoard(box_, 300);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    // As a shell would start it, whatever this process was started with.
+    signal(signal_number, SIG_DFL);
+    ToolCall call{"/bin/sh",
+                  {"-c", "exec \"$0\" \"$@\" >/dev/null", BOARDVIEW_PATH,
+                   "--all", "C:\\BBS\\DFILES"},
+                  box_.root(),
+                  {{"DOSDRIVE_C", box_.Path("c").string()},
+                   {"DOSTEST_DATE", "2024-03-15"}},
+                  {{RLIMIT_CORE, 0}}};
+    RunningTool running = StartTool(call);
+    // Under way: past the survey of the first area.
+    const auto bound =
+        std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!Ended(running.pid) && BytesRead(running.pid) <= first_area &&
+           std::chrono::steady_clock::now() < bound) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(Ended(running.pid)) << strsignal(signal_number);
+    kill(running.pid, signal_number);
+    while (!Ended(running.pid) && std::chrono::steady_clock::now() < bound) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!Ended(running.pid)) kill(running.pid, SIGKILL);
+    ToolRun run = FinishTool(running);
+    EXPECT_EQ(run.status, 128 + signal_number) << strsignal(signal_number);
+    EXPECT_EQ(run.console, "") << strsignal(signal_number);
+  }
+}
+
+// A reader that goes away before the list ends (a pipe to head) ends
+// boardview by SIGPIPE, with no message of its own; where SIGPIPE is
+// ignored, the failed write is a message and status 1.
+TEST_F(AllFilesTest, AReaderThatGoesAwayEndsTheList) {
+  const std::string bash = FindProgram("bash");
+  if (bash.empty()) GTEST_SKIP() << "bash is not installed";
+  PutBigBoard(box_, 20);
+  struct Case {
+    const char* what;
+    const char* sigpipe;  // the shell's trap for it before boardview starts
+    int status;
+    std::string console;
+  };
+  const Case cases[] = {
+      {"SIGPIPE as it comes", "-", 128 + SIGPIPE, ""},
+      {"SIGPIPE ignored", "''", 1, "boardview: cannot write: Broken pipe\n"},
+  };
+  signal(SIGPIPE, SIG_DFL);
+  for (const Case& c : cases) {
+    ToolRun run =
+        RunTool({bash,
+                 {"-c",
+                  std::string("trap ") + c.sigpipe +
+                      " PIPE; \"$0\" --all 'C:\\BBS\\DFILES' | head -n 2; "
+                      "exit \"${PIPESTATUS[0]}\"",
+                  BOARDVIEW_PATH},
+                 box_.root(),
+                 {{"DOSDRIVE_C", box_.Path("c").string()},
+                  {"DOSTEST_DATE", "2024-03-15"}}});
+    EXPECT_EQ(run.status, c.status) << c.what;
+    EXPECT_EQ(run.console, c.console) << c.what;
+    EXPECT_EQ(run.report,
+              "Files of the board C:\\BBS\\DFILES\\FBOARDS.DAT\n"
+              "Listed 03/15/24: 20 areas, 600000 files\n")
+        << c.what;
+  }
 }
 
 }  // namespace
