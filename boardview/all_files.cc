@@ -14,7 +14,6 @@
 #include "common/calendar.h"
 #include "common/listing_record.h"
 #include "common/short_string.h"
-#include "common/text_helpers.h"
 
 namespace dosrt {
 namespace {
@@ -176,15 +175,6 @@ td.name, td.date, td.path { font-family: monospace, monospace; white-space: pre;
 
 // ---- The list being written ----
 
-// Where an area's listing is: the name to open, and as shown (a host
-// directory as named, the rest from the board in code page 437).
-struct Place {
-  std::string name;
-  bool any_case = false;
-  std::string host_part;
-  std::string dos_part;
-};
-
 class AllFiles {
  public:
   AllFiles(const std::string& data_dir, ListForm form);
@@ -211,12 +201,14 @@ class AllFiles {
   void EmitHtmlLine(const std::string& html) { out_.Put(html + "\n"); }
   void HtmlWarnings(const std::vector<std::string>& texts);
 
-  std::string Shown(const Place& place) const {
+  std::string Shown(const ListingPlace& place) const {
     return Host(place.host_part) + Dos(place.dos_part);
   }
-  Place PlaceOf(const BoardRecord& area) const;
+  ListingPlace PlaceOf(const BoardRecord& area) const {
+    return ListingPlaceOf(area, data_dir_);
+  }
   // Opens the area's listing and reads it through.
-  Survey SurveyListing(const Place& place);
+  Survey SurveyListing(const ListingPlace& place);
   // Reads the listing's entries again, as many as the survey found, handing
   // each to `visit`. False when the listing no longer holds them: it
   // changed since the survey.
@@ -230,10 +222,10 @@ class AllFiles {
     return walked.end == Walked::End::kWhole;
   }
   // The warnings about the listing, each as a line's text.
-  std::vector<std::string> WarningTexts(const Place& place,
+  std::vector<std::string> WarningTexts(const ListingPlace& place,
                                         const Survey& survey) const;
   // The warning for a listing that changed while it was listed.
-  std::string ChangedWarning(const Place& place) const {
+  std::string ChangedWarning(const ListingPlace& place) const {
     return "Warning: " + Shown(place) + ": changed while it was read";
   }
 
@@ -271,18 +263,11 @@ class AllFiles {
   int64_t unreadable_ = 0;  // listings that could not be read
 };
 
-std::string BoardNameIn(const std::string& data_dir, bool dos_dir) {
-  if (dos_dir) {
-    return (AddBackslash(ShortString(data_dir)) + kBoardFileTitle).str();
-  }
-  return (data_dir.back() == '/' ? data_dir : data_dir + "/") + kBoardFileName;
-}
-
 AllFiles::AllFiles(const std::string& data_dir, ListForm form)
     : form_(form),
       data_dir_(data_dir),
       dos_dir_(IsDosName(data_dir)),
-      board_name_(BoardNameIn(data_dir, dos_dir_)),
+      board_name_(BoardFileIn(data_dir)),
       board_passes_(&board_, kBoardRecordSize, board_name_, &out_) {}
 
 std::string AllFiles::Dos(std::string_view bytes) const {
@@ -357,19 +342,7 @@ void AllFiles::HtmlWarnings(const std::vector<std::string>& texts) {
 
 // ---- What the board and its listings hold ----
 
-Place AllFiles::PlaceOf(const BoardRecord& area) const {
-  if (dos_dir_ || !IsDiscMark(ListName(area))) {
-    std::string name = ListingFileName(area, ShortString(data_dir_)).str();
-    return {name, false, "", name};
-  }
-  // A disc area of a board in a host directory: the listing is in that
-  // directory, its name as the one rule gives it below any directory.
-  std::string part = ListingFileName(area, ShortString()).str().substr(1);
-  std::string dir = data_dir_.back() == '/' ? data_dir_ : data_dir_ + "/";
-  return {dir + part, true, dir, part};
-}
-
-Survey AllFiles::SurveyListing(const Place& place) {
+Survey AllFiles::SurveyListing(const ListingPlace& place) {
   Survey survey;
   switch (listing_.Open(place.name, place.any_case)) {
     case RecordReader::Opened::kOpen:
@@ -421,7 +394,7 @@ Survey AllFiles::SurveyListing(const Place& place) {
   return survey;
 }
 
-std::vector<std::string> AllFiles::WarningTexts(const Place& place,
+std::vector<std::string> AllFiles::WarningTexts(const ListingPlace& place,
                                                 const Survey& survey) const {
   std::vector<std::string> texts;
   for (const std::string& warning : survey.warnings) {
@@ -454,7 +427,7 @@ std::vector<std::string> AllFiles::AreaWarnings(const BoardRecord& area,
 // ---- The text forms ----
 
 void AllFiles::TextArea(int64_t k, const BoardRecord& area) {
-  const Place place = PlaceOf(area);
+  const ListingPlace place = PlaceOf(area);
   Survey survey = SurveyListing(place);
   EmitLineEnd();
   EmitWrapped("Area " + std::to_string(k) + ": " + Dos(PlainAreaName(area)), 2);
@@ -505,7 +478,7 @@ void AllFiles::HtmlIndexRow(int64_t k, const BoardRecord& area) {
 }
 
 void AllFiles::HtmlArea(int64_t k, const BoardRecord& area) {
-  const Place place = PlaceOf(area);
+  const ListingPlace place = PlaceOf(area);
   Survey survey = SurveyListing(place);
   const std::string number = std::to_string(k);
   EmitHtmlLine("<section class=\"area\" id=\"area-" + number + "\">");

@@ -2,7 +2,8 @@
 // ("<name>.dir") as a table, one row a record with every field decoded, or
 // with --json as one JSON object for scripts (one_file.h); with --all, lists
 // every file of a board, area by area, as text or as one web page
-// (all_files.h). It only reads.
+// (all_files.h); with --orphans, the listing files of a data directory that
+// no area of its board uses (orphans.h). It only reads.
 //
 // Which file it is: a name ending in ".dat" (in any case) is a board file,
 // one ending in ".dir" a listing file; --board and --listing say so for any
@@ -24,6 +25,7 @@
 
 #include "boardview/all_files.h"
 #include "boardview/one_file.h"
+#include "boardview/orphans.h"
 #include "boardview/output.h"
 #include "common/version.h"
 
@@ -33,6 +35,7 @@ namespace {
 const char kUsage[] =
     "Usage: boardview [--json] [--board | --listing] FILE\n"
     "       boardview --all [--cp437 | --html] DATADIR\n"
+    "       boardview --orphans DATADIR\n"
     "\n"
     "Shows a board file (FBOARDS.DAT) or a listing file (NAME.DIR) as a\n"
     "table, one row a record with every field decoded. With --all, lists\n"
@@ -46,6 +49,8 @@ const char kUsage[] =
     "  --cp437    the list's text in code page 437 with CR LF line ends,\n"
     "             as stored, to post on the board\n"
     "  --html     the list as one web page\n"
+    "  --orphans  the listing files (NAME.DIR) in DATADIR that no area of\n"
+    "             its board uses, one host path a line, to remove\n"
     "  --help     show this screen (-h too)\n"
     "  --version  show the version\n"
     "\n"
@@ -58,6 +63,7 @@ const char kUsage[] =
 struct Options {
   bool json = false;
   bool all_files = false;
+  bool orphans = false;
   bool cp437 = false;
   bool html = false;
   FileKind kind = FileKind::kUnknown;
@@ -96,6 +102,8 @@ Options TakeArguments(int argc, char** argv) {
       options.kind = FileKind::kListing;
     } else if (!names_only && arg == "--all") {
       options.all_files = true;
+    } else if (!names_only && arg == "--orphans") {
+      options.orphans = true;
     } else if (!names_only && arg == "--cp437") {
       options.cp437 = true;
     } else if (!names_only && arg == "--html") {
@@ -107,9 +115,21 @@ Options TakeArguments(int argc, char** argv) {
     } else if (options.name.empty()) {
       options.name = arg;
     } else {
-      WrongUsage(options.all_files ? "one data directory at a time"
-                                   : "one file at a time");
+      WrongUsage(options.all_files || options.orphans
+                     ? "one data directory at a time"
+                     : "one file at a time");
     }
+  }
+  if (options.orphans) {
+    if (options.all_files) WrongUsage("--all or --orphans, not both");
+    if (options.json || options.kind != FileKind::kUnknown || options.cp437 ||
+        options.html) {
+      WrongUsage(
+          "--orphans writes one path a line: no --json, --board, --listing, "
+          "--cp437 or --html");
+    }
+    if (options.name.empty()) WrongUsage("no data directory named");
+    return options;
   }
   if (options.all_files) {
     if (options.json) WrongUsage("--all writes text or a web page, not JSON");
@@ -143,6 +163,7 @@ Options TakeArguments(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const dosrt::Options options = dosrt::TakeArguments(argc, argv);
+  if (options.orphans) return dosrt::ListOrphans(options.name);
   if (options.all_files) {
     return dosrt::ListAllFiles(options.name, options.Form());
   }

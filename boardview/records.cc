@@ -7,6 +7,8 @@
 
 #include "common/drives.h"
 #include "common/io_status.h"
+#include "common/short_string.h"
+#include "common/text_helpers.h"
 
 namespace dosrt {
 namespace {
@@ -25,6 +27,26 @@ bool IsDosName(std::string_view name) {
 
 std::string ErrorText(int code) {
   return "error " + std::to_string(code) + ", " + ErrorMeaning(code);
+}
+
+std::string BoardFileIn(const std::string& data_dir) {
+  if (IsDosName(data_dir)) {
+    return (AddBackslash(ShortString(data_dir)) + kBoardFileTitle).str();
+  }
+  return (data_dir.back() == '/' ? data_dir : data_dir + "/") + kBoardFileName;
+}
+
+ListingPlace ListingPlaceOf(const BoardRecord& area,
+                            const std::string& data_dir) {
+  if (IsDosName(data_dir) || !IsDiscMark(ListName(area))) {
+    std::string name = ListingFileName(area, ShortString(data_dir)).str();
+    return {name, false, "", name};
+  }
+  // A disc area of a board in a host directory: the listing is in that
+  // directory, its name as the one rule gives it below any directory.
+  std::string part = ListingFileName(area, ShortString()).str().substr(1);
+  std::string dir = data_dir.back() == '/' ? data_dir : data_dir + "/";
+  return {dir + part, true, dir, part};
 }
 
 void DriveMapNotice::BeforeDosName() {

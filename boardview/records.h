@@ -44,6 +44,28 @@ class DriveMapNotice {
   bool said_ = false;
 };
 
+// The files of a board whose data directory is `data_dir`: a DOS name, or a
+// host path in which the board file and the disc areas' listings are found
+// in any case.
+//
+// The board file as named: "<data_dir>\FBOARDS.DAT" for a DOS name,
+// "<data_dir>/fboards.dat" for a host path.
+std::string BoardFileIn(const std::string& data_dir);
+// Where an area's listing is (ListingFileName): the name to open, whether
+// its last part is found in any case, and its parts as shown (a host
+// directory as named, the rest from the board in code page 437). For a
+// disc area of a board in a host directory, `host_part` is that directory
+// (with its '/') and `dos_part` the listing's name in it; every other name
+// is a DOS name, all in `dos_part`.
+struct ListingPlace {
+  std::string name;
+  bool any_case = false;
+  std::string host_part;
+  std::string dos_part;
+};
+ListingPlace ListingPlaceOf(const BoardRecord& area,
+                            const std::string& data_dir);
+
 // A board or listing file, read from its start one record at a time.
 class RecordReader {
  public:
