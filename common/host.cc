@@ -563,7 +563,7 @@ IoStatus ListHostFiles(std::string_view dir, bool host_path,
   char* real = realpath(place.dir.path.c_str(), nullptr);
   if (real == nullptr) return {ErrorNumber(errno)};
   absolute->assign(real);
-  free(real);
+  std::free(real);
   std::vector<VolumeEntry> entries;
   status = place.volume->List(place.dir, &entries);
   if (!status.ok()) return status;
