@@ -3,20 +3,17 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "boardview/viewer.h"
+#include "boardview/output.h"
+#include "boardview/records.h"
 #include "common/board_record.h"
 #include "common/calendar.h"
-#include "common/host.h"
 #include "common/listing_record.h"
 #include "common/short_string.h"
-#include "common/text_helpers.h"
 
 namespace dosrt {
 namespace {
@@ -32,34 +29,7 @@ constexpr int kDescriptionColumn =
 // The warnings kept about one listing; the others are counted.
 constexpr size_t kKeptWarnings = 20;
 
-// The list being written.
-ListForm form = ListForm::kText;
-std::string data_dir;  // as named
-bool dos_dir = false;  // a DOS name, else a host path
-std::string board_name;
-RecordReader board;
-bool board_counted = false;
-int64_t board_records = 0;
-RecordReader listing;
-int64_t unreadable = 0;  // listings that could not be read
-
-// ---- Texts in the form's encoding ----
-
-// Bytes of the board's files, code page 437, in the output's encoding:
-// as stored in the code page 437 form (only CR, LF and Ctrl-Z, which would
-// break its lines or end it, become blanks), else as UTF-8 glyphs.
-std::string Dos(std::string_view bytes) {
-  std::string text;
-  if (form == ListForm::kCp437) {
-    text.assign(bytes);
-    for (char& c : text) {
-      if (c == '\r' || c == '\n' || c == '\x1A') c = ' ';
-    }
-  } else {
-    AppendGlyphs(bytes, &text);
-  }
-  return text;
-}
+// ---- Texts the same in every form ----
 
 // A host path's bytes, as given.
 std::string Host(std::string_view bytes) { return std::string(bytes); }
@@ -90,68 +60,6 @@ std::string Html(std::string_view text) {
   return escaped;
 }
 
-// The columns `text` takes: a byte each in code page 437, a character each
-// in UTF-8.
-int Columns(std::string_view text) {
-  if (form == ListForm::kCp437) return static_cast<int>(text.size());
-  int columns = 0;
-  for (char c : text) {
-    if ((static_cast<uint8_t>(c) & 0xC0) != 0x80) ++columns;
-  }
-  return columns;
-}
-
-// The byte at which `text` passes `columns` columns (its size when it
-// does not).
-size_t ColumnEnd(std::string_view text, int columns) {
-  for (size_t at = 0; at < text.size(); ++at) {
-    bool starts = form == ListForm::kCp437 ||
-                  (static_cast<uint8_t>(text[at]) & 0xC0) != 0x80;
-    if (starts && columns-- == 0) return at;
-  }
-  return text.size();
-}
-
-void EmitLineEnd() { Emit(form == ListForm::kCp437 ? "\r\n" : "\n"); }
-
-// Puts out `text` as lines of at most kTextWidth columns, broken at the last
-// blank that fits (not before column `indent`) or else at the width, each
-// line after the first indented by `indent` blanks.
-void EmitWrapped(std::string_view text, int indent) {
-  int width = kTextWidth;
-  bool first = true;
-  while (true) {
-    if (!first) {
-      while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-      if (text.empty()) return;
-      Emit(std::string(static_cast<size_t>(indent), ' '));
-      width = kTextWidth - indent;
-    }
-    std::string_view line = text;
-    if (Columns(text) > width) {
-      size_t end = ColumnEnd(text, width);
-      size_t blank = text.substr(0, end + 1).find_last_of(' ');
-      size_t lowest = first ? ColumnEnd(text, indent) : 1;
-      line = text.substr(
-          0, blank != std::string_view::npos && blank >= lowest ? blank : end);
-    }
-    text.remove_prefix(line.size());
-    line = line.substr(0, line.find_last_not_of(' ') + 1);
-    Emit(line);
-    EmitLineEnd();
-    first = false;
-    if (text.empty()) return;
-  }
-}
-
-std::string Padded(std::string text, int columns, bool right = false) {
-  int pad = std::max(0, columns - Columns(text));
-  return right ? std::string(static_cast<size_t>(pad), ' ') + text
-               : text + std::string(static_cast<size_t>(pad), ' ');
-}
-
-// ---- What the board and its listings hold ----
-
 // The area's name without its colour codes (Ctrl-C and a digit) and the
 // blanks at its end.
 ShortString PlainAreaName(const BoardRecord& area) {
@@ -175,28 +83,6 @@ std::string SizeText(uint16_t blocks) {
   return "~" + std::to_string((blocks + 7) / 8) + "k";
 }
 
-// Where an area's listing is: the name to open, and as shown (a host
-// directory as named, the rest from the board in code page 437).
-struct Place {
-  std::string name;
-  bool any_case = false;
-  std::string host_part;
-  std::string dos_part;
-  std::string Shown() const { return Host(host_part) + Dos(dos_part); }
-};
-
-Place PlaceOf(const BoardRecord& area) {
-  if (dos_dir || !IsDiscMark(ListName(area))) {
-    std::string name = ListingFileName(area, ShortString(data_dir)).str();
-    return {name, false, "", name};
-  }
-  // A disc area of a board in a host directory: the listing is in that
-  // directory, its name as the one rule gives it below any directory.
-  std::string part = ListingFileName(area, ShortString()).str().substr(1);
-  std::string dir = data_dir.back() == '/' ? data_dir : data_dir + "/";
-  return {dir + part, true, dir, part};
-}
-
 // What reading an area's listing found.
 struct Survey {
   enum class State { kRead, kAbsent, kUnreadable };
@@ -209,66 +95,6 @@ struct Survey {
   int64_t more_warnings = 0;
 };
 
-// Opens the area's listing into `listing` and reads it through.
-Survey SurveyListing(const Place& place) {
-  Survey survey;
-  switch (listing.Open(place.name, place.any_case)) {
-    case RecordReader::Opened::kOpen:
-      break;
-    case RecordReader::Opened::kAbsent:
-      survey.state = Survey::State::kAbsent;
-      survey.warnings.push_back(listing.reason());
-      return survey;
-    case RecordReader::Opened::kFailed:
-      survey.state = Survey::State::kUnreadable;
-      survey.warnings.push_back(listing.reason());
-      return survey;
-  }
-  // The warnings about entries go after those about the file as a whole.
-  std::vector<std::string> about_entries;
-  auto keep = [&](const std::string& warning) {
-    if (about_entries.size() < kKeptWarnings) {
-      about_entries.push_back(warning);
-    } else {
-      ++survey.more_warnings;
-    }
-  };
-  bool has_header = false;
-  uint16_t count = 0;
-  const uint8_t* bytes = nullptr;
-  while (true) {
-    RecordReader::Step step = listing.Next(kListingRecordSize, &bytes);
-    if (step == RecordReader::Step::kFailed) {
-      survey.state = Survey::State::kUnreadable;
-      survey.warnings.push_back(listing.reason() + "; " +
-                                Plural(survey.entries, "entry", "entries") +
-                                " read before it");
-      break;
-    }
-    if (step == RecordReader::Step::kEnd) {
-      std::string warning = CountWarning(has_header, count, survey.entries);
-      if (!warning.empty()) survey.warnings.push_back(warning);
-      warning = PieceWarning(listing.piece(), kListingPieceFollows);
-      if (!warning.empty()) survey.warnings.push_back(warning);
-      break;
-    }
-    std::span<const uint8_t> record(bytes, kListingRecordSize);
-    if (!has_header) {
-      has_header = true;
-      ListingRecord header;
-      std::memcpy(header.data(), bytes, header.size());
-      count = EntryCount(header);
-      continue;
-    }
-    ++survey.entries;
-    CheckListingEntry(record, survey.entries, keep);
-  }
-  for (std::string& warning : about_entries) {
-    survey.warnings.push_back(std::move(warning));
-  }
-  return survey;
-}
-
 // The count an area's header and index give.
 std::string CountText(const Survey& survey) {
   if (survey.state == Survey::State::kAbsent) return "no listing";
@@ -279,157 +105,61 @@ std::string CountText(const Survey& survey) {
   return Plural(survey.entries, "file", "files");
 }
 
-// The warnings about the listing, each as a line's text.
-std::vector<std::string> WarningTexts(const Place& place,
-                                      const Survey& survey) {
-  std::vector<std::string> texts;
-  for (const std::string& warning : survey.warnings) {
-    texts.push_back("Warning: " + place.Shown() + ": " + Dos(warning));
-  }
-  if (survey.more_warnings > 0) {
-    texts.push_back("Warning: " + place.Shown() + ": " +
-                    std::to_string(survey.more_warnings) +
-                    " more warnings; boardview " + place.Shown() +
-                    " shows them all");
-  }
-  return texts;
-}
-
-// ---- The board, in passes ----
-
-[[noreturn]] void BoardNotRead(const std::string& reason) {
-  FlushOutput();
-  std::fprintf(stderr, "boardview: %s: %s\n", board_name.c_str(),
-               reason.c_str());
-  std::exit(kNotRead);
-}
-
-// Hands each area of the board to `visit` with its number from 1, as
-// EachRecord of the single file does: the first pass counts them, later
-// ones read as many again.
-template <typename Visit>
-void EachArea(Visit visit) {
-  board.Rewind();
-  int64_t k = 0;
-  const uint8_t* bytes = nullptr;
-  while (!board_counted || k < board_records) {
-    RecordReader::Step step = board.Next(kBoardRecordSize, &bytes);
-    if (step == RecordReader::Step::kFailed) BoardNotRead(board.reason());
-    if (step == RecordReader::Step::kEnd) {
-      if (board_counted) BoardNotRead("changed while it was read");
-      break;
-    }
-    BoardRecord area;
-    std::memcpy(area.data(), bytes, area.size());
-    visit(++k, area);
-  }
-  if (!board_counted) board_records = k;
-  board_counted = true;
-}
-
-// The board file's name as shown: a DOS name is code page 437 text.
-std::string BoardShown() {
-  return dos_dir ? Dos(board_name) : Host(board_name);
-}
-
-// The warnings about the board as a whole, and about one of its records.
-std::vector<std::string> BoardWarnings() {
-  std::string piece = PieceWarning(board.piece(), kBoardPieceFollows);
-  if (piece.empty()) return {};
-  return {"Warning: " + BoardShown() + ": " + piece};
-}
-
-std::vector<std::string> AreaWarnings(const BoardRecord& area, int64_t k) {
-  std::vector<std::string> texts;
-  CheckBoardRecord(area, k, [&](const std::string& warning) {
-    texts.push_back("Warning: " + Dos(warning));
-  });
-  return texts;
-}
-
-// Reads the listing's entries again, as many as the survey found, handing
-// each to `visit`. False when the listing no longer holds them: it changed
-// since the survey.
-template <typename Visit>
-bool EachEntry(const Survey& survey, Visit visit) {
-  listing.Rewind();
-  const uint8_t* bytes = nullptr;
-  for (int64_t k = 0; k <= survey.entries; ++k) {
-    if (listing.Next(kListingRecordSize, &bytes) !=
-        RecordReader::Step::kRecord) {
-      return false;
-    }
-    if (k == 0) continue;  // the header
-    ListingRecord entry;
-    std::memcpy(entry.data(), bytes, entry.size());
-    visit(entry);
-  }
-  return true;
-}
-
-// The warning for a listing that changed while it was listed.
-std::string ChangedWarning(const Place& place) {
-  return "Warning: " + place.Shown() + ": changed while it was read";
-}
-
-// ---- The text forms ----
-
-void TextArea(int64_t k, const BoardRecord& area) {
-  const Place place = PlaceOf(area);
-  Survey survey = SurveyListing(place);
-  EmitLineEnd();
-  EmitWrapped("Area " + std::to_string(k) + ": " + Dos(PlainAreaName(area)), 2);
-  std::string path = Dos(AreaPath(area));
-  EmitWrapped((path.empty() ? "" : path + " - ") + CountText(survey), 2);
-  for (const std::string& line : AreaWarnings(area, k)) EmitWrapped(line, 9);
-  for (const std::string& line : WarningTexts(place, survey)) {
-    EmitWrapped(line, 9);
-  }
-  bool whole = true;
-  if (survey.entries > 0) {
-    EmitWrapped(std::string(kTextWidth, '-'), 0);
-    whole = EachEntry(survey, [](const ListingRecord& entry) {
-      EmitWrapped(Padded(Dos(FileName(entry)), kFileNameCapacity) + "  " +
-                      Padded(SizeText(SizeBlocks(entry)), kSizeWidth, true) +
-                      "  " + Padded(Dos(AddedDate(entry)), kAddedDateCapacity) +
-                      "  " + Dos(Description(entry)),
-                  kDescriptionColumn);
-    });
-    if (!whole) EmitWrapped(ChangedWarning(place), 9);
-  }
-  if (!whole || survey.state == Survey::State::kUnreadable) ++unreadable;
-}
-
-// ---- The web page ----
+// ---- The web page's fixed parts ----
 
 // The page's filter: hides the rows of files that do not hold every word
-// typed. The page's content security policy lets no other script run; its
-// hash below is the SHA-256 of this text, in base64 (recompute it when the
-// text changes: the filter does nothing until then).
+// typed, and the areas (their sections and their rows of the index) that
+// then show none; the count says how many files are shown, and the first
+// of them is brought into view when it is not in view already (below the
+// filter's line, which stays at the top). The page's content security
+// policy lets no other script run; its hash below is the SHA-256 of this
+// text, in base64 (recompute it when the text changes: the filter does
+// nothing until then).
 constexpr char kFilterScript[] = R"js(
 (() => {
   const filter = document.getElementById("filter");
   const shown = document.getElementById("shown");
+  const line = document.getElementById("filter-line");
   const rows = Array.from(document.querySelectorAll("tr.file"));
   const texts = rows.map(row =>
       Array.from(row.cells, cell => cell.textContent).join(" ").toLowerCase());
+  const areaOfRow = rows.map(row => row.closest("section.area"));
+  const areas = Array.from(document.querySelectorAll("section.area"));
+  const indexRows = new Map(Array.from(
+      document.querySelectorAll("table.index a"),
+      link => [link.hash.slice(1), link.closest("tr")]));
   const apply = () => {
     const words = filter.value.toLowerCase().split(/\s+/).filter(Boolean);
-    let count = 0;
+    const matching = new Set();
+    let first = null;
     rows.forEach((row, i) => {
       row.hidden = !words.every(word => texts[i].includes(word));
-      if (!row.hidden) ++count;
+      if (row.hidden) return;
+      matching.add(areaOfRow[i]);
+      if (first === null) first = row;
     });
+    areas.forEach(area => {
+      area.hidden = words.length > 0 && !matching.has(area);
+      const indexRow = indexRows.get(area.id);
+      if (indexRow) indexRow.hidden = area.hidden;
+    });
+    const count = rows.filter(row => !row.hidden).length;
     shown.textContent =
         words.length ? count + " of " + rows.length + " files shown" : "";
+    if (words.length === 0 || first === null) return;
+    const place = first.getBoundingClientRect();
+    if (place.top < line.getBoundingClientRect().bottom ||
+        place.bottom > window.innerHeight) {
+      first.scrollIntoView({block: "center"});
+    }
   };
   filter.addEventListener("input", apply);
-  document.getElementById("filter-line").hidden = false;
+  line.hidden = false;
   apply();
 })();
 )js";
 constexpr char kFilterScriptHash[] =
-    "sha256-FRQApljpprERJ8wDoSnpVW8Tetf4jmGatTP3CdHvk3I=";
+    "sha256-OYsOU6X4TwlKr+/LWO5IdQw0YqrsZDMYSpwELSs/7d4=";
 
 constexpr char kStyle[] = R"css(
 body { font-family: sans-serif; margin: 1em 2em; color: #222; }
@@ -443,15 +173,298 @@ td.name, td.date, td.path { font-family: monospace, monospace; white-space: pre;
 #filter-line { position: sticky; top: 0; background: #fff; padding: 0.4em 0; }
 )css";
 
-void EmitHtmlLine(const std::string& html) { Emit(html + "\n"); }
+// ---- The list being written ----
 
-void HtmlWarnings(const std::vector<std::string>& texts) {
+class AllFiles {
+ public:
+  AllFiles(const std::string& data_dir, ListForm form);
+  // Writes the list; returns its exit status.
+  int Write();
+
+ private:
+  // Bytes of the board's files, code page 437, in the output's encoding:
+  // as stored in the code page 437 form (only CR, LF and Ctrl-Z, which
+  // would break its lines or end it, become blanks), else as UTF-8 glyphs.
+  std::string Dos(std::string_view bytes) const;
+  // The columns `text` takes: a byte each in code page 437, a character
+  // each in UTF-8.
+  int Columns(std::string_view text) const;
+  // The byte at which `text` passes `columns` columns (its size when it
+  // does not).
+  size_t ColumnEnd(std::string_view text, int columns) const;
+  std::string Padded(std::string text, int columns, bool right = false) const;
+  void EmitLineEnd() { out_.Put(form_ == ListForm::kCp437 ? "\r\n" : "\n"); }
+  // Puts out `text` as lines of at most kTextWidth columns, broken at the
+  // last blank that fits (not before column `indent`) or else at the width,
+  // each line after the first indented by `indent` blanks.
+  void EmitWrapped(std::string_view text, int indent);
+  void EmitHtmlLine(const std::string& html) { out_.Put(html + "\n"); }
+  void HtmlWarnings(const std::vector<std::string>& texts);
+
+  std::string Shown(const ListingPlace& place) const {
+    return Host(place.host_part) + Dos(place.dos_part);
+  }
+  ListingPlace PlaceOf(const BoardRecord& area) const {
+    return ListingPlaceOf(area, data_dir_);
+  }
+  // Opens the area's listing and reads it through.
+  Survey SurveyListing(const ListingPlace& place);
+  // Reads the listing's entries again, as many as the survey found, handing
+  // each to `visit`. False when the listing no longer holds them: it
+  // changed since the survey.
+  template <typename Visit>
+  bool EachEntry(const Survey& survey, Visit visit) {
+    const Walked walked =
+        WalkRecords(listing_, kListingRecordSize, survey.entries + 1,
+                    [&](int64_t k, std::span<const uint8_t> bytes) {
+                      if (k > 1) visit(RecordOf<ListingRecord>(bytes));
+                    });
+    return walked.end == Walked::End::kWhole;
+  }
+  // The warnings about the listing, each as a line's text.
+  std::vector<std::string> WarningTexts(const ListingPlace& place,
+                                        const Survey& survey) const;
+  // The warning for a listing that changed while it was listed.
+  std::string ChangedWarning(const ListingPlace& place) const {
+    return "Warning: " + Shown(place) + ": changed while it was read";
+  }
+
+  // Hands each area of the board to `visit(k, area)`, k from 1, in passes.
+  template <typename Visit>
+  void EachArea(Visit visit) {
+    board_passes_.Pass([&](int64_t k, std::span<const uint8_t> bytes) {
+      visit(k, RecordOf<BoardRecord>(bytes));
+    });
+  }
+  // The board file's name as shown: a DOS name is code page 437 text.
+  std::string BoardShown() const {
+    return dos_dir_ ? Dos(board_name_) : Host(board_name_);
+  }
+  // The warnings about the board as a whole, and about one of its records.
+  std::vector<std::string> BoardWarnings() const;
+  std::vector<std::string> AreaWarnings(const BoardRecord& area,
+                                        int64_t k) const;
+
+  void TextList(int64_t files);
+  void TextArea(int64_t k, const BoardRecord& area);
+  void HtmlPage(int64_t files);
+  void HtmlIndexRow(int64_t k, const BoardRecord& area);
+  void HtmlArea(int64_t k, const BoardRecord& area);
+
+  const ListForm form_;
+  const std::string data_dir_;  // as named
+  const bool dos_dir_;          // a DOS name, else a host path
+  const std::string board_name_;
+  Output out_;
+  DriveMapNotice notice_;
+  RecordReader board_{&notice_};
+  RecordPasses board_passes_;
+  RecordReader listing_{&notice_};
+  int64_t unreadable_ = 0;  // listings that could not be read
+};
+
+AllFiles::AllFiles(const std::string& data_dir, ListForm form)
+    : form_(form),
+      data_dir_(data_dir),
+      dos_dir_(IsDosName(data_dir)),
+      board_name_(BoardFileIn(data_dir)),
+      board_passes_(&board_, kBoardRecordSize, board_name_, &out_) {}
+
+std::string AllFiles::Dos(std::string_view bytes) const {
+  std::string text;
+  if (form_ == ListForm::kCp437) {
+    text.assign(bytes);
+    for (char& c : text) {
+      if (c == '\r' || c == '\n' || c == '\x1A') c = ' ';
+    }
+  } else {
+    AppendGlyphs(bytes, &text);
+  }
+  return text;
+}
+
+int AllFiles::Columns(std::string_view text) const {
+  if (form_ == ListForm::kCp437) return static_cast<int>(text.size());
+  int columns = 0;
+  for (char c : text) {
+    if ((static_cast<uint8_t>(c) & 0xC0) != 0x80) ++columns;
+  }
+  return columns;
+}
+
+size_t AllFiles::ColumnEnd(std::string_view text, int columns) const {
+  for (size_t at = 0; at < text.size(); ++at) {
+    bool starts = form_ == ListForm::kCp437 ||
+                  (static_cast<uint8_t>(text[at]) & 0xC0) != 0x80;
+    if (starts && columns-- == 0) return at;
+  }
+  return text.size();
+}
+
+std::string AllFiles::Padded(std::string text, int columns, bool right) const {
+  int pad = std::max(0, columns - Columns(text));
+  return right ? std::string(static_cast<size_t>(pad), ' ') + text
+               : text + std::string(static_cast<size_t>(pad), ' ');
+}
+
+void AllFiles::EmitWrapped(std::string_view text, int indent) {
+  int width = kTextWidth;
+  bool first = true;
+  while (true) {
+    if (!first) {
+      while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+      if (text.empty()) return;
+      out_.Put(std::string(static_cast<size_t>(indent), ' '));
+      width = kTextWidth - indent;
+    }
+    std::string_view line = text;
+    if (Columns(text) > width) {
+      size_t end = ColumnEnd(text, width);
+      size_t blank = text.substr(0, end + 1).find_last_of(' ');
+      size_t lowest = first ? ColumnEnd(text, indent) : 1;
+      line = text.substr(
+          0, blank != std::string_view::npos && blank >= lowest ? blank : end);
+    }
+    text.remove_prefix(line.size());
+    line = line.substr(0, line.find_last_not_of(' ') + 1);
+    out_.Put(line);
+    EmitLineEnd();
+    first = false;
+    if (text.empty()) return;
+  }
+}
+
+void AllFiles::HtmlWarnings(const std::vector<std::string>& texts) {
   for (const std::string& text : texts) {
     EmitHtmlLine("<p class=\"warning\">" + Html(text) + "</p>");
   }
 }
 
-void HtmlIndexRow(int64_t k, const BoardRecord& area) {
+// ---- What the board and its listings hold ----
+
+Survey AllFiles::SurveyListing(const ListingPlace& place) {
+  Survey survey;
+  switch (listing_.Open(place.name, place.any_case)) {
+    case RecordReader::Opened::kOpen:
+      break;
+    case RecordReader::Opened::kAbsent:
+      survey.state = Survey::State::kAbsent;
+      survey.warnings.push_back(listing_.reason());
+      return survey;
+    case RecordReader::Opened::kFailed:
+      survey.state = Survey::State::kUnreadable;
+      survey.warnings.push_back(listing_.reason());
+      return survey;
+  }
+  // The warnings about entries go after those about the file as a whole.
+  std::vector<std::string> about_entries;
+  auto keep = [&](const std::string& warning) {
+    if (about_entries.size() < kKeptWarnings) {
+      about_entries.push_back(warning);
+    } else {
+      ++survey.more_warnings;
+    }
+  };
+  uint16_t count = 0;
+  const Walked walked =
+      WalkRecords(listing_, kListingRecordSize, kToTheEnd,
+                  [&](int64_t k, std::span<const uint8_t> bytes) {
+                    if (k == 1) {
+                      count = EntryCount(RecordOf<ListingRecord>(bytes));
+                      return;
+                    }
+                    survey.entries = k - 1;
+                    CheckListingEntry(bytes, k - 1, keep);
+                  });
+  if (walked.end == Walked::End::kFailed) {
+    survey.state = Survey::State::kUnreadable;
+    survey.warnings.push_back(listing_.reason() + "; " +
+                              Plural(survey.entries, "entry", "entries") +
+                              " read before it");
+  } else {
+    std::string warning =
+        CountWarning(walked.records > 0, count, survey.entries);
+    if (!warning.empty()) survey.warnings.push_back(warning);
+    warning = PieceWarning(listing_.piece(), kListingPieceFollows);
+    if (!warning.empty()) survey.warnings.push_back(warning);
+  }
+  for (std::string& warning : about_entries) {
+    survey.warnings.push_back(std::move(warning));
+  }
+  return survey;
+}
+
+std::vector<std::string> AllFiles::WarningTexts(const ListingPlace& place,
+                                                const Survey& survey) const {
+  std::vector<std::string> texts;
+  for (const std::string& warning : survey.warnings) {
+    texts.push_back("Warning: " + Shown(place) + ": " + Dos(warning));
+  }
+  if (survey.more_warnings > 0) {
+    texts.push_back("Warning: " + Shown(place) + ": " +
+                    std::to_string(survey.more_warnings) +
+                    " more warnings; boardview " + Shown(place) +
+                    " shows them all");
+  }
+  return texts;
+}
+
+std::vector<std::string> AllFiles::BoardWarnings() const {
+  std::string piece = PieceWarning(board_.piece(), kBoardPieceFollows);
+  if (piece.empty()) return {};
+  return {"Warning: " + BoardShown() + ": " + piece};
+}
+
+std::vector<std::string> AllFiles::AreaWarnings(const BoardRecord& area,
+                                                int64_t k) const {
+  std::vector<std::string> texts;
+  CheckBoardRecord(area, k, [&](const std::string& warning) {
+    texts.push_back("Warning: " + Dos(warning));
+  });
+  return texts;
+}
+
+// ---- The text forms ----
+
+void AllFiles::TextArea(int64_t k, const BoardRecord& area) {
+  const ListingPlace place = PlaceOf(area);
+  Survey survey = SurveyListing(place);
+  EmitLineEnd();
+  EmitWrapped("Area " + std::to_string(k) + ": " + Dos(PlainAreaName(area)), 2);
+  std::string path = Dos(AreaPath(area));
+  EmitWrapped((path.empty() ? "" : path + " - ") + CountText(survey), 2);
+  for (const std::string& line : AreaWarnings(area, k)) EmitWrapped(line, 9);
+  for (const std::string& line : WarningTexts(place, survey)) {
+    EmitWrapped(line, 9);
+  }
+  bool whole = true;
+  if (survey.entries > 0) {
+    EmitWrapped(std::string(kTextWidth, '-'), 0);
+    whole = EachEntry(survey, [&](const ListingRecord& entry) {
+      EmitWrapped(Padded(Dos(FileName(entry)), kFileNameCapacity) + "  " +
+                      Padded(SizeText(SizeBlocks(entry)), kSizeWidth, true) +
+                      "  " + Padded(Dos(AddedDate(entry)), kAddedDateCapacity) +
+                      "  " + Dos(Description(entry)),
+                  kDescriptionColumn);
+    });
+    if (!whole) EmitWrapped(ChangedWarning(place), 9);
+  }
+  if (!whole || survey.state == Survey::State::kUnreadable) ++unreadable_;
+}
+
+void AllFiles::TextList(int64_t files) {
+  EmitWrapped("Files of the board " + BoardShown(), 2);
+  EmitWrapped("Listed " + Dos(TodayString()) + ": " +
+                  Plural(board_passes_.records(), "area", "areas") + ", " +
+                  Plural(files, "file", "files"),
+              2);
+  for (const std::string& line : BoardWarnings()) EmitWrapped(line, 9);
+  EachArea([&](int64_t k, const BoardRecord& area) { TextArea(k, area); });
+}
+
+// ---- The web page ----
+
+void AllFiles::HtmlIndexRow(int64_t k, const BoardRecord& area) {
   const Survey survey = SurveyListing(PlaceOf(area));
   const std::string number = std::to_string(k);
   EmitHtmlLine("<tr><td class=\"number\">" + number +
@@ -464,8 +477,8 @@ void HtmlIndexRow(int64_t k, const BoardRecord& area) {
                "</td></tr>");
 }
 
-void HtmlArea(int64_t k, const BoardRecord& area) {
-  const Place place = PlaceOf(area);
+void AllFiles::HtmlArea(int64_t k, const BoardRecord& area) {
+  const ListingPlace place = PlaceOf(area);
   Survey survey = SurveyListing(place);
   const std::string number = std::to_string(k);
   EmitHtmlLine("<section class=\"area\" id=\"area-" + number + "\">");
@@ -491,7 +504,7 @@ void HtmlArea(int64_t k, const BoardRecord& area) {
   }
   bool whole = true;
   if (survey.entries > 0) {
-    whole = EachEntry(survey, [](const ListingRecord& entry) {
+    whole = EachEntry(survey, [&](const ListingRecord& entry) {
       EmitHtmlLine("<tr class=\"file\"><td class=\"name\">" +
                    Html(Dos(FileName(entry))) + "</td><td class=\"size\">" +
                    SizeText(SizeBlocks(entry)) + "</td><td class=\"date\">" +
@@ -502,10 +515,10 @@ void HtmlArea(int64_t k, const BoardRecord& area) {
   EmitHtmlLine("</tbody>\n</table>");
   if (!whole) HtmlWarnings({ChangedWarning(place)});
   EmitHtmlLine("</section>");
-  if (!whole || survey.state == Survey::State::kUnreadable) ++unreadable;
+  if (!whole || survey.state == Survey::State::kUnreadable) ++unreadable_;
 }
 
-void HtmlPage(int64_t files) {
+void AllFiles::HtmlPage(int64_t files) {
   const Date today = Today();
   char iso_date[16];
   std::snprintf(iso_date, sizeof iso_date, "%04d-%02d-%02d", today.year,
@@ -528,7 +541,7 @@ void HtmlPage(int64_t files) {
   EmitHtmlLine("<p><span class=\"board\">" + board_html +
                "</span>, listed <time datetime=\"" + iso_date + "\">" +
                Html(Dos(TodayString())) + "</time>: <span id=\"totals\">" +
-               Plural(board_records, "area", "areas") + ", " +
+               Plural(board_passes_.records(), "area", "areas") + ", " +
                Plural(files, "file", "files") + "</span>.</p>");
   HtmlWarnings(BoardWarnings());
   EmitHtmlLine(
@@ -539,53 +552,38 @@ void HtmlPage(int64_t files) {
   EmitHtmlLine(
       "<table class=\"index\">\n<thead><tr><th>#</th><th>Area</th>"
       "<th>Path</th><th>Files</th></tr></thead>\n<tbody>");
-  EachArea(HtmlIndexRow);
+  EachArea([&](int64_t k, const BoardRecord& area) { HtmlIndexRow(k, area); });
   EmitHtmlLine("</tbody>\n</table>");
-  EachArea(HtmlArea);
+  EachArea([&](int64_t k, const BoardRecord& area) { HtmlArea(k, area); });
   EmitHtmlLine(std::string("<script>") + kFilterScript + "</script>");
   EmitHtmlLine("</body>\n</html>");
 }
 
-void TextList(int64_t files) {
-  EmitWrapped("Files of the board " + BoardShown(), 2);
-  EmitWrapped("Listed " + Dos(TodayString()) + ": " +
-                  Plural(board_records, "area", "areas") + ", " +
-                  Plural(files, "file", "files"),
-              2);
-  for (const std::string& line : BoardWarnings()) EmitWrapped(line, 9);
-  EachArea(TextArea);
-}
-
-}  // namespace
-
-int ListAllFiles(const std::string& data_dir_named, ListForm list_form) {
-  form = list_form;
-  data_dir = data_dir_named;
-  dos_dir = IsDosName(data_dir);
-  if (dos_dir) {
-    board_name = (AddBackslash(ShortString(data_dir)) + kBoardFileTitle).str();
-  } else {
-    board_name =
-        (data_dir.back() == '/' ? data_dir : data_dir + "/") + kBoardFileName;
-  }
-  if (board.Open(board_name, true) != RecordReader::Opened::kOpen) {
-    BoardNotRead(board.reason());
+int AllFiles::Write() {
+  if (board_.Open(board_name_, true) != RecordReader::Opened::kOpen) {
+    NotRead(&out_, board_name_, board_.reason());
   }
   // The first pass counts the areas and the files, for the list's head.
   int64_t files = 0;
   EachArea([&](int64_t, const BoardRecord& area) {
     files += SurveyListing(PlaceOf(area)).entries;
   });
-  if (form == ListForm::kHtml) {
+  if (form_ == ListForm::kHtml) {
     HtmlPage(files);
   } else {
     TextList(files);
   }
-  FlushOutput();
-  if (unreadable == 0) return kShown;
+  out_.Flush();
+  if (unreadable_ == 0) return kShown;
   std::fprintf(stderr, "boardview: %s could not be read; the list tells\n",
-               Plural(unreadable, "listing", "listings").c_str());
+               Plural(unreadable_, "listing", "listings").c_str());
   return kNotRead;
+}
+
+}  // namespace
+
+int ListAllFiles(const std::string& data_dir, ListForm form) {
+  return AllFiles(data_dir, form).Write();
 }
 
 }  // namespace dosrt

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <unordered_map>
 
 #include "common/directory_index.h"
@@ -632,6 +633,86 @@ void ForgetDirectories() {
   cache.Clear();
   places.clear();
   ForgetDrives();
+}
+
+IoStatus ListHostFiles(std::string_view dir, bool host_path,
+                       std::string_view suffix, std::string* absolute,
+                       std::vector<HostDirectoryFile>* files) {
+  absolute->clear();
+  files->clear();
+  Fault fault = EnterOperation(Operation::kFind, dir);
+  if (fault != Fault::kNone) return Injected(fault);
+  Place place;
+  IoStatus status;
+  if (host_path) {
+    // The path as spelt, from the host's root or the current directory.
+    const bool from_root = !dir.empty() && dir[0] == '/';
+    place.volume = from_root ? &HostRootVolume() : &CurrentDirectoryVolume();
+    Directory root;
+    status = place.volume->Root(&root);
+    if (!status.ok()) return status;
+    std::string_view rest = dir;
+    while (!rest.empty() && rest[0] == '/') rest.remove_prefix(1);
+    place.dir = root;
+    if (!rest.empty()) {
+      status =
+          place.volume->Child(root, VolumeEntry(std::string(rest)), &place.dir);
+    }
+  } else {
+    Resolved resolved;
+    status = Resolve(dir, &resolved);
+    place = resolved.place;
+    if (status.ok() && resolved.has_last) {
+      status = FindDirectory(resolved.place, resolved.last, &place);
+    }
+  }
+  if (!status.ok()) return status.absent() ? IoStatus{kPathNotFound} : status;
+  // An image's nodes are known by their sectors; a host's have none.
+  if (place.dir.key.sector != 0) return {kWriteProtected};
+  char* real = realpath(place.dir.path.c_str(), nullptr);
+  if (real == nullptr) return {ErrorNumber(errno)};
+  absolute->assign(real);
+  std::free(real);
+  std::vector<VolumeEntry> entries;
+  status = place.volume->List(place.dir, &entries);
+  if (!status.ok()) return status;
+  const std::string upper_suffix = UpperName(suffix);
+  for (VolumeEntry& entry : entries) {
+    if (entry.name.size() < suffix.size() ||
+        UpperName(std::string_view(entry.name)
+                      .substr(entry.name.size() - suffix.size())) !=
+            upper_suffix) {
+      continue;
+    }
+    status = place.volume->Stat(place.dir, &entry);
+    if (status.absent()) continue;  // a link that leads nowhere
+    if (!status.ok()) return status;
+    if (entry.kind == VolumeEntry::Kind::kFile) {
+      files->push_back(HostDirectoryFile{std::move(entry.name), entry.key});
+    }
+  }
+  return {};
+}
+
+IoStatus FindIdentity(std::string_view dos_name, NodeKey* key) {
+  Fault fault = EnterOperation(Operation::kFind, dos_name);
+  if (fault != Fault::kNone) return Injected(fault);
+  // The directories of a million areas' paths are not all kept.
+  constexpr size_t kPlacesKept = 4096;
+  if (places.size() > kPlacesKept) places.clear();
+  Resolved resolved;
+  IoStatus status = Resolve(dos_name, &resolved);
+  if (!status.ok()) return status;
+  if (!resolved.has_last) {
+    *key = resolved.place.dir.key;
+    return {};
+  }
+  VolumeEntry entry;
+  status = FindAny(resolved.place, resolved.last, &entry);
+  if (status.ok())
+    status = resolved.place.volume->Stat(resolved.place.dir, &entry);
+  if (status.ok()) *key = entry.key;
+  return status;
 }
 
 }  // namespace dosrt::host

@@ -178,6 +178,28 @@ PlainRead OpenPlainFile(const std::string& path, bool any_case, File* file,
 // a tree or an image between look-ups in one process); no file may be open.
 void ForgetDirectories();
 
+// A file of a host directory: its name there, and its identity (that of
+// the file a link leads to).
+struct HostDirectoryFile {
+  std::string name;
+  NodeKey key;
+};
+// The ordinary files of the directory `dir` whose names end in `suffix`
+// without regard to case, hidden ones and links to files too, in the
+// volume's order: `dir` is a DOS name, or with `host_path` a host path as
+// spelt (no drive, length or 8.3 rules). `*absolute` is the directory's
+// absolute host path, with no link or ".." in it. 3 when there is no such
+// directory; 150 when it lies on a disc image; its own error for one that
+// cannot be read.
+IoStatus ListHostFiles(std::string_view dir, bool host_path,
+                       std::string_view suffix, std::string* absolute,
+                       std::vector<HostDirectoryFile>* files);
+// The identity of the file or directory that `dos_name` finds, as opening
+// it would (links followed; the directory itself for a name that ends in a
+// separator); 2 or 3 when nothing is there. Asked for every area of a large
+// board, it keeps no more than a bounded number of the directories found.
+IoStatus FindIdentity(std::string_view dos_name, NodeKey* key);
+
 }  // namespace dosrt::host
 
 #endif  // COMMON_HOST_H_

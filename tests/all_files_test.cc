@@ -3,15 +3,23 @@
 // UTF-8 text, as code page 437 text and as a web page; listings that cannot
 // be read; the data directory as a DOS name and as a host path. The page is
 // also loaded in headless chromium (skipped when chromium or node cannot be
-// had), its DOM checked and a screenshot kept in the build tree.
+// had), its DOM and its filter checked and a screenshot kept in the build
+// tree.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/listing_record.h"
@@ -58,6 +66,28 @@ size_t Occurrences(const std::string& text, const std::string& part) {
     ++n;
   }
   return n;
+}
+
+// The bytes that the hexadecimal digits `hex` spell, in base64.
+std::string Base64OfHex(const std::string& hex) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string bytes;
+  for (size_t at = 0; at + 1 < hex.size(); at += 2) {
+    bytes += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
+  }
+  std::string text;
+  for (size_t at = 0; at < bytes.size(); at += 3) {
+    const size_t n = std::min<size_t>(3, bytes.size() - at);
+    uint32_t group = 0;
+    for (size_t i = 0; i < 3; ++i) {
+      group = group << 8 | (i < n ? static_cast<uint8_t>(bytes[at + i]) : 0);
+    }
+    for (size_t i = 0; i < 4; ++i) {
+      text += i <= n ? kDigits[(group >> (18 - 6 * i)) & 0x3F] : '=';
+    }
+  }
+  return text;
 }
 
 // The program `name` from the environment variable `variable` when it is
@@ -258,6 +288,18 @@ TEST_F(AllFilesTest, WebPageHoldsEveryAreaWithItsStringsEscaped) {
   }
   // Without a script the filter box stays hidden.
   EXPECT_NE(page.find("<p id=\"filter-line\" hidden>"), std::string::npos);
+
+  // The policy lets the page's own script run: its hash is the script's.
+  const std::string sha256sum = FindProgram("sha256sum");
+  if (sha256sum.empty()) GTEST_SKIP() << "sha256sum is not installed";
+  const size_t start = page.find("<script>") + 8;
+  box_.Put("script.js", page.substr(start, page.find("</script>") - start));
+  ToolRun digest = RunTool({sha256sum, {"script.js"}, box_.root(), {}});
+  ASSERT_EQ(digest.status, 0) << digest.console;
+  EXPECT_NE(page.find("script-src 'sha256-" +
+                      Base64OfHex(digest.report.substr(0, 64)) + "'\">"),
+            std::string::npos)
+      << digest.report;
 }
 
 // Names, descriptions and paths come from discs nobody here wrote: every
@@ -407,10 +449,14 @@ TEST_F(AllFilesTest, CommandLine) {
   }
 }
 
-// The page as a reader sees it in a browser: one table per area, the
-// counts of the index, a description with <script> in it shown as text,
-// the filter hiding the rows that do not match what is typed.
-TEST_F(AllFilesTest, ThePageInABrowser) {
+// What headless chromium shows of `page` through page_check.js, with the
+// texts of `typed` (one a line) typed into its filter box in turn; the
+// page and its screenshot (none for an empty `screenshot`) are kept in the
+// build tree as `name`.html and `screenshot`. Skips the test when chromium
+// or node is not there, or chromium cannot start.
+void CheckPageInABrowser(const Sandbox& box, const std::string& page_html,
+                         const std::string& name, const std::string& typed,
+                         const std::string& screenshot, std::string* seen) {
   const std::string chromium =
       Program("CHROMIUM", {"chromium", "chromium-browser"});
   if (chromium.empty()) {
@@ -419,32 +465,56 @@ TEST_F(AllFilesTest, ThePageInABrowser) {
   }
   const std::string node = Program(nullptr, {"node", "nodejs"});
   if (node.empty()) GTEST_SKIP() << "node is not installed: no browser check";
-  ToolRun run = List({"--all", "--html", "C:\\BBS\\DFILES"});
-  ASSERT_EQ(run.status, 0);
-  // The page and its screenshot are kept in the build tree.
   fs::create_directories(ARTIFACTS_DIR);
-  const std::string page = std::string(ARTIFACTS_DIR) + "/allfiles.html";
-  const std::string screenshot = std::string(ARTIFACTS_DIR) + "/allfiles.png";
-  fs::remove(screenshot);
+  const std::string page = std::string(ARTIFACTS_DIR) + "/" + name + ".html";
+  std::string picture = "-";
+  if (!screenshot.empty()) {
+    picture = std::string(ARTIFACTS_DIR) + "/" + screenshot;
+    fs::remove(picture);
+  }
   {
     std::ofstream out(page, std::ios::binary | std::ios::trunc);
-    out << run.report;
+    out << page_html;
   }
   std::vector<std::string> args = {"120",
                                    node,
                                    PAGE_CHECK_SCRIPT,
                                    chromium,
                                    page,
-                                   screenshot,
-                                   box_.MakeDir("profile").string()};
+                                   picture,
+                                   box.MakeDir("profile-" + name).string(),
+                                   typed};
   // Chromium's sandbox refuses to run as root.
   if (geteuid() == 0) args.push_back("--no-sandbox");
-  ToolRun check = RunTool({"/usr/bin/timeout", args, box_.root(), {}});
+  ToolRun check = RunTool({"/usr/bin/timeout", args, box.root(), {}});
   if (check.status == 77) {
     GTEST_SKIP() << "chromium cannot start here: " << check.console;
   }
   ASSERT_EQ(check.status, 0) << check.console;
-  EXPECT_EQ(check.report,
+  if (!screenshot.empty()) {
+    EXPECT_TRUE(fs::exists(picture));
+    std::cout << "The page's screenshot: " << picture << std::endl;
+  }
+  *seen = check.report;
+}
+
+// The page as a reader sees it in a browser: one table per area, the
+// counts of the index, a description with <script> in it shown as text;
+// the filter shows only the rows that match what is typed, and only the
+// areas and index rows that hold one of them, with the count of the files
+// shown.
+TEST_F(AllFilesTest, ThePageInABrowser) {
+  ToolRun run = List({"--all", "--html", "C:\\BBS\\DFILES"});
+  ASSERT_EQ(run.status, 0);
+  std::string seen;
+  CheckPageInABrowser(box_, run.report, "allfiles",
+                      "ZIP dots\n<SCRIPT>\ngames\nno such file\n",
+                      "allfiles.png", &seen);
+  if (IsSkipped() || HasFatalFailure()) return;
+  const std::string all_rows =
+      "CAFE    .TXT, LONGDESC.ZIP, PACMAN  .ZIP, TETRIS  .ZIP, README  .   , "
+      "HISTORY .TXT, NOTES   .   ";
+  EXPECT_EQ(seen,
             "area tables: 1 1 1 1 1 1\n"
             "index: Uploads from callers=2; CD GAMES=3; CD UTIL=no listing; "
             "CD TEXT=1; Empty area=0; CD MISC=1\n"
@@ -455,17 +525,194 @@ TEST_F(AllFilesTest, ThePageInABrowser) {
             "the last blank | Eat the dots | Falling blocks |  | A history | "
             "Notes\n"
             "filter box: true\n"
-            "rows shown: CAFE    .TXT, LONGDESC.ZIP, PACMAN  .ZIP, TETRIS  "
-            ".ZIP, README  .   , HISTORY .TXT, NOTES   .   \n"
-            "typed: ZIP dots\n"
-            "rows shown: PACMAN  .ZIP\n"
-            "count: 1 of 7 files shown\n"
-            "typed: <SCRIPT>\n"
-            "rows shown: CAFE    .TXT\n"
-            "cleared: CAFE    .TXT, LONGDESC.ZIP, PACMAN  .ZIP, TETRIS  .ZIP, "
-            "README  .   , HISTORY .TXT, NOTES   .   \n");
-  EXPECT_TRUE(fs::exists(screenshot));
-  std::cout << "The page's screenshot: " << screenshot << std::endl;
+            "rows shown: " +
+                all_rows +
+                "\n"
+                // Every word must be in the row, in any case.
+                "typed: ZIP dots\n"
+                "rows shown: PACMAN  .ZIP\n"
+                "areas shown: 2\n"
+                "index rows shown: 2\n"
+                "count: 1 of 7 files shown\n"
+                "first shown: in view, not scrolled\n"
+                // The text of a row, not its markup.
+                "typed: <SCRIPT>\n"
+                "rows shown: CAFE    .TXT\n"
+                "areas shown: 1\n"
+                "index rows shown: 1\n"
+                "count: 1 of 7 files shown\n"
+                "first shown: in view, not scrolled\n"
+                // The rows of files are what matches, not the area's name.
+                "typed: games\n"
+                "rows shown: \n"
+                "areas shown: none\n"
+                "index rows shown: none\n"
+                "count: 0 of 7 files shown\n"
+                "first shown: none\n"
+                "typed: no such file\n"
+                "rows shown: \n"
+                "areas shown: none\n"
+                "index rows shown: none\n"
+                "count: 0 of 7 files shown\n"
+                "first shown: none\n"
+                "cleared: " +
+                all_rows +
+                "\n"
+                "areas shown: 1 2 3 4 5 6\n"
+                "index rows shown: 1 2 3 4 5 6\n"
+                "count: \n");
+}
+
+// A page far longer than the window, whose first match lies below an index
+// of many areas: the filter hides the areas without a match and scrolls to
+// the first file it shows.
+TEST_F(AllFilesTest, TheFilterBringsTheFirstMatchIntoView) {
+  std::vector<BoardRecord> areas;
+  std::string rows, shown_areas;
+  for (int k = 1; k <= 80; ++k) {
+    const std::string n = std::to_string(k);
+    areas.push_back(MakeBoard("Area " + n, "A" + n, "C:\\AREAS\\"));
+    std::string listing = Header(k % 2 == 0 ? 3 : 2) +
+                          Entry("FIRST   .TXT", "Area " + n, 1, "03/15/24") +
+                          Entry("SECOND  .TXT", "More of " + n, 1, "03/15/24");
+    if (k % 2 == 0) {
+      listing += Entry("SHARED  .ZIP", "In every even area", 8, "03/15/24");
+      rows += std::string(rows.empty() ? "" : ", ") + "SHARED  .ZIP";
+      shown_areas += std::string(shown_areas.empty() ? "" : " ") + n;
+    }
+    box_.Put("c/AREAS/A" + n + ".dir", listing);
+  }
+  box_.Put("c/BBS/DFILES/FBOARDS.DAT", BoardBytes(areas));
+  ToolRun run = List({"--all", "--html", "C:\\BBS\\DFILES"});
+  ASSERT_EQ(run.status, 0) << run.console;
+  std::string seen;
+  CheckPageInABrowser(box_, run.report, "allfiles-long", "every EVEN\n", "",
+                      &seen);
+  if (IsSkipped() || HasFatalFailure()) return;
+  const std::string typed = seen.substr(seen.find("typed: "));
+  EXPECT_EQ(typed.substr(0, typed.find("cleared: ")),
+            "typed: every EVEN\n"
+            "rows shown: " +
+                rows +
+                "\n"
+                "areas shown: " +
+                shown_areas +
+                "\n"
+                "index rows shown: " +
+                shown_areas +
+                "\n"
+                "count: 40 of 200 files shown\n"
+                "first shown: in view, scrolled\n");
+}
+
+// ---- Signals ----
+
+// A board of `areas` disc areas that all share one listing of 30000
+// entries, and the bytes a run reads to survey the first of them.
+int64_t PutBigBoard(const Sandbox& box, int areas) {
+  std::string listing = Header(30000);
+  const std::string entry = Entry("FILE    .ZIP", "A file", 8, "03/15/24");
+  for (int k = 0; k < 30000; ++k) listing += entry;
+  box.Put("c/BBS/DFILES/FILES1.dir", listing);
+  const std::string board = BoardBytes(std::vector<BoardRecord>(
+      static_cast<size_t>(areas), MakeBoard(kCd + "BIG", "@FILES1", "D:\\")));
+  box.Put("c/BBS/DFILES/FBOARDS.DAT", board);
+  return static_cast<int64_t>(board.size() + listing.size());
+}
+
+// The bytes the process `pid` has read so far, as its I/O counters tell;
+// -1 when they cannot be read.
+int64_t BytesRead(int pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  int64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return -1;
+}
+
+// True once the process has ended (it is not reaped yet).
+bool Ended(int pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info,
+                WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
+}
+
+// boardview installs no handlers: SIGINT, SIGTERM, SIGHUP and SIGQUIT end
+// it by their own action wherever they find it, here in the first pass over
+// a list of 9 million entries, a loop that writes nothing. (Each run is
+// bounded: should it outlive its signal by two minutes, it is killed, and
+// the status tells.)
+TEST_F(AllFilesTest, ASignalEndsTheListMidway) {
+  const int64_t first_area = PutBigBoard(box_, 300);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    // As a shell would start it, whatever this process was started with.
+    signal(signal_number, SIG_DFL);
+    ToolCall call{"/bin/sh",
+                  {"-c", "exec \"$0\" \"$@\" >/dev/null", BOARDVIEW_PATH,
+                   "--all", "C:\\BBS\\DFILES"},
+                  box_.root(),
+                  {{"DOSDRIVE_C", box_.Path("c").string()},
+                   {"DOSTEST_DATE", "2024-03-15"}},
+                  {{RLIMIT_CORE, 0}}};
+    RunningTool running = StartTool(call);
+    // Under way: past the survey of the first area.
+    const auto bound =
+        std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!Ended(running.pid) && BytesRead(running.pid) <= first_area &&
+           std::chrono::steady_clock::now() < bound) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(Ended(running.pid)) << strsignal(signal_number);
+    kill(running.pid, signal_number);
+    while (!Ended(running.pid) && std::chrono::steady_clock::now() < bound) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!Ended(running.pid)) kill(running.pid, SIGKILL);
+    ToolRun run = FinishTool(running);
+    EXPECT_EQ(run.status, 128 + signal_number) << strsignal(signal_number);
+    EXPECT_EQ(run.console, "") << strsignal(signal_number);
+  }
+}
+
+// A reader that goes away before the list ends (a pipe to head) ends
+// boardview by SIGPIPE, with no message of its own; where SIGPIPE is
+// ignored, the failed write is a message and status 1.
+TEST_F(AllFilesTest, AReaderThatGoesAwayEndsTheList) {
+  const std::string bash = FindProgram("bash");
+  if (bash.empty()) GTEST_SKIP() << "bash is not installed";
+  PutBigBoard(box_, 20);
+  struct Case {
+    const char* what;
+    const char* sigpipe;  // the shell's trap for it before boardview starts
+    int status;
+    std::string console;
+  };
+  const Case cases[] = {
+      {"SIGPIPE as it comes", "-", 128 + SIGPIPE, ""},
+      {"SIGPIPE ignored", "''", 1, "boardview: cannot write: Broken pipe\n"},
+  };
+  signal(SIGPIPE, SIG_DFL);
+  for (const Case& c : cases) {
+    ToolRun run =
+        RunTool({bash,
+                 {"-c",
+                  std::string("trap ") + c.sigpipe +
+                      " PIPE; \"$0\" --all 'C:\\BBS\\DFILES' | head -n 2; "
+                      "exit \"${PIPESTATUS[0]}\"",
+                  BOARDVIEW_PATH},
+                 box_.root(),
+                 {{"DOSDRIVE_C", box_.Path("c").string()},
+                  {"DOSTEST_DATE", "2024-03-15"}}});
+    EXPECT_EQ(run.status, c.status) << c.what;
+    EXPECT_EQ(run.console, c.console) << c.what;
+    EXPECT_EQ(run.report,
+              "Files of the board C:\\BBS\\DFILES\\FBOARDS.DAT\n"
+              "Listed 03/15/24: 20 areas, 600000 files\n")
+        << c.what;
+  }
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 // Loads boardview's web page of all files in headless chromium, driven
 // through its DevTools protocol over a pipe (no port, no download), and
 // prints what a reader of the page sees: the area tables, the counts of the
-// index, the rows of files, what the filter box shows and hides. Takes a
-// screenshot of the whole page.
+// index, the rows of files; then, for each text typed into the filter box,
+// the rows, areas and index rows it leaves shown, the count it gives and
+// whether the first file shown is in view; then what clearing the box
+// shows. Takes a screenshot of the whole page after that.
 //
-// Usage: node page_check.js CHROMIUM PAGE SCREENSHOT PROFILE_DIR [FLAG...]
+// Usage: node page_check.js CHROMIUM PAGE SCREENSHOT PROFILE_DIR TYPED
+//            [FLAG...]
+// TYPED holds the texts to type, one a line; SCREENSHOT "-" takes none;
+// each FLAG goes to chromium.
 // Exit status: 0 when the page was checked (the printed lines tell what it
 // showed), 77 when chromium could not be started, 1 on any other failure.
 'use strict';
@@ -13,7 +18,8 @@ const fs = require('fs');
 const path = require('path');
 const {pathToFileURL} = require('url');
 
-const [chromium, page, screenshot, profile, ...flags] = process.argv.slice(2);
+const [chromium, page, screenshot, profile, typed, ...flags] =
+    process.argv.slice(2);
 const kTimeLimitMs = 60000;
 
 const browser = spawn(
@@ -118,8 +124,9 @@ async function main() {
       await send('Target.attachToTarget', {targetId, flatten: true});
   const run = (method, params) => send(method, params, sessionId);
   const value = async (expression) => {
-    const {result, exceptionDetails} =
-        await run('Runtime.evaluate', {expression, returnByValue: true});
+    const {result, exceptionDetails} = await run(
+        'Runtime.evaluate',
+        {expression, returnByValue: true, awaitPromise: true});
     if (exceptionDetails) throw new Error(JSON.stringify(exceptionDetails));
     return result.value;
   };
@@ -133,9 +140,32 @@ async function main() {
 
   const lines = [];
   const note = (name, text) => lines.push(name + ': ' + text);
+  // What is shown: an element hidden, or inside one, has no offsetParent.
   const visible = () => value(`Array.from(document.querySelectorAll(
       "tr.file")).filter(row => row.offsetParent !== null).map(row =>
       row.cells[0].textContent).join(", ")`);
+  const numbers = (list) => `(Array.from(${list}).filter(element =>
+      element.offsetParent !== null).map(element => element.id ?
+      element.id.replace("area-", "") : element.cells[0].textContent)
+      .join(" ") || "none")`;
+  const areasShown = () =>
+      value(numbers('document.querySelectorAll("section.area")'));
+  const indexShown = () =>
+      value(numbers('document.querySelectorAll("table.index tbody tr")'));
+  // Whether the first row shown lies whole in the window, below the filter's
+  // line, and whether the page was scrolled to bring it there.
+  const firstShown = () => value(`(() => {
+      const first = Array.from(document.querySelectorAll("tr.file")).find(
+          row => row.offsetParent !== null);
+      if (!first) return "none";
+      const place = first.getBoundingClientRect();
+      const line = document.getElementById("filter-line")
+          .getBoundingClientRect();
+      const inView = place.top >= line.bottom - 1 &&
+          place.bottom <= window.innerHeight + 1;
+      return (inView ? "in view" : "out of view") +
+          (window.scrollY > 0 ? ", scrolled" : ", not scrolled");
+    })()`);
   note('area tables', await value(`Array.from(document.querySelectorAll(
       "section.area")).map(section => section.querySelectorAll(
       "table").length).join(" ")`));
@@ -153,32 +183,38 @@ async function main() {
   note('rows shown', await visible());
 
   await value('document.getElementById("filter").focus()');
-  await run('Input.insertText', {text: 'ZIP dots'});
-  note('typed', await value('document.getElementById("filter").value'));
-  note('rows shown', await visible());
-  note('count', await value('document.getElementById("shown").textContent'));
-  await value(`(() => { const box = document.getElementById("filter");
-      box.select(); })()`);
-  await run('Input.insertText', {text: '<SCRIPT>'});
-  note('typed', await value('document.getElementById("filter").value'));
-  note('rows shown', await visible());
+  for (const text of typed.split('\n').filter(Boolean)) {
+    await value('document.getElementById("filter").select()');
+    await run('Input.insertText', {text});
+    note('typed', await value('document.getElementById("filter").value'));
+    note('rows shown', await visible());
+    note('areas shown', await areasShown());
+    note('index rows shown', await indexShown());
+    note('count', await value('document.getElementById("shown").textContent'));
+    note('first shown', await firstShown());
+  }
   await value(`(() => { const box = document.getElementById("filter");
       box.value = ""; box.dispatchEvent(new Event("input")); })()`);
   note('cleared', await visible());
+  note('areas shown', await areasShown());
+  note('index rows shown', await indexShown());
+  note('count', await value('document.getElementById("shown").textContent'));
 
-  const {cssContentSize} = await run('Page.getLayoutMetrics');
-  const {data} = await run('Page.captureScreenshot', {
-    format: 'png',
-    captureBeyondViewport: true,
-    clip: {
-      x: 0,
-      y: 0,
-      width: 1000,
-      height: Math.ceil(cssContentSize.height),
-      scale: 1
-    },
-  });
-  fs.writeFileSync(screenshot, Buffer.from(data, 'base64'));
+  if (screenshot !== '-') {
+    const {cssContentSize} = await run('Page.getLayoutMetrics');
+    const {data} = await run('Page.captureScreenshot', {
+      format: 'png',
+      captureBeyondViewport: true,
+      clip: {
+        x: 0,
+        y: 0,
+        width: 1000,
+        height: Math.ceil(cssContentSize.height),
+        scale: 1
+      },
+    });
+    fs.writeFileSync(screenshot, Buffer.from(data, 'base64'));
+  }
   process.stdout.write(lines.join('\n') + '\n');
   // Closed as a user closes it, so that it leaves its profile alone.
   browser.removeAllListeners('exit');

@@ -1,24 +1,20 @@
-#include "boardview/viewer.h"
+#include "boardview/records.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
-#include "common/board_record.h"
 #include "common/drives.h"
 #include "common/io_status.h"
-#include "common/listing_record.h"
-#include "common/screen.h"
+#include "common/short_string.h"
+#include "common/text_helpers.h"
 
 namespace dosrt {
 namespace {
 
-// How much of a file is read at once, and how much output is held.
+// How much of a file is read at once.
 constexpr size_t kChunk = 64 * 1024;
-constexpr size_t kOutputHeld = 64 * 1024;
-
-std::string held_output;
 
 }  // namespace
 
@@ -33,9 +29,38 @@ std::string ErrorText(int code) {
   return "error " + std::to_string(code) + ", " + ErrorMeaning(code);
 }
 
+std::string BoardFileIn(const std::string& data_dir) {
+  if (IsDosName(data_dir)) {
+    return (AddBackslash(ShortString(data_dir)) + kBoardFileTitle).str();
+  }
+  return (data_dir.back() == '/' ? data_dir : data_dir + "/") + kBoardFileName;
+}
+
+ListingPlace ListingPlaceOf(const BoardRecord& area,
+                            const std::string& data_dir) {
+  if (IsDosName(data_dir) || !IsDiscMark(ListName(area))) {
+    std::string name = ListingFileName(area, ShortString(data_dir)).str();
+    return {name, false, "", name};
+  }
+  // A disc area of a board in a host directory: the listing is in that
+  // directory, its name as the one rule gives it below any directory.
+  std::string part = ListingFileName(area, ShortString()).str().substr(1);
+  std::string dir = data_dir.back() == '/' ? data_dir : data_dir + "/";
+  return {dir + part, true, dir, part};
+}
+
+void DriveMapNotice::BeforeDosName() {
+  if (said_) return;
+  said_ = true;
+  const std::string problem = DriveConfigurationProblem();
+  if (!problem.empty())
+    std::fprintf(stderr, "boardview: %s\n", problem.c_str());
+}
+
 // ---- Reading ----
 
-RecordReader::RecordReader() : chunk_(new uint8_t[kChunk]) {}
+RecordReader::RecordReader(DriveMapNotice* notice)
+    : notice_(notice), chunk_(new uint8_t[kChunk]) {}
 
 RecordReader::~RecordReader() { Close(); }
 
@@ -45,15 +70,7 @@ RecordReader::Opened RecordReader::Open(const std::string& name,
   file_ = host::File();
   Rewind();
   if (IsDosName(name)) {
-    // A drive map that cannot be read is said once.
-    static bool map_checked = false;
-    if (!map_checked) {
-      map_checked = true;
-      const std::string problem = DriveConfigurationProblem();
-      if (!problem.empty()) {
-        std::fprintf(stderr, "boardview: %s\n", problem.c_str());
-      }
-    }
+    notice_->BeforeDosName();
     auto status = host::OpenFile(name, false, &file_);
     if (!status.ok()) {
       reason_ = ErrorText(status.code);
@@ -131,91 +148,15 @@ RecordReader::Step RecordReader::Next(int record_size, const uint8_t** record) {
   return Step::kRecord;
 }
 
-// ---- Writing ----
-
-void Emit(std::string_view text) {
-  held_output += text;
-  if (held_output.size() >= kOutputHeld) FlushOutput();
-}
-
-void FlushOutput() {
-  if (std::fwrite(held_output.data(), 1, held_output.size(), stdout) !=
-          held_output.size() ||
-      std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "boardview: cannot write: %s\n", std::strerror(errno));
-    std::exit(kNotRead);
-  }
-  held_output.clear();
-}
-
-// ---- Texts ----
-
-std::string Plural(int64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-void AppendGlyphs(std::string_view text, std::string* out) {
-  for (char ch : text) {
-    auto c = static_cast<uint8_t>(ch);
-    if (c >= 0x20 && c < 0x7F) {
-      *out += ch;
-    } else {
-      *out += Cp437Glyph(c);
-    }
-  }
-}
+// ---- Warnings ----
 
 std::string LengthWarning(std::span<const uint8_t> record,
-                          const std::string& which, const char* field,
-                          int offset, int capacity) {
-  if (record[offset] <= capacity) return {};
-  return which + ": the length byte of " + field + " is " +
-         std::to_string(record[offset]) + ", over its " +
-         std::to_string(capacity) + " characters; shown cut to " +
-         std::to_string(capacity);
-}
-
-namespace {
-
-struct StringField {
-  const char* name;
-  int offset;
-  int capacity;
-};
-
-constexpr StringField kBoardFields[] = {
-    {"Area name", kAreaNameOffset, kAreaNameCapacity},
-    {"List name", kListNameOffset, kListNameCapacity},
-    {"Path", kAreaPathOffset, kAreaPathCapacity},
-    {"Second path", kSecondPathOffset, kSecondPathCapacity},
-};
-constexpr StringField kEntryFields[] = {
-    {"File name", kFileNameOffset, kFileNameCapacity},
-    {"Description", kDescriptionOffset, kDescriptionCapacity},
-    {"Added by", kAddedByOffset, kAddedByCapacity},
-    {"Date", kAddedDateOffset, kAddedDateCapacity},
-};
-
-template <size_t n>
-void CheckFields(std::span<const uint8_t> record, const char* kind, int64_t k,
-                 const StringField (&fields)[n], const Warn& warn) {
-  for (const StringField& field : fields) {
-    if (record[field.offset] <= field.capacity) continue;
-    warn(LengthWarning(record, kind + std::to_string(k), field.name,
-                       field.offset, field.capacity));
-  }
-}
-
-}  // namespace
-
-void CheckBoardRecord(std::span<const uint8_t> record, int64_t k,
-                      const Warn& warn) {
-  CheckFields(record, "area ", k, kBoardFields, warn);
-}
-
-void CheckListingEntry(std::span<const uint8_t> record, int64_t k,
-                       const Warn& warn) {
-  CheckFields(record, "entry ", k, kEntryFields, warn);
+                          const std::string& which, const StringField& field) {
+  if (record[field.offset] <= field.capacity) return {};
+  return which + ": the length byte of " + field.name + " is " +
+         std::to_string(record[field.offset]) + ", over its " +
+         std::to_string(field.capacity) + " characters; shown cut to " +
+         std::to_string(field.capacity);
 }
 
 std::string PieceWarning(int64_t piece, const char* what_follows) {

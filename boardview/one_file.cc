@@ -1,0 +1,379 @@
+#include "boardview/one_file.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "boardview/output.h"
+#include "boardview/records.h"
+#include "common/board_record.h"
+#include "common/listing_record.h"
+#include "common/screen.h"
+#include "common/short_string.h"
+
+namespace dosrt {
+namespace {
+
+// A cell of the table: its bytes and how many columns they take.
+struct Cell {
+  std::string text;
+  int width = 0;
+  bool right = false;  // numbers stand at the right of their column
+};
+using Row = std::vector<Cell>;
+
+// ---- Shown texts ----
+
+// A string of a record as the table shows it.
+Cell Shown(const ShortString& text) {
+  Cell cell;
+  for (int i = 1; i <= text.length(); ++i) {
+    uint8_t c = text.At(i);
+    if (c < 0x20 || c == 0x7F) {
+      cell.text += '^';
+      cell.text += static_cast<char>(c == 0x7F ? '?' : c + '@');
+      cell.width += 2;
+    } else {
+      cell.text += c < 0x80 ? std::string(1, static_cast<char>(c))
+                            : std::string(Cp437Glyph(c));
+      cell.width += 1;
+    }
+  }
+  return cell;
+}
+
+// Text the tool writes itself (numbers, the file's name): one column a byte.
+Cell Plain(std::string text, bool right = false) {
+  int width = 0;
+  for (char c : text) {
+    // A UTF-8 continuation byte takes no column of its own.
+    if ((static_cast<uint8_t>(c) & 0xC0) != 0x80) ++width;
+  }
+  return Cell{std::move(text), width, right};
+}
+
+Cell Number(long value) { return Plain(std::to_string(value), true); }
+
+// A JSON string: `text` as code page 437 when `cp437`, else its bytes as
+// they are (a host name, taken as UTF-8).
+std::string Json(std::string_view text, bool cp437 = true) {
+  std::string result = "\"";
+  for (char ch : text) {
+    auto c = static_cast<uint8_t>(ch);
+    if (c == '"' || c == '\\') {
+      result += '\\';
+      result += ch;
+    } else if (c < 0x20 || c == 0x7F) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      result += escape;
+    } else if (c >= 0x80 && cp437) {
+      result += Cp437Glyph(c);
+    } else {
+      result += ch;
+    }
+  }
+  return result + "\"";
+}
+
+// ---- The rows of a board and of a listing ----
+
+Row BoardRow(int64_t k, const BoardRecord& board, const ShortString& data_dir) {
+  bool disc = IsDiscMark(ListName(board));
+  return {Number(static_cast<long>(k)),
+          Shown(AreaName(board)),
+          Shown(ListName(board)),
+          Plain(disc ? "disc" : "hard disk"),
+          Shown(AreaPath(board)),
+          Shown(SecondPath(board)),
+          Shown(ListingFileName(board, data_dir))};
+}
+
+std::string BoardJson(int64_t k, const BoardRecord& board,
+                      const ShortString& data_dir) {
+  bool disc = IsDiscMark(ListName(board));
+  return "    {\"number\": " + std::to_string(k) +
+         ", \"area_name\": " + Json(AreaName(board)) +
+         ", \"list_name\": " + Json(ListName(board)) +
+         ", \"area_path\": " + Json(AreaPath(board)) +
+         ", \"second_path\": " + Json(SecondPath(board)) +
+         ", \"disc_area\": " + (disc ? "true" : "false") +
+         ", \"listing_file\": " + Json(ListingFileName(board, data_dir)) + "}";
+}
+
+// Record 1 of a listing is its header; entry k is record k + 1.
+Row ListingRow(int64_t k, const ListingRecord& entry) {
+  return {Number(static_cast<long>(k)), Shown(FileName(entry)),
+          Number(SizeBlocks(entry)),    Shown(AddedBy(entry)),
+          Shown(AddedDate(entry)),      Number(AddedDay(entry)),
+          Shown(Description(entry))};
+}
+
+std::string ListingJson(int64_t k, const ListingRecord& entry) {
+  return "    {\"number\": " + std::to_string(k) +
+         ", \"file_name\": " + Json(FileName(entry)) +
+         ", \"description\": " + Json(Description(entry)) +
+         ", \"size_blocks\": " + std::to_string(SizeBlocks(entry)) +
+         ", \"added_by\": " + Json(AddedBy(entry)) +
+         ", \"added_date\": " + Json(AddedDate(entry)) +
+         ", \"added_day\": " + std::to_string(AddedDay(entry)) + "}";
+}
+
+// The header's count beside the number of entries the file holds.
+std::string CountLine(bool has_header, uint16_t count, int64_t entries) {
+  std::string line = "Header count: ";
+  line += has_header ? std::to_string(count) : "none (no whole record)";
+  if (has_header && entries > 0xFFFF && count == (entries & 0xFFFF)) {
+    line += " (the low 16 bits of " + std::to_string(entries) + ")";
+  }
+  return line + "; entries in the file: " + std::to_string(entries) + "\n";
+}
+
+// The board's data directory, as the file was named: the name without its
+// last part ("." when the name has no directory).
+ShortString DataDirectory(const std::string& file_name) {
+  size_t slash = file_name.find_last_of("\\/");
+  if (slash == std::string::npos) return ".";
+  return std::string_view(file_name).substr(0, slash == 0 ? 1 : slash);
+}
+
+// ---- One file, shown ----
+
+class OneFile {
+ public:
+  OneFile(const std::string& name, int record_size, bool json)
+      : name_(name), json_(json), passes_(&reader_, record_size, name, &out_) {
+    if (reader_.Open(name) != RecordReader::Opened::kOpen) {
+      NotRead(&out_, name, reader_.reason());
+    }
+  }
+  void ShowBoard();
+  void ShowListing();
+  void Finish() { out_.Flush(); }
+
+ private:
+  // The warnings: those about the file as a whole, then those about its
+  // records, the first kKeptWarnings of them kept; with more, a pass of
+  // their own shows them all.
+  static constexpr size_t kKeptWarnings = 1000;
+
+  void KeepWarning(const std::string& warning) {
+    if (record_warnings_.size() < kKeptWarnings) {
+      record_warnings_.push_back(warning);
+    }
+    ++record_warning_count_;
+  }
+  void AddFileWarning(std::string warning) {
+    if (!warning.empty()) file_warnings_.push_back(std::move(warning));
+  }
+  // Hands `show` every warning in order; `check(k, record, show)` finds a
+  // record's own.
+  template <typename Check, typename Show>
+  void EachWarning(Check check, Show show) {
+    for (const std::string& warning : file_warnings_) show(warning);
+    if (record_warning_count_ ==
+        static_cast<int64_t>(record_warnings_.size())) {
+      for (const std::string& warning : record_warnings_) show(warning);
+      return;
+    }
+    passes_.Pass([&](int64_t k, std::span<const uint8_t> record) {
+      check(k, record, show);
+    });
+  }
+
+  // The columns' widths: the heads' at first, then widened to each row.
+  void Widen(const Row& row);
+  // Puts out a row, each cell padded to its column's width (a cell wider
+  // than its column, in a file that changed between passes, is not cut).
+  void EmitRow(const Row& row);
+  void EmitWarningLine(const std::string& warning) {
+    out_.Put("Warning: " + warning + "\n");
+  }
+  // The members of the JSON form up to its array of records, and its
+  // "warnings" member with every warning in it.
+  void EmitJsonHead(const char* type, int record_size);
+  template <typename Check>
+  void EmitJsonWarnings(Check check) {
+    out_.Put("  \"warnings\": [");
+    bool first = true;
+    EachWarning(check, [&](const std::string& warning) {
+      out_.Put((first ? "\n    " : ",\n    ") + Json(warning, false));
+      first = false;
+    });
+    out_.Put(first ? "]\n" : "\n  ]\n");
+  }
+
+  const std::string name_;
+  const bool json_;
+  Output out_;
+  DriveMapNotice notice_;
+  RecordReader reader_{&notice_};
+  RecordPasses passes_;
+  std::vector<std::string> file_warnings_;
+  std::vector<std::string> record_warnings_;
+  int64_t record_warning_count_ = 0;
+  std::vector<int> widths_;
+};
+
+void OneFile::Widen(const Row& row) {
+  if (widths_.size() < row.size()) widths_.resize(row.size());
+  for (size_t i = 0; i < row.size(); ++i) {
+    if (row[i].width > widths_[i]) widths_[i] = row[i].width;
+  }
+}
+
+void OneFile::EmitRow(const Row& row) {
+  std::string line;
+  for (size_t i = 0; i < row.size(); ++i) {
+    if (i > 0) line += "  ";
+    const Cell& cell = row[i];
+    const int pad = std::max(0, widths_[i] - cell.width);
+    if (cell.right) line.append(pad, ' ');
+    line += cell.text;
+    if (!cell.right && i + 1 < row.size()) line.append(pad, ' ');
+  }
+  // An empty last cell leaves no blanks at the end of the row.
+  line.erase(line.find_last_not_of(' ') + 1);
+  line += '\n';
+  out_.Put(line);
+}
+
+void OneFile::EmitJsonHead(const char* type, int record_size) {
+  out_.Put("{\n  \"file\": " + Json(name_, false) + ",\n  \"type\": \"" + type +
+           "\",\n  \"size\": " + std::to_string(reader_.size()) +
+           ",\n  \"record_size\": " + std::to_string(record_size) +
+           ",\n  \"trailing_bytes\": " + std::to_string(reader_.piece()) +
+           ",\n");
+}
+
+void OneFile::ShowBoard() {
+  const ShortString data_dir = DataDirectory(name_);
+  const Row heads = {Plain("#", true),     Plain("Area name"),
+                     Plain("List name"),   Plain("Kind"),
+                     Plain("Path"),        Plain("Second path"),
+                     Plain("Listing file")};
+  auto check = [](int64_t k, std::span<const uint8_t> record, auto& warn) {
+    CheckBoardRecord(record, k, warn);
+  };
+  Widen(heads);
+  passes_.Pass([&](int64_t k, std::span<const uint8_t> bytes) {
+    if (!json_) Widen(BoardRow(k, RecordOf<BoardRecord>(bytes), data_dir));
+    CheckBoardRecord(bytes, k,
+                     [&](const std::string& warning) { KeepWarning(warning); });
+  });
+  const int64_t records = passes_.records();
+  AddFileWarning(PieceWarning(reader_.piece(), kBoardPieceFollows));
+  if (json_) {
+    EmitJsonHead("board", kBoardRecordSize);
+    out_.Put("  \"areas\": [");
+    passes_.Pass([&](int64_t k, std::span<const uint8_t> bytes) {
+      out_.Put(k == 1 ? "\n" : ",\n");
+      out_.Put(BoardJson(k, RecordOf<BoardRecord>(bytes), data_dir));
+    });
+    out_.Put(records > 0 ? "\n  ],\n" : "],\n");
+    EmitJsonWarnings(check);
+    out_.Put("}\n");
+    return;
+  }
+  out_.Put(name_ + ": board file, " + Plural(records, "area", "areas") + " (" +
+           Plural(reader_.size(), "byte", "bytes") + ", " +
+           std::to_string(kBoardRecordSize) + " an area)\n");
+  EachWarning(check,
+              [&](const std::string& warning) { EmitWarningLine(warning); });
+  if (records == 0) return;
+  out_.Put("\n");
+  EmitRow(heads);
+  passes_.Pass([&](int64_t k, std::span<const uint8_t> bytes) {
+    EmitRow(BoardRow(k, RecordOf<BoardRecord>(bytes), data_dir));
+  });
+}
+
+void OneFile::ShowListing() {
+  const Row heads = {Plain("#", true),      Plain("File name"),
+                     Plain("Blocks", true), Plain("Added by"),
+                     Plain("Date"),         Plain("Day", true),
+                     Plain("Description")};
+  auto check = [](int64_t k, std::span<const uint8_t> record, auto& warn) {
+    if (k > 1) CheckListingEntry(record, k - 1, warn);
+  };
+  Widen(heads);
+  uint16_t count = 0;
+  passes_.Pass([&](int64_t k, std::span<const uint8_t> bytes) {
+    ListingRecord record = RecordOf<ListingRecord>(bytes);
+    if (k == 1) {
+      count = EntryCount(record);
+      return;
+    }
+    if (!json_) Widen(ListingRow(k - 1, record));
+    CheckListingEntry(bytes, k - 1, [&](const std::string& warning) {
+      KeepWarning(warning);
+    });
+  });
+  const bool has_header = passes_.records() > 0;
+  const int64_t entries = has_header ? passes_.records() - 1 : 0;
+  AddFileWarning(CountWarning(has_header, count, entries));
+  AddFileWarning(PieceWarning(reader_.piece(), kListingPieceFollows));
+  if (json_) {
+    EmitJsonHead("listing", kListingRecordSize);
+    out_.Put(
+        "  \"entry_count\": " + (has_header ? std::to_string(count) : "null") +
+        ",\n  \"entries_in_file\": " + std::to_string(entries) +
+        ",\n  \"entries\": [");
+    passes_.Pass([&](int64_t k, std::span<const uint8_t> bytes) {
+      if (k == 1) return;
+      out_.Put(k == 2 ? "\n" : ",\n");
+      out_.Put(ListingJson(k - 1, RecordOf<ListingRecord>(bytes)));
+    });
+    out_.Put(entries > 0 ? "\n  ],\n" : "],\n");
+    EmitJsonWarnings(check);
+    out_.Put("}\n");
+    return;
+  }
+  out_.Put(name_ + ": listing file, " +
+           (has_header ? "a header and " + Plural(entries, "entry", "entries")
+                       : std::string("no header")) +
+           " (" + Plural(reader_.size(), "byte", "bytes") + ", " +
+           std::to_string(kListingRecordSize) + " a record)\n");
+  out_.Put(CountLine(has_header, count, entries));
+  EachWarning(check,
+              [&](const std::string& warning) { EmitWarningLine(warning); });
+  if (entries == 0) return;
+  out_.Put("\n");
+  EmitRow(heads);
+  passes_.Pass([&](int64_t k, std::span<const uint8_t> bytes) {
+    if (k > 1) EmitRow(ListingRow(k - 1, RecordOf<ListingRecord>(bytes)));
+  });
+}
+
+}  // namespace
+
+FileKind KindFromName(std::string_view name) {
+  size_t slash = name.find_last_of("\\/");
+  std::string_view last =
+      slash == std::string_view::npos ? name : name.substr(slash + 1);
+  size_t dot = last.find_last_of('.');
+  if (dot == std::string_view::npos) return FileKind::kUnknown;
+  std::string extension(last.substr(dot));
+  for (char& c : extension) c = static_cast<char>(UpCase(c));
+  if (extension == ".DAT") return FileKind::kBoard;
+  if (extension == ".DIR") return FileKind::kListing;
+  return FileKind::kUnknown;
+}
+
+int ShowFile(const std::string& name, FileKind kind, bool json) {
+  const bool board = kind == FileKind::kBoard;
+  OneFile file(name, board ? kBoardRecordSize : kListingRecordSize, json);
+  if (board) {
+    file.ShowBoard();
+  } else {
+    file.ShowListing();
+  }
+  file.Finish();
+  return kShown;
+}
+
+}  // namespace dosrt

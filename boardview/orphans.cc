@@ -1,0 +1,233 @@
+#include "boardview/orphans.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "boardview/output.h"
+#include "boardview/records.h"
+#include "common/board_record.h"
+#include "common/dos_names.h"
+#include "common/host.h"
+#include "common/io_status.h"
+
+namespace dosrt {
+namespace {
+
+// The names of listing files end so, in any case.
+constexpr char kListingSuffix[] = ".DIR";
+// How long a run that waits for the lock sleeps between its tries.
+constexpr auto kLockWait = std::chrono::milliseconds(20);
+
+bool IsControl(char c) { return static_cast<uint8_t>(c) < 0x20 || c == 0x7F; }
+
+// A host name as a warning shows it: its control bytes as ^X, DEL as ^?.
+std::string Visible(std::string_view name) {
+  std::string shown;
+  for (char c : name) {
+    if (IsControl(c)) {
+      shown += '^';
+      shown += c == 0x7F ? '?' : static_cast<char>(c + '@');
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+// A listing file of the data directory, and whether an area uses it.
+struct Candidate {
+  std::string name;   // in the directory, as the host spells it
+  std::string upper;  // UpperName(name)
+  NodeKey key;
+  bool used = false;
+};
+
+class Orphans {
+ public:
+  explicit Orphans(const std::string& data_dir)
+      : data_dir_(data_dir),
+        dos_dir_(IsDosName(data_dir)),
+        board_name_(BoardFileIn(data_dir)) {}
+  // Writes the list; returns its exit status.
+  int List();
+
+ private:
+  // Takes the shared lock on the data directory, waiting while another run
+  // holds the exclusive one; a lock that cannot be taken is said, and the
+  // run goes on without (a directory that is not there is left to the
+  // board's open).
+  void Lock();
+  // The data directory's listing files, sorted by their identities.
+  void FindCandidates();
+  // Marks as used the file of the data directory that area `k`'s listing
+  // is, if any.
+  void MarkListing(int64_t k, const BoardRecord& area);
+  // The disc area's listing `name` in a host data directory, found as
+  // opening it finds it: the name as spelt, else the first of those equal
+  // to it in any case.
+  void MarkByName(const std::string& name);
+  void MarkKey(const NodeKey& key);
+  void Warn(const std::string& text) {
+    std::fprintf(stderr, "boardview: Warning: %s\n", text.c_str());
+  }
+
+  const std::string data_dir_;  // as named
+  const bool dos_dir_;          // a DOS name, else a host path
+  const std::string board_name_;
+  Output out_;
+  DriveMapNotice notice_;
+  RecordReader board_{&notice_};
+  std::string absolute_;  // the data directory's absolute host path
+  std::vector<Candidate> files_;
+  // For a host data directory: files_'s positions in NameBefore order.
+  std::vector<size_t> by_name_;
+};
+
+void Orphans::Lock() {
+  bool said = false;
+  for (;;) {
+    bool taken = false;
+    const IoStatus status = host::TryLockDirectory(data_dir_, false, &taken);
+    if (!status.ok()) {
+      if (!status.absent()) {
+        std::fprintf(stderr,
+                     "boardview: Cannot lock %s: %s; going on without.\n",
+                     data_dir_.c_str(), ErrorMeaning(status.code).c_str());
+      }
+      return;
+    }
+    if (taken) return;
+    if (!said) {
+      std::fprintf(stderr,
+                   "boardview: Waiting for another run to finish with %s...\n",
+                   board_name_.c_str());
+      said = true;
+    }
+    std::this_thread::sleep_for(kLockWait);
+  }
+}
+
+void Orphans::FindCandidates() {
+  std::vector<host::HostDirectoryFile> found;
+  const IoStatus status = host::ListHostFiles(
+      data_dir_, !dos_dir_, kListingSuffix, &absolute_, &found);
+  if (!status.ok()) {
+    NotRead(&out_, data_dir_,
+            status.code == kWriteProtected
+                ? "lies on a disc image, from which no file can be removed"
+                : ErrorText(status.code));
+  }
+  files_.reserve(found.size());
+  for (host::HostDirectoryFile& file : found) {
+    std::string upper = UpperName(file.name);
+    files_.push_back(
+        Candidate{std::move(file.name), std::move(upper), file.key});
+  }
+  std::sort(
+      files_.begin(), files_.end(),
+      [](const Candidate& a, const Candidate& b) { return a.key < b.key; });
+  if (dos_dir_) return;
+  by_name_.resize(files_.size());
+  for (size_t i = 0; i < files_.size(); ++i) by_name_[i] = i;
+  std::sort(by_name_.begin(), by_name_.end(), [&](size_t a, size_t b) {
+    return NameBefore(files_[a].name, files_[b].name);
+  });
+}
+
+void Orphans::MarkKey(const NodeKey& key) {
+  auto at = std::lower_bound(
+      files_.begin(), files_.end(), key,
+      [](const Candidate& file, const NodeKey& k) { return file.key < k; });
+  for (; at != files_.end() && at->key == key; ++at) at->used = true;
+}
+
+void Orphans::MarkByName(const std::string& name) {
+  const std::string upper = UpperName(name);
+  // NameBefore orders by the upper-case name, then by the name's bytes.
+  auto first = std::lower_bound(
+      by_name_.begin(), by_name_.end(), upper,
+      [&](size_t at, const std::string& u) { return files_[at].upper < u; });
+  auto last = std::upper_bound(
+      first, by_name_.end(), upper,
+      [&](const std::string& u, size_t at) { return u < files_[at].upper; });
+  if (first == last) return;
+  auto exact = std::lower_bound(
+      first, last, name,
+      [&](size_t at, const std::string& n) { return files_[at].name < n; });
+  const size_t chosen =
+      exact != last && files_[*exact].name == name ? *exact : *first;
+  MarkKey(files_[chosen].key);
+}
+
+void Orphans::MarkListing(int64_t k, const BoardRecord& area) {
+  const ListingPlace place = ListingPlaceOf(area, data_dir_);
+  if (place.any_case) {
+    MarkByName(place.dos_part);
+    return;
+  }
+  notice_.BeforeDosName();
+  NodeKey key;
+  const IoStatus status = host::FindIdentity(place.name, &key);
+  if (status.ok()) {
+    MarkKey(key);
+    return;
+  }
+  // Nothing there, or on a drive that is not ready: no file of the data
+  // directory, which is there.
+  if (status.absent() || status.code == kDriveNotReady) return;
+  NotRead(&out_, place.name,
+          ErrorText(status.code) + "; the listing of area " +
+              std::to_string(k) + " cannot be told from the files of " +
+              data_dir_ + ", so none is listed");
+}
+
+int Orphans::List() {
+  if (dos_dir_) notice_.BeforeDosName();
+  Lock();
+  if (board_.Open(board_name_, true) != RecordReader::Opened::kOpen) {
+    NotRead(&out_, board_name_, board_.reason());
+  }
+  FindCandidates();
+  const Walked walked =
+      WalkRecords(board_, kBoardRecordSize, kToTheEnd,
+                  [&](int64_t k, std::span<const uint8_t> bytes) {
+                    MarkListing(k, RecordOf<BoardRecord>(bytes));
+                  });
+  if (walked.end == Walked::End::kFailed) {
+    NotRead(&out_, board_name_, board_.reason());
+  }
+  const std::string piece = PieceWarning(board_.piece(), kBoardPieceFollows);
+  if (!piece.empty()) Warn(board_name_ + ": " + piece);
+
+  std::vector<std::string> orphans;
+  const std::string dir = absolute_.back() == '/' ? absolute_ : absolute_ + "/";
+  for (const Candidate& file : files_) {
+    if (!file.used) orphans.push_back(dir + file.name);
+  }
+  std::sort(orphans.begin(), orphans.end());
+  for (const std::string& path : orphans) {
+    // A line of the list is a whole name, ended by the line's end.
+    if (std::any_of(path.begin(), path.end(), IsControl)) {
+      Warn(Visible(path) + ": left out, its name holds a control character");
+      continue;
+    }
+    out_.Put(path + "\n");
+  }
+  out_.Flush();
+  return kShown;
+}
+
+}  // namespace
+
+int ListOrphans(const std::string& data_dir) {
+  return Orphans(data_dir).List();
+}
+
+}  // namespace dosrt

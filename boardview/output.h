@@ -1,0 +1,50 @@
+// boardview's standard output and the texts its forms share: what a run
+// writes is held and written out in bounded pieces, and a run that cannot
+// read a file ends with one message and status 1.
+#ifndef BOARDVIEW_OUTPUT_H_
+#define BOARDVIEW_OUTPUT_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace dosrt {
+
+// boardview's exit statuses.
+constexpr int kShown = 0;
+constexpr int kNotRead = 1;
+constexpr int kWrongUsage = 2;
+
+// Standard output of one run, held and written out whenever the held text
+// passes 64 KiB. A failed write ends the run with a message and status 1;
+// a reader that has gone away (a pipe closed early) ends it by SIGPIPE.
+class Output {
+ public:
+  Output() = default;
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  void Put(std::string_view text);
+  // Writes out all that is held; a failure ends the run as Put's.
+  void Flush();
+
+ private:
+  std::string held_;
+};
+
+// Ends the run: the file `name` cannot be read, for `reason`. What is held
+// for standard output is written out first; the message goes to standard
+// error.
+[[noreturn]] void NotRead(Output* out, const std::string& name,
+                          const std::string& reason);
+
+// `n` and the noun for it: "1 area", "2 areas".
+std::string Plural(int64_t n, const char* one, const char* many);
+// Appends the UTF-8 glyphs of the code page 437 bytes `text`: printable
+// ASCII as it is, every other byte as the glyph the screen shows for it
+// (NUL as a blank), so no byte of a file can act on a terminal.
+void AppendGlyphs(std::string_view text, std::string* out);
+
+}  // namespace dosrt
+
+#endif  // BOARDVIEW_OUTPUT_H_

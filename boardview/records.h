@@ -1,0 +1,259 @@
+// The records of a board or listing file as every form of boardview reads
+// them: a file read from its start one record at a time in bounded memory
+// (one chunk of the file at a time, however large the file or its directory
+// record claims it is), the one walk over its records that the table, the
+// JSON form, the list of all files and the orphans' search all make, and
+// the texts of the warnings about records.
+#ifndef BOARDVIEW_RECORDS_H_
+#define BOARDVIEW_RECORDS_H_
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "boardview/output.h"
+#include "common/board_record.h"
+#include "common/host.h"
+#include "common/listing_record.h"
+
+namespace dosrt {
+
+// The largest file a DOS disk holds (and a disc's directory record can
+// size): a larger board or listing is refused unread.
+constexpr int64_t kLargestDosFile = 0xFFFFFFFF;
+
+// True for a name the host layer finds: one with a drive ("C:...") or a
+// backslash. Any other name is a host path.
+bool IsDosName(std::string_view name);
+
+// "error 2, file not found": an error number and its meaning.
+std::string ErrorText(int code);
+
+// Says on standard error, once a run and before the first DOS name is
+// looked up, that the DOSDRIVE_CONF file cannot be read; nothing when it
+// can, or is not set.
+class DriveMapNotice {
+ public:
+  void BeforeDosName();
+
+ private:
+  bool said_ = false;
+};
+
+// The files of a board whose data directory is `data_dir`: a DOS name, or a
+// host path in which the board file and the disc areas' listings are found
+// in any case.
+//
+// The board file as named: "<data_dir>\FBOARDS.DAT" for a DOS name,
+// "<data_dir>/fboards.dat" for a host path.
+std::string BoardFileIn(const std::string& data_dir);
+// Where an area's listing is (ListingFileName): the name to open, whether
+// its last part is found in any case, and its parts as shown (a host
+// directory as named, the rest from the board in code page 437). For a
+// disc area of a board in a host directory, `host_part` is that directory
+// (with its '/') and `dos_part` the listing's name in it; every other name
+// is a DOS name, all in `dos_part`.
+struct ListingPlace {
+  std::string name;
+  bool any_case = false;
+  std::string host_part;
+  std::string dos_part;
+};
+ListingPlace ListingPlaceOf(const BoardRecord& area,
+                            const std::string& data_dir);
+
+// A board or listing file, read from its start one record at a time.
+class RecordReader {
+ public:
+  enum class Opened { kOpen, kAbsent, kFailed };
+  enum class Step { kRecord, kEnd, kFailed };
+
+  // `notice` is told before each DOS name is opened.
+  explicit RecordReader(DriveMapNotice* notice);
+  ~RecordReader();
+  RecordReader(const RecordReader&) = delete;
+  RecordReader& operator=(const RecordReader&) = delete;
+
+  // Opens `name`, closing the file open before: a DOS name through the host
+  // layer, any other as a host path (with `any_case`, its last part found in
+  // any case). kAbsent when nothing is there (errors 2 and 3, or no such
+  // host file), kFailed for any other failure and for a file larger than
+  // kLargestDosFile; reason() then tells why.
+  Opened Open(const std::string& name, bool any_case = false);
+  void Close();
+  // The file's size in bytes when it was opened; reading stops there.
+  int64_t size() const { return file_.size; }
+  // Starts again at the first byte.
+  void Rewind();
+  // The next `record_size` bytes (a record, far less than a chunk): kRecord
+  // with them in `*record`, valid until the next call; kEnd when fewer are
+  // left (piece() tells how many); kFailed when they cannot be read, or the
+  // file ends before its size (reason() tells why).
+  Step Next(int record_size, const uint8_t** record);
+  // After kEnd: the bytes after the last whole record.
+  int64_t piece() const { return size() - offset_; }
+  const std::string& reason() const { return reason_; }
+
+ private:
+  DriveMapNotice* notice_;
+  host::File file_;
+  // The bytes read from the file, from chunk_at_ on not yet handed out.
+  std::unique_ptr<uint8_t[]> chunk_;
+  size_t chunk_at_ = 0;
+  size_t chunk_end_ = 0;
+  int64_t offset_ = 0;
+  std::string reason_;
+};
+
+// How a walk over the records of a file ended, and how many whole records
+// it handed out.
+struct Walked {
+  enum class End {
+    kWhole,   // every record asked for
+    kShort,   // the file ended before the records asked for
+    kFailed,  // a read failed (the reader's reason() tells why)
+  };
+  End end = End::kWhole;
+  int64_t records = 0;
+};
+
+// No limit: a walk to the file's end.
+constexpr int64_t kToTheEnd = -1;
+
+// The walk: reads the open file of `reader` from its first byte and calls
+// `visit(k, record)` for each whole record of `record_size` bytes, k from 1,
+// up to `limit` records (kToTheEnd: all, and the end is then kWhole).
+template <typename Visit>
+Walked WalkRecords(RecordReader& reader, int record_size, int64_t limit,
+                   Visit&& visit) {
+  reader.Rewind();
+  Walked walked;
+  const uint8_t* bytes = nullptr;
+  while (limit == kToTheEnd || walked.records < limit) {
+    const RecordReader::Step step = reader.Next(record_size, &bytes);
+    if (step == RecordReader::Step::kFailed) {
+      walked.end = Walked::End::kFailed;
+      return walked;
+    }
+    if (step == RecordReader::Step::kEnd) {
+      if (limit != kToTheEnd) walked.end = Walked::End::kShort;
+      return walked;
+    }
+    ++walked.records;
+    visit(walked.records, std::span<const uint8_t>(bytes, record_size));
+  }
+  return walked;
+}
+
+// A file shown in passes: the first walk counts its whole records, each
+// later one reads as many again. A failed read, or a later pass that finds
+// fewer records (the file changed), ends the run with status 1 and a
+// message naming the file as `name`.
+class RecordPasses {
+ public:
+  RecordPasses(RecordReader* reader, int record_size, std::string name,
+               Output* out)
+      : reader_(reader),
+        record_size_(record_size),
+        name_(std::move(name)),
+        out_(out) {}
+
+  template <typename Visit>
+  void Pass(Visit&& visit) {
+    const Walked walked =
+        WalkRecords(*reader_, record_size_, counted_ ? records_ : kToTheEnd,
+                    std::forward<Visit>(visit));
+    if (walked.end == Walked::End::kFailed) {
+      NotRead(out_, name_, reader_->reason());
+    }
+    if (walked.end == Walked::End::kShort) {
+      NotRead(out_, name_, "changed while it was read");
+    }
+    records_ = walked.records;
+    counted_ = true;
+  }
+  // The whole records the first pass counted.
+  int64_t records() const { return records_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  RecordReader* reader_;
+  int record_size_;
+  std::string name_;
+  Output* out_;
+  bool counted_ = false;
+  int64_t records_ = 0;
+};
+
+// A copy of the record's bytes as the record type.
+template <typename Record>
+Record RecordOf(std::span<const uint8_t> bytes) {
+  Record record;
+  std::memcpy(record.data(), bytes.data(), record.size());
+  return record;
+}
+
+// ---- Warnings about records ----
+
+// A string field of a record: its name in warnings, where its length byte
+// is and how many characters it holds.
+struct StringField {
+  const char* name;
+  int offset;
+  int capacity;
+};
+inline constexpr StringField kBoardStringFields[] = {
+    {"Area name", kAreaNameOffset, kAreaNameCapacity},
+    {"List name", kListNameOffset, kListNameCapacity},
+    {"Path", kAreaPathOffset, kAreaPathCapacity},
+    {"Second path", kSecondPathOffset, kSecondPathCapacity},
+};
+inline constexpr StringField kEntryStringFields[] = {
+    {"File name", kFileNameOffset, kFileNameCapacity},
+    {"Description", kDescriptionOffset, kDescriptionCapacity},
+    {"Added by", kAddedByOffset, kAddedByCapacity},
+    {"Date", kAddedDateOffset, kAddedDateCapacity},
+};
+
+// The warning for `field` of `record` when its length byte claims more than
+// the field's capacity; empty when it claims no more. `which` names the
+// record ("entry 3").
+std::string LengthWarning(std::span<const uint8_t> record,
+                          const std::string& which, const StringField& field);
+
+// Calls `warn(text)` with the warnings about one board record and about one
+// listing entry (number `k` from 1), in the order of their fields.
+template <typename Warn>
+void CheckBoardRecord(std::span<const uint8_t> record, int64_t k, Warn&& warn) {
+  for (const StringField& field : kBoardStringFields) {
+    if (record[field.offset] <= field.capacity) continue;
+    warn(LengthWarning(record, "area " + std::to_string(k), field));
+  }
+}
+template <typename Warn>
+void CheckListingEntry(std::span<const uint8_t> record, int64_t k,
+                       Warn&& warn) {
+  for (const StringField& field : kEntryStringFields) {
+    if (record[field.offset] <= field.capacity) continue;
+    warn(LengthWarning(record, "entry " + std::to_string(k), field));
+  }
+}
+
+// The warning for `piece` bytes after the last whole record (none for 0):
+// `what_follows` says what the tools do with them.
+std::string PieceWarning(int64_t piece, const char* what_follows);
+inline constexpr char kBoardPieceFollows[] =
+    "the tools stop at it with error 100";
+inline constexpr char kListingPieceFollows[] =
+    "discfeed writes its next entry over it";
+// The warning for a listing header that counts other than the entries
+// after it (the low 16 bits of their number); empty when it counts them.
+std::string CountWarning(bool has_header, uint16_t count, int64_t entries);
+
+}  // namespace dosrt
+
+#endif  // BOARDVIEW_RECORDS_H_
