@@ -94,9 +94,10 @@ void Orphans::Lock() {
   bool said = false;
   for (;;) {
     bool taken = false;
-    const IoStatus status = host::TryLockDirectory(data_dir_, false, &taken);
+    const IoStatus status = host::TryLockBoard(board_name_, false, &taken,
+                                               host::NameFrom::kArgument);
     if (!status.ok()) {
-      if (!status.absent()) {
+      if (!status.absent() && status.code != kDriveNotReady) {
         std::fprintf(stderr,
                      "boardview: Cannot lock %s: %s; going on without.\n",
                      data_dir_.c_str(), ErrorMeaning(status.code).c_str());
@@ -167,6 +168,8 @@ void Orphans::MarkByName(const std::string& name) {
 }
 
 void Orphans::MarkListing(int64_t k, const BoardRecord& area) {
+  // A list name that would lead into another directory names no listing.
+  if (!ListNameIsPlain(area)) return;
   const ListingPlace place = ListingPlaceOf(area, data_dir_);
   if (place.any_case) {
     MarkByName(place.dos_part);

@@ -660,7 +660,7 @@ IoStatus ListHostFiles(std::string_view dir, bool host_path,
     }
   } else {
     Resolved resolved;
-    status = Resolve(dir, &resolved);
+    status = Resolve(dir, NameFrom::kArgument, &resolved);
     place = resolved.place;
     if (status.ok() && resolved.has_last) {
       status = FindDirectory(resolved.place, resolved.last, &place);
@@ -694,14 +694,15 @@ IoStatus ListHostFiles(std::string_view dir, bool host_path,
   return {};
 }
 
-IoStatus FindIdentity(std::string_view dos_name, NodeKey* key) {
+IoStatus FindIdentity(std::string_view dos_name, NodeKey* key,
+                      NameFrom from) {
   Fault fault = EnterOperation(Operation::kFind, dos_name);
   if (fault != Fault::kNone) return Injected(fault);
   // The directories of a million areas' paths are not all kept.
   constexpr size_t kPlacesKept = 4096;
   if (places.size() > kPlacesKept) places.clear();
   Resolved resolved;
-  IoStatus status = Resolve(dos_name, &resolved);
+  IoStatus status = Resolve(dos_name, from, &resolved);
   if (!status.ok()) return status;
   if (!resolved.has_last) {
     *key = resolved.place.dir.key;

@@ -198,7 +198,8 @@ IoStatus ListHostFiles(std::string_view dir, bool host_path,
 // it would (links followed; the directory itself for a name that ends in a
 // separator); 2 or 3 when nothing is there. Asked for every area of a large
 // board, it keeps no more than a bounded number of the directories found.
-IoStatus FindIdentity(std::string_view dos_name, NodeKey* key);
+IoStatus FindIdentity(std::string_view dos_name, NodeKey* key,
+                      NameFrom from = NameFrom::kFile);
 
 }  // namespace dosrt::host
 
