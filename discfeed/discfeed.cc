@@ -238,9 +238,8 @@ int main(int argc, char** argv) {
       }
       break;
     case DriveState::kNotReady:
-      WriteLine("Drive " + CharToString(disc_letter) +
-                ": is not ready; DOSDRIVE_" + CharToString(disc_letter) +
-                " names " + ShortString(dosrt::DriveMapping(letter)) + ".");
+      WriteLine("Drive " + CharToString(disc_letter) + ": is not ready; " +
+                ShortString(dosrt::DriveNotReadyReason(letter)) + ".");
       break;
     case DriveState::kReady:
       break;

@@ -462,7 +462,7 @@ std::vector<BadInput> Cases() {
        [](const Outcome& o) {
          const std::string line = "\r\nDrive D: is not ready; DOSDRIVE_D names " +
                                   o.box.Path("notadisc.img").string() +
-                                  ".\r\n@FILES1.dir";
+                                  ", which is no CD image.\r\n@FILES1.dir";
          EXPECT_NE(o.run.console.find(line), std::string::npos);
        },
        {}, {{"DOSDRIVE_D", "@notadisc.img"}}},

@@ -41,28 +41,35 @@ std::string Big(uint64_t value, int bytes) {
   return out;
 }
 
-// A track-at-once Nero image of one data track: the track's sectors, then
-// the footer's chunks, then "NER5" and the footer's offset. Mode 0 holds the
-// 2048-byte sectors as they are; mode 3 holds 2336 bytes a sector (the form
-// 1 subheader, the data, EDC/ECC).
-std::string NeroImage(const std::string& iso, int mode) {
-  std::string data;
-  size_t frame = kSector;
-  if (mode == 0) {
-    data = iso;
-  } else {
-    frame = 2336;
-    for (size_t i = 0; i * kSector < iso.size(); ++i) {
-      std::string sector = std::string("\0\0\x08\0\0\0\x08\0", 8) +
-                           iso.substr(i * kSector, kSector);
-      sector.resize(frame, '\0');
-      data += sector;
-    }
+std::string Mode2Sectors(const std::string& iso) {
+  std::string sectors;
+  for (size_t i = 0; i * kSector < iso.size(); ++i) {
+    std::string sector = std::string("\0\0\x08\0\0\0\x08\0", 8) +
+                         iso.substr(i * kSector, kSector);
+    sector.resize(2336, '\0');
+    sectors += sector;
   }
-  std::string image = data;
+  return sectors;
+}
+
+// A track-at-once Nero image: the tracks' sectors, then the footer's
+// chunks, then "NER5" and the footer's offset. Mode 0 holds the 2048-byte
+// sectors as they are; mode 3 holds 2336 bytes a sector (the form 1
+// subheader, the data, EDC/ECC); an audio track before them is mode 7.
+std::string NeroImage(const std::string& iso, int mode, size_t audio_sectors) {
+  const std::string audio(audio_sectors * 2352, '\0');
+  const std::string data = mode == 0 ? iso : Mode2Sectors(iso);
+  std::string image = audio + data;
   const uint64_t footer = image.size();
-  image += "ETN2" + Big(32, 4) + Big(0, 8) + Big(data.size(), 8) +
-           Big(static_cast<uint64_t>(mode), 4) + Big(0, 4) + Big(0, 8);
+  std::string table;
+  if (!audio.empty()) {
+    table +=
+        Big(0, 8) + Big(audio.size(), 8) + Big(7, 4) + Big(0, 4) + Big(0, 8);
+  }
+  table += Big(audio.size(), 8) + Big(data.size(), 8) +
+           Big(static_cast<uint64_t>(mode), 4) + Big(audio_sectors, 4) +
+           Big(0, 8);
+  image += "ETN2" + Big(table.size(), 4) + table;
   image += "SINF" + Big(4, 4) + Big(1, 4);
   image += "MTYP" + Big(4, 4) + Big(1, 4);
   image += "END!" + Big(0, 4);
@@ -131,6 +138,49 @@ const std::vector<ImageKind> kKinds = {
                            time(sectors) + "\n    INDEX 01 " +
                            time(sectors + 150) + "\n");
      }},
+    {"RawBinAlone",
+     [](const Sandbox& box, const std::string& iso, fs::path* open,
+        fs::path* data) {
+       // No sheet: the sectors are known by the descriptor in sector 16.
+       *open = *data = box.Put("alone.bin", RawSectors(iso, 1));
+     }},
+    {"CueBinInAnotherCaseAndName",
+     [](const Sandbox& box, const std::string& iso, fs::path* open,
+        fs::path* data) {
+       // CD-TEXT, which the disc needs not, is passed over.
+       *data = box.Put("Hard.Bin", RawSectors(iso, 1));
+       *open = box.Put("names.cue",
+                       "REM written on another machine\r\n"
+                       "CDTEXTFILE \"names.cdt\"\r\n" +
+                           CueSheet("HARD.BIN", "MODE1/2352"));
+     }},
+    {"CueBinBelowTheSheet",
+     [](const Sandbox& box, const std::string& iso, fs::path* open,
+        fs::path* data) {
+       *data = box.Put("tracks/Disc One.bin", RawSectors(iso, 2));
+       *open =
+           box.Put("disc.cue", CueSheet("TRACKS\\DISC ONE.BIN", "MODE2/2352"));
+     }},
+    {"CueBinByAnotherMachinesPath",
+     [](const Sandbox& box, const std::string& iso, fs::path* open,
+        fs::path* data) {
+       *data = box.Put("DISC.BIN", iso);
+       *open = box.Put("disc.cue",
+                       CueSheet("C:\\CDS\\SHARE\\disc.bin", "MODE1/2048"));
+     }},
+    {"CueMode2Of2336",
+     [](const Sandbox& box, const std::string& iso, fs::path* open,
+        fs::path* data) {
+       *data = box.Put("disc.bin", Mode2Sectors(iso));
+       *open = box.Put("disc.cue", CueSheet("disc.bin", "MODE2/2336"));
+     }},
+    {"BinBesideItsSheet",
+     [](const Sandbox& box, const std::string& iso, fs::path* open,
+        fs::path* data) {
+       // The bin named, its sheet beside it in another case.
+       *open = *data = box.Put("game.bin", RawSectors(iso, 1));
+       box.Put("GAME.CUE", CueSheet("game.bin", "MODE1/2352"));
+     }},
     {"NeroMode1",
      [](const Sandbox& box, const std::string& iso, fs::path* open,
         fs::path* data) {
@@ -140,6 +190,11 @@ const std::vector<ImageKind> kKinds = {
      [](const Sandbox& box, const std::string& iso, fs::path* open,
         fs::path* data) {
        *open = *data = box.Put("disc.nrg", NeroImage(iso, 3));
+     }},
+    {"NeroAudioFirst",
+     [](const Sandbox& box, const std::string& iso, fs::path* open,
+        fs::path* data) {
+       *open = *data = box.Put("mixed.nrg", NeroImage(iso, 3, 300));
      }},
 };
 

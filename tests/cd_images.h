@@ -1,8 +1,11 @@
 // CD images of every kind the drives read, made at test time from the
-// sectors of an ISO 9660 image that xorriso made: the ISO itself, BIN/CUE
-// pairs of 2048-byte, MODE1 and MODE2 raw sectors (with audio before or
-// after the data track), and track-at-once Nero images of 2048- and
-// 2336-byte sectors.
+// sectors of an ISO 9660 image that xorriso made: the ISO itself, a raw bin
+// without its sheet, BIN/CUE pairs of 2048-byte, MODE1 and MODE2 raw and
+// 2336-byte sectors (with audio before or after the data track, the bin
+// named in another case, by another name, below the sheet's directory or
+// by a path of another machine, or the bin itself named beside its
+// sheet), and track-at-once Nero images of 2048- and 2336-byte sectors
+// (with audio before the data track).
 #ifndef TESTS_CD_IMAGES_H_
 #define TESTS_CD_IMAGES_H_
 
@@ -20,9 +23,14 @@ namespace dosrt {
 std::string RawSectors(const std::string& iso, int mode);
 // `value` as `bytes` big-endian bytes.
 std::string Big(uint64_t value, int bytes);
+// The ISO's sectors as 2336-byte ones of mode 2 (form 1 subheader, data,
+// EDC/ECC left zero).
+std::string Mode2Sectors(const std::string& iso);
 // A track-at-once Nero image of one data track of the ISO's sectors: mode 0
-// of 2048-byte sectors, mode 3 of 2336-byte ones.
-std::string NeroImage(const std::string& iso, int mode);
+// of 2048-byte sectors, mode 3 of 2336-byte ones; after an audio track of
+// `audio_sectors` silent sectors when that is not 0.
+std::string NeroImage(const std::string& iso, int mode,
+                      size_t audio_sectors = 0);
 // The cue sheet of one data track in `bin`, of `mode` ("MODE1/2352").
 std::string CueSheet(const std::string& bin, const std::string& mode);
 

@@ -426,25 +426,30 @@ TEST_F(DiscfeedImageTest, AnImageThatCannotBeReadEndsWith152) {
   for (char& c : noise) c = static_cast<char>(random());
   Board({MakeBoard("Games", "@FILES1", "D:\\GAMES\\"),
          MakeBoard("Games on the disc", "UPLOADS", "D:\\GAMES\\")});
-  const std::string console =
-      "Adding FILES to FILES.DIR.\r\n"
-      "Drive D: is not ready; DOSDRIVE_D names " +
-      box_.Path("disc.iso").string() +
-      ".\r\n"
-      "@FILES1.dir     \r\n"
-      "CDROM Dir C:\\BBS\\DFILES\\FILES1.dir   \r\n"
-      "Opening D:\\GAMES\\SFFILES.BBS\r\n"
-      "Cannot read D:\\GAMES\\SFFILES.BBS: drive not ready (error 152).\r\n"
-      "UPLOADS.dir     \r\n"
-      "HD Dir D:\\GAMES\\UPLOADS.dir   \r\n"
-      "D:\\GAMES\\UPLOADS.dir: drive not ready\r\n";
-  for (const std::string& bytes : {good.substr(0, good.size() / 2), noise}) {
+  auto console = [&](const std::string& reason) {
+    return "Adding FILES to FILES.DIR.\r\n"
+           "Drive D: is not ready; DOSDRIVE_D names " +
+           box_.Path("disc.iso").string() + reason +
+           ".\r\n"
+           "@FILES1.dir     \r\n"
+           "CDROM Dir C:\\BBS\\DFILES\\FILES1.dir   \r\n"
+           "Opening D:\\GAMES\\SFFILES.BBS\r\n"
+           "Cannot read D:\\GAMES\\SFFILES.BBS: drive not ready (error "
+           "152).\r\n"
+           "UPLOADS.dir     \r\n"
+           "HD Dir D:\\GAMES\\UPLOADS.dir   \r\n"
+           "D:\\GAMES\\UPLOADS.dir: drive not ready\r\n";
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {good.substr(0, good.size() / 2), ", which is cut short"},
+      {noise, ", which is no CD image"}};
+  for (const auto& [bytes, reason] : cases) {
     box_.Put("disc.iso", bytes);
     ToolRun run = Run(box_.Path("disc.iso"));
     EXPECT_EQ(run.status, 152);
     EXPECT_EQ(run.report.rfind("Runtime error 152 at 0002:", 0), 0u)
         << run.report;
-    EXPECT_EQ(run.console, console);
+    EXPECT_EQ(run.console, console(reason));
     EXPECT_EQ(box_.Get("c/BBS/DFILES/FILES1.DIR"), std::string(147, '\0'));
     fs::remove(box_.Path("c/BBS/DFILES/FILES1.DIR"));
   }
