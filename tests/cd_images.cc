@@ -1,6 +1,7 @@
 #include "tests/cd_images.h"
 
 #include <cstdio>
+#include <map>
 #include <ostream>
 
 namespace dosrt {
@@ -75,6 +76,69 @@ std::string NeroImage(const std::string& iso, int mode, size_t audio_sectors) {
   image += "END!" + Big(0, 4);
   image += "NER5" + Big(footer, 8);
   return image;
+}
+
+// A directory record of the primary volume.
+std::string IsoRecord(const std::string& identifier, uint32_t extent,
+                      uint32_t size, bool directory) {
+  std::string record(33, '\0');
+  for (int i = 0; i < 4; ++i) {
+    record[2 + i] = static_cast<char>(extent >> (8 * i));
+    record[6 + 3 - i] = static_cast<char>(extent >> (8 * i));
+    record[10 + i] = static_cast<char>(size >> (8 * i));
+    record[14 + 3 - i] = static_cast<char>(size >> (8 * i));
+  }
+  record[25] = directory ? 2 : 0;
+  record[32] = static_cast<char>(identifier.size());
+  record += identifier;
+  if (record.size() % 2 != 0) record += '\0';
+  record[0] = static_cast<char>(record.size());
+  return record;
+}
+
+namespace {
+
+void PutLittle(std::string* bytes, size_t at, uint32_t value, int size) {
+  for (int i = 0; i < size; ++i) {
+    (*bytes)[at + i] = static_cast<char>(value >> (8 * i));
+  }
+}
+
+}  // namespace
+
+// A volume descriptor of `type` whose root directory's records are `size`
+// bytes at `extent`.
+std::string IsoDescriptor(int type, uint32_t sectors, uint32_t extent,
+                          uint32_t size, uint16_t block) {
+  std::string sector(kSector, '\0');
+  sector[0] = static_cast<char>(type);
+  sector.replace(1, 5, "CD001");
+  sector[6] = 1;
+  PutLittle(&sector, 80, sectors, 4);
+  PutLittle(&sector, 128, block, 2);
+  sector.replace(156, 34, IsoRecord(std::string(1, '\0'), extent, size, true));
+  return sector;
+}
+
+// An image of `sectors` sectors: `descriptors` from sector 16, and each
+// sector of `at` (sector -> bytes) put in place.
+std::string IsoImage(size_t sectors,
+                     const std::vector<std::string>& descriptors,
+                     const std::map<size_t, std::string>& at) {
+  std::string image(sectors * kSector, '\0');
+  for (size_t i = 0; i < descriptors.size(); ++i) {
+    image.replace((16 + i) * kSector, kSector, descriptors[i]);
+  }
+  for (const auto& [sector, bytes] : at) {
+    image.replace(sector * kSector, bytes.size(), bytes);
+  }
+  return image;
+}
+
+// The records "." and ".." that start every directory.
+std::string IsoDots(uint32_t extent) {
+  return IsoRecord(std::string(1, '\0'), extent, kSector, true) +
+         IsoRecord(std::string(1, '\1'), extent, kSector, true);
 }
 
 std::string CueSheet(const std::string& bin, const std::string& mode) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,22 @@ std::string NeroImage(const std::string& iso, int mode,
                       size_t audio_sectors = 0);
 // The cue sheet of one data track in `bin`, of `mode` ("MODE1/2352").
 std::string CueSheet(const std::string& bin, const std::string& mode);
+
+// Crafted images, byte by byte. A directory record of the primary volume
+// (the identifier as recorded: "A.DAT;1", "SUB").
+std::string IsoRecord(const std::string& identifier, uint32_t extent,
+                      uint32_t size, bool directory);
+// A volume descriptor of `type` whose root directory's records are `size`
+// bytes at `extent`.
+std::string IsoDescriptor(int type, uint32_t sectors, uint32_t extent,
+                          uint32_t size, uint16_t block = 2048);
+// An image of `sectors` sectors: `descriptors` from sector 16, and each
+// sector of `at` (sector -> bytes) put in place.
+std::string IsoImage(size_t sectors,
+                     const std::vector<std::string>& descriptors,
+                     const std::map<size_t, std::string>& at);
+// The records "." and ".." that start every directory.
+std::string IsoDots(uint32_t extent);
 
 struct ImageKind {
   const char* name;

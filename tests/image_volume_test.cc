@@ -468,64 +468,6 @@ TEST_F(NotAnImageTest, AnIsoEndingAsANeroFooterIsStillAnIso) {
 
 // --- Crafted images ----------------------------------------------------------
 
-// A directory record of the primary volume.
-std::string Record(const std::string& identifier, uint32_t extent,
-                   uint32_t size, bool directory) {
-  std::string record(33, '\0');
-  for (int i = 0; i < 4; ++i) {
-    record[2 + i] = static_cast<char>(extent >> (8 * i));
-    record[6 + 3 - i] = static_cast<char>(extent >> (8 * i));
-    record[10 + i] = static_cast<char>(size >> (8 * i));
-    record[14 + 3 - i] = static_cast<char>(size >> (8 * i));
-  }
-  record[25] = directory ? 2 : 0;
-  record[32] = static_cast<char>(identifier.size());
-  record += identifier;
-  if (record.size() % 2 != 0) record += '\0';
-  record[0] = static_cast<char>(record.size());
-  return record;
-}
-
-void PutLittle(std::string* bytes, size_t at, uint32_t value, int size) {
-  for (int i = 0; i < size; ++i) {
-    (*bytes)[at + i] = static_cast<char>(value >> (8 * i));
-  }
-}
-
-// A volume descriptor of `type` whose root directory's records are `size`
-// bytes at `extent`.
-std::string Descriptor(int type, uint32_t sectors, uint32_t extent,
-                       uint32_t size, uint16_t block = 2048) {
-  std::string sector(kSector, '\0');
-  sector[0] = static_cast<char>(type);
-  sector.replace(1, 5, "CD001");
-  sector[6] = 1;
-  PutLittle(&sector, 80, sectors, 4);
-  PutLittle(&sector, 128, block, 2);
-  sector.replace(156, 34, Record(std::string(1, '\0'), extent, size, true));
-  return sector;
-}
-
-// An image of `sectors` sectors: `descriptors` from sector 16, and each
-// sector of `at` (sector -> bytes) put in place.
-std::string Image(size_t sectors, const std::vector<std::string>& descriptors,
-                  const std::map<size_t, std::string>& at) {
-  std::string image(sectors * kSector, '\0');
-  for (size_t i = 0; i < descriptors.size(); ++i) {
-    image.replace((16 + i) * kSector, kSector, descriptors[i]);
-  }
-  for (const auto& [sector, bytes] : at) {
-    image.replace(sector * kSector, bytes.size(), bytes);
-  }
-  return image;
-}
-
-// The records "." and ".." that start every directory.
-std::string Dots(uint32_t extent) {
-  return Record(std::string(1, '\0'), extent, kSector, true) +
-         Record(std::string(1, '\1'), extent, kSector, true);
-}
-
 // What a volume shows of an image: "open N" when it cannot be opened, else
 // the root's listing (or "list N"), then for each file of it the outcome of
 // opening and reading it all ("NAME=bytes" or "NAME:N").
@@ -571,8 +513,8 @@ std::string Outcome(const std::string& image) {
 }
 
 TEST(CraftedImageTest, RecordsAreCheckedAgainstTheImage) {
-  const std::string terminator = Descriptor(255, 0, 0, 0);
-  const std::string primary = Descriptor(1, 24, 20, kSector);
+  const std::string terminator = IsoDescriptor(255, 0, 0, 0);
+  const std::string primary = IsoDescriptor(1, 24, 20, kSector);
   // File data at sectors 22 and 23.
   const std::map<size_t, std::string> data = {{22, "twenty-two"},
                                               {23, "twenty-three"}};
@@ -585,82 +527,93 @@ TEST(CraftedImageTest, RecordsAreCheckedAgainstTheImage) {
     std::string image;
     std::string want;
   };
-  std::string padded_sector = Dots(20) + Record("A.DAT;1", 22, 10, false);
-  padded_sector += std::string(100, '\0') + Record("LOST.DAT;1", 23, 5, false);
+  std::string padded_sector = IsoDots(20) + IsoRecord("A.DAT;1", 22, 10, false);
+  padded_sector +=
+      std::string(100, '\0') + IsoRecord("LOST.DAT;1", 23, 5, false);
   // Records of 48 bytes from byte 68 on: the 42nd starts at 2036 and
   // would end past the sector.
-  std::string run_past = Dots(20);
+  std::string run_past = IsoDots(20);
   for (int i = 0; i < 42; ++i) {
     run_past +=
-        Record("FILLER" + std::to_string(10 + i) + ".DAT;1", 22, 1, false);
+        IsoRecord("FILLER" + std::to_string(10 + i) + ".DAT;1", 22, 1, false);
   }
   const Case cases[] = {
       {"a plain volume",
-       Image(24, {primary, terminator},
-             with({{20, Dots(20) + Record("A.DAT;1", 22, 10, false) +
-                            Record("B.DAT;1", 23, 12, false)}})),
+       IsoImage(24, {primary, terminator},
+                with({{20, IsoDots(20) + IsoRecord("A.DAT;1", 22, 10, false) +
+                               IsoRecord("B.DAT;1", 23, 12, false)}})),
        "A.DAT 10, B.DAT 12; A.DAT=twenty-two; B.DAT=twenty-three"},
       {"names as DOS showed them",
-       Image(24, {primary, terminator},
-             with({{20, Dots(20) + Record("README.;1", 22, 3, false) +
-                            Record("NOVERSION", 22, 3, false) +
-                            Record(";1", 22, 3, false) +
-                            Record(".;1", 22, 3, false) +
-                            Record("SUB", 21, kSector, true)},
-                   {21, Dots(21) + Record("IN.TXT;1", 23, 2, false)}})),
+       IsoImage(
+           24, {primary, terminator},
+           with({{20, IsoDots(20) + IsoRecord("README.;1", 22, 3, false) +
+                          IsoRecord("NOVERSION", 22, 3, false) +
+                          IsoRecord(";1", 22, 3, false) +
+                          IsoRecord(".;1", 22, 3, false) +
+                          IsoRecord("SUB", 21, kSector, true)},
+                 {21, IsoDots(21) + IsoRecord("IN.TXT;1", 23, 2, false)}})),
        "README 3, NOVERSION 3, SUB <DIR>; README=twe; NOVERSION=twe; SUB/ 1"},
       {"a name recorded twice: the first counts (a file over 4 GiB)",
-       Image(24, {primary, terminator},
-             with({{20, Dots(20) + Record("SAME.DAT;1", 22, 10, false) +
-                            Record("SAME.DAT;1", 23, 12, false)}})),
+       IsoImage(
+           24, {primary, terminator},
+           with({{20, IsoDots(20) + IsoRecord("SAME.DAT;1", 22, 10, false) +
+                          IsoRecord("SAME.DAT;1", 23, 12, false)}})),
        "SAME.DAT 10; SAME.DAT=twenty-two"},
       // A root that no directory's records can be leaves no disc to read.
       {"a root that claims 4 GiB in a small image",
-       Image(24, {Descriptor(1, 24, 20, 0xFFFFFFFF), terminator}, {}),
+       IsoImage(24, {IsoDescriptor(1, 24, 20, 0xFFFFFFFF), terminator}, {}),
        "open 152"},
       {"a root beyond the image",
-       Image(24, {Descriptor(1, 24, 24, kSector), terminator}, {}), "open 152"},
+       IsoImage(24, {IsoDescriptor(1, 24, 24, kSector), terminator}, {}),
+       "open 152"},
       {"a root at sector 0",
-       Image(24, {Descriptor(1, 24, 0, kSector), terminator}, {}), "open 152"},
+       IsoImage(24, {IsoDescriptor(1, 24, 0, kSector), terminator}, {}),
+       "open 152"},
       {"a root in the system area",
-       Image(24, {Descriptor(1, 24, 15, kSector), terminator}, {}), "open 152"},
+       IsoImage(24, {IsoDescriptor(1, 24, 15, kSector), terminator}, {}),
+       "open 152"},
       {"a file and a directory beyond the image",
-       Image(24, {primary, terminator},
-             with({{20, Dots(20) + Record("FAR.DAT;1", 1000, 10, false) +
-                            Record("END.DAT;1", 23, 2049, false) +
-                            Record("FAR", 5000, kSector, true)}})),
+       IsoImage(
+           24, {primary, terminator},
+           with({{20, IsoDots(20) + IsoRecord("FAR.DAT;1", 1000, 10, false) +
+                          IsoRecord("END.DAT;1", 23, 2049, false) +
+                          IsoRecord("FAR", 5000, kSector, true)}})),
        "FAR.DAT 10, END.DAT 2049, FAR <DIR>; FAR.DAT:154; END.DAT:154; "
        "FAR/:154"},
       {"a record that runs past its sector",
-       Image(24, {Descriptor(1, 24, 20, 2 * kSector), terminator},
-             with({{20, run_past}})),
+       IsoImage(24, {IsoDescriptor(1, 24, 20, 2 * kSector), terminator},
+                with({{20, run_past}})),
        "list 154"},
       {"a record shorter than its name",
-       Image(24, {primary, terminator},
-             with({{20, Dots(20) + std::string("\x22\0", 2) +
-                            std::string(30, '\0') + "\x40" + "X"}})),
+       IsoImage(24, {primary, terminator},
+                with({{20, IsoDots(20) + std::string("\x22\0", 2) +
+                               std::string(30, '\0') + "\x40" + "X"}})),
        "list 154"},
       {"a zero length byte fills the rest of a sector",
-       Image(
-           24, {Descriptor(1, 24, 20, 2 * kSector), terminator},
-           with({{20, padded_sector}, {21, Record("C.DAT;1", 23, 6, false)}})),
+       IsoImage(24, {IsoDescriptor(1, 24, 20, 2 * kSector), terminator},
+                with({{20, padded_sector},
+                      {21, IsoRecord("C.DAT;1", 23, 6, false)}})),
        "A.DAT 10, C.DAT 6; A.DAT=twenty-two; C.DAT=twenty"},
       {"Joliet names are not used",
-       Image(
-           24, {primary, Descriptor(2, 24, 21, kSector), terminator},
-           with({{20, Dots(20) + Record("PRIMARY.TXT;1", 22, 3, false)},
-                 {21, Dots(21) + Record("joliet name.txt;1", 23, 3, false)}})),
+       IsoImage(
+           24, {primary, IsoDescriptor(2, 24, 21, kSector), terminator},
+           with({{20, IsoDots(20) + IsoRecord("PRIMARY.TXT;1", 22, 3, false)},
+                 {21, IsoDots(21) +
+                          IsoRecord("joliet name.txt;1", 23, 3, false)}})),
        "PRIMARY.TXT 3; PRIMARY.TXT=twe"},
       {"no primary volume before the terminator",
-       Image(24, {Descriptor(2, 24, 20, kSector), terminator, primary}, {}),
+       IsoImage(24, {IsoDescriptor(2, 24, 20, kSector), terminator, primary},
+                {}),
        "open 152"},
       {"sectors of 512 bytes",
-       Image(24, {Descriptor(1, 24, 20, kSector, 512), terminator}, {}),
+       IsoImage(24, {IsoDescriptor(1, 24, 20, kSector, 512), terminator}, {}),
        "open 152"},
       {"a volume larger than the image",
-       Image(24, {Descriptor(1, 25, 20, kSector), terminator}, {}), "open 152"},
+       IsoImage(24, {IsoDescriptor(1, 25, 20, kSector), terminator}, {}),
+       "open 152"},
       {"a volume no larger than its descriptors",
-       Image(24, {Descriptor(1, 16, 20, kSector), terminator}, {}), "open 152"},
+       IsoImage(24, {IsoDescriptor(1, 16, 20, kSector), terminator}, {}),
+       "open 152"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Outcome(c.image), c.want) << c.what;
@@ -775,12 +728,12 @@ std::string Walk(const std::string& image,
 // when it is entered or listed, by its parent or by its path; its parent
 // lists as ever, and an empty file may have extent 0.
 TEST(CraftedImageTest, DirectoriesThatCannotBeAreDataErrors) {
-  const std::string terminator = Descriptor(255, 0, 0, 0);
-  const std::string primary = Descriptor(1, 26, 20, kSector);
-  const std::string file = Record("F.TXT;1", 25, 4, false);
+  const std::string terminator = IsoDescriptor(255, 0, 0, 0);
+  const std::string primary = IsoDescriptor(1, 26, 20, kSector);
+  const std::string file = IsoRecord("F.TXT;1", 25, 4, false);
   auto image = [&](std::map<size_t, std::string> sectors) {
     sectors[25] = "data";
-    return Image(26, {primary, terminator}, sectors);
+    return IsoImage(26, {primary, terminator}, sectors);
   };
   struct Case {
     const char* what;
@@ -790,38 +743,38 @@ TEST(CraftedImageTest, DirectoriesThatCannotBeAreDataErrors) {
   };
   const Case cases[] = {
       {"a subdirectory of extent 0, and an empty file of extent 0",
-       image({{20, Dots(20) + Record("SUB", 0, kSector, true) +
-                       Record("EMPTY.DAT;1", 0, 0, false) + file}}),
+       image({{20, IsoDots(20) + IsoRecord("SUB", 0, kSector, true) +
+                       IsoRecord("EMPTY.DAT;1", 0, 0, false) + file}}),
        {"SUB", "SUB/INNER"},
        "SUB <DIR>, EMPTY.DAT 0, F.TXT 4; SUB/:154; EMPTY.DAT=; F.TXT=data; "
        "by path SUB/:154; by path SUB/INNER/:154"},
       {"a subdirectory in the system area",
-       image({{20, Dots(20) + Record("SUB", 15, kSector, true) + file}}),
+       image({{20, IsoDots(20) + IsoRecord("SUB", 15, kSector, true) + file}}),
        {"SUB"},
        "SUB <DIR>, F.TXT 4; SUB/:154; F.TXT=data; by path SUB/:154"},
       {"a subdirectory that is its own directory",
-       image({{20, Dots(20) + Record("SELF", 20, kSector, true) + file}}),
+       image({{20, IsoDots(20) + IsoRecord("SELF", 20, kSector, true) + file}}),
        {"SELF", "SELF/SELF"},
        "SELF <DIR>, F.TXT 4; SELF/:154; F.TXT=data; by path SELF/:154; "
        "by path SELF/SELF/:154"},
       {"a subdirectory that is its parent",
-       image({{20, Dots(20) + Record("A", 21, kSector, true)},
-              {21, Dots(21) + Record("UP", 20, kSector, true) + file}}),
+       image({{20, IsoDots(20) + IsoRecord("A", 21, kSector, true)},
+              {21, IsoDots(21) + IsoRecord("UP", 20, kSector, true) + file}}),
        {"A", "A/UP"},
        "A <DIR>; A/ 2; A/UP/:154; A/F.TXT=data; by path A/ 2; "
        "by path A/UP/:154"},
       {"a subdirectory that is a directory further up",
-       image({{20, Dots(20) + Record("A", 21, kSector, true)},
-              {21, Dots(21) + Record("B", 22, kSector, true)},
-              {22, Dots(22) + Record("C", 23, kSector, true)},
-              {23, Dots(23) + Record("BACK", 21, kSector, true) + file}}),
+       image({{20, IsoDots(20) + IsoRecord("A", 21, kSector, true)},
+              {21, IsoDots(21) + IsoRecord("B", 22, kSector, true)},
+              {22, IsoDots(22) + IsoRecord("C", 23, kSector, true)},
+              {23, IsoDots(23) + IsoRecord("BACK", 21, kSector, true) + file}}),
        {"A/B/C/BACK"},
        "A <DIR>; A/ 1; A/B/ 1; A/B/C/ 2; A/B/C/BACK/:154; A/B/C/F.TXT=data; "
        "by path A/B/C/BACK/:154"},
       {"two names of one directory are no loop",
-       image({{20, Dots(20) + Record("ONE", 21, kSector, true) +
-                       Record("TWO", 21, kSector, true)},
-              {21, Dots(21) + file}}),
+       image({{20, IsoDots(20) + IsoRecord("ONE", 21, kSector, true) +
+                       IsoRecord("TWO", 21, kSector, true)},
+              {21, IsoDots(21) + file}}),
        {"TWO"},
        "ONE <DIR>, TWO <DIR>; ONE/ 1; TWO/ 1; ONE/F.TXT=data; TWO/F.TXT=data; "
        "by path TWO/ 1"},
@@ -838,14 +791,15 @@ TEST(CraftedImageTest, DirectoriesDeeperThanTheBoundAreDataErrors) {
   std::map<size_t, std::string> sectors;
   for (size_t i = 0; i <= depth; ++i) {
     const uint32_t at = static_cast<uint32_t>(20 + i);
-    sectors[at] = Dots(at) + (i < depth ? Record("D", at + 1, kSector, true)
-                                        : Record("END.TXT;1", 20, 0, false));
+    sectors[at] =
+        IsoDots(at) + (i < depth ? IsoRecord("D", at + 1, kSector, true)
+                                 : IsoRecord("END.TXT;1", 20, 0, false));
   }
-  const std::string image =
-      Image(20 + depth + 1,
-            {Descriptor(1, static_cast<uint32_t>(20 + depth + 1), 20, kSector),
-             Descriptor(255, 0, 0, 0)},
-            sectors);
+  const std::string image = IsoImage(
+      20 + depth + 1,
+      {IsoDescriptor(1, static_cast<uint32_t>(20 + depth + 1), 20, kSector),
+       IsoDescriptor(255, 0, 0, 0)},
+      sectors);
   std::string deepest = "D";
   for (int i = 1; i < kMaxDiscDepth; ++i) deepest += "/D";
   const std::string out = Walk(image, {deepest, deepest + "/D"});
@@ -858,8 +812,8 @@ TEST(CraftedImageTest, DescriptorsAreLookedAtUpToABound) {
   // Boot records without end: a primary volume after the 64th is not looked
   // for.
   std::string descriptors;
-  for (int i = 0; i < 63; ++i) descriptors += Descriptor(0, 0, 0, 0);
-  descriptors += Descriptor(1, 200, 100, kSector);
+  for (int i = 0; i < 63; ++i) descriptors += IsoDescriptor(0, 0, 0, 0);
+  descriptors += IsoDescriptor(1, 200, 100, kSector);
   dosrt::iso9660::PrimaryVolume primary;
   ASSERT_EQ(FindPrimaryVolume(
                 std::span<const uint8_t>(
@@ -870,7 +824,7 @@ TEST(CraftedImageTest, DescriptorsAreLookedAtUpToABound) {
             0);
   EXPECT_EQ(primary.sectors, 200);
   EXPECT_EQ(primary.root_extent, 100u);
-  descriptors.insert(0, Descriptor(0, 0, 0, 0));
+  descriptors.insert(0, IsoDescriptor(0, 0, 0, 0));
   EXPECT_EQ(FindPrimaryVolume(
                 std::span<const uint8_t>(
                     reinterpret_cast<const uint8_t*>(descriptors.data()),
