@@ -64,16 +64,18 @@ bench:
 	bench/run-bench.sh build/bench build/bench-data
 
 # The fuzz targets (never part of `make test`), each run for FUZZ_SECONDS
-# under AddressSanitizer and UndefinedBehaviorSanitizer; what they find is
-# kept in $(FUZZ_DIR)/artifacts.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, by FUZZ_WORKERS
+# processes side by side (`make fuzz FUZZ_WORKERS=$$(nproc)`); what they
+# find is kept in $(FUZZ_DIR)/artifacts.
 FUZZ_SECONDS ?= 60
+FUZZ_WORKERS ?= 1
 FUZZ_DIR ?= build/fuzz
 fuzz:
 	@scripts/ensure-packages.sh fuzz
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=clang++-16 -DDOSTOOLS_BUILD_FUZZ=ON >/dev/null
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
-	fuzz/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+	FUZZ_WORKERS=$(FUZZ_WORKERS) fuzz/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build

@@ -49,13 +49,22 @@ constexpr std::array<std::string_view, 14> kSections = {
     "sdl", "dosbox",  "render",   "cpu",    "mixer", "midi", "sblaster",
     "gus", "speaker", "joystick", "serial", "dos",   "ipx",  "autoexec"};
 
-// The lines of the file's [autoexec] sections, in order, trimmed. The
-// emulator keeps them as one text of C characters: a NUL byte ends it,
-// except at the start of a line, which it skips.
-std::vector<std::string_view> AutoexecLines(std::string_view text) {
-  std::vector<std::string_view> lines;
+// One line of an [autoexec] section, trimmed, and its number in the file
+// (from 1).
+struct AutoexecLine {
+  int number;
+  std::string_view text;
+};
+
+// The lines of the file's [autoexec] sections, in order. The emulator
+// keeps them as one text of C characters: a NUL byte ends it, except at
+// the start of a line, which it skips.
+std::vector<AutoexecLine> AutoexecLines(std::string_view text) {
+  std::vector<AutoexecLine> lines;
   bool in_autoexec = false;
+  int number = 0;
   while (!text.empty()) {
+    ++number;
     size_t end = text.find('\n');
     std::string_view line = TrimConfigLine(text.substr(0, end));
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
@@ -73,7 +82,7 @@ std::vector<std::string_view> AutoexecLines(std::string_view text) {
     }
     if (!in_autoexec) continue;
     size_t nul = line.find('\0');
-    lines.push_back(line.substr(0, nul));
+    lines.push_back({number, line.substr(0, nul)});
     if (nul != std::string_view::npos) break;
   }
   return lines;
@@ -190,27 +199,140 @@ std::optional<int> DriveIndex(std::string_view arg) {
 }
 
 constexpr size_t kMaxCdDrives = 7;
+// The emulator's own drive, Z: unless `mount -z` moves it.
+constexpr int kInternalDrive = 25;
+
+// A command of the section as its shell runs it.
+struct Command {
+  bool exit = false;  // `exit`, which ends the section
+  std::string name;   // without "Z:\" before it or ".COM" after it
+  std::vector<std::string> args;
+};
+
+// The command that the section's line `raw` runs; none for a label, an
+// empty line, or a line whose words depend on the emulator's environment
+// (the percent signs of batch variables).
+std::optional<Command> ReadCommand(std::string_view raw) {
+  std::string line = ShellLine(raw);
+  if (line.empty()) return std::nullopt;
+  // The command word ends at a blank, tab, '/' or '='; "exit" followed by
+  // '.' or '\' is the shell's own command all the same.
+  size_t end = 0;
+  while (end < line.size() && line[end] != ' ' && line[end] != '\t' &&
+         line[end] != '/' && line[end] != '=') {
+    if ((line[end] == '.' || line[end] == '\\') &&
+        SameWord(std::string_view(line).substr(0, end), "exit")) {
+      return Command{true, {}, {}};
+    }
+    ++end;
+  }
+  std::string_view word = std::string_view(line).substr(0, end);
+  if (SameWord(word, "exit")) return Command{true, {}, {}};
+  if (line.find('%') != std::string::npos) return std::nullopt;
+  if (word.size() > 3 && SameWord(word.substr(0, 3), "z:\\")) {
+    word.remove_prefix(3);
+  }
+  if (word.size() > 4 && SameWord(word.substr(word.size() - 4), ".com")) {
+    word.remove_suffix(4);
+  }
+  return Command{false, std::string(word),
+                 SplitArguments(std::string_view(line).substr(end))};
+}
+
+// A `mount` of a directory, as its words ask for it.
+struct DirectoryMount {
+  int drive = 0;
+  std::string path;  // as written
+  bool cdrom = false;
+};
+
+// The directory mount that the words `args` of a `mount` ask for (its
+// -u, -z and -cd taken already); none when the emulator refuses them: an
+// unknown type, no drive letter, no path.
+std::optional<DirectoryMount> ReadDirectoryMount(
+    std::vector<std::string> args) {
+  std::string type = "dir";
+  std::string value;
+  FindOption(args, "-t", true, &type);
+  if (type != "dir" && type != "floppy" && type != "cdrom") return std::nullopt;
+  FindOption(args, "-freesize", true, &value);
+  FindOption(args, "-size", true, &value);
+  // A path word left over that starts with '-' names no directory.
+  if (args.size() < 2 || args[1].empty() || args[1][0] == '-') {
+    return std::nullopt;
+  }
+  std::optional<int> drive = DriveIndex(args[0]);
+  if (!drive) return std::nullopt;
+  return DirectoryMount{*drive, args[1], type == "cdrom"};
+}
+
+// An `imgmount`, as its words ask for it.
+struct ImageMount {
+  int drive = 0;
+  std::vector<std::string> images;  // as written
+  bool iso = false;                 // a CD-ROM drive
+};
+
+// The image mount that the words `args` of an `imgmount` ask for (its -u
+// taken already); none when the emulator refuses them: an unknown type or
+// file system, no drive letter, no image, several images of a disk.
+std::optional<ImageMount> ReadImageMount(std::vector<std::string> args) {
+  std::string type = "hdd";
+  std::string filesystem = "fat";
+  std::string value;
+  FindOption(args, "-t", true, &type);
+  FindOption(args, "-fs", true, &filesystem);
+  if (type == "cdrom") type = "iso";
+  if (type != "floppy" && type != "hdd" && type != "iso") return std::nullopt;
+  if (type == "iso") filesystem = "iso";
+  FindOption(args, "-size", true, &value);
+  // "-fs none" takes a disk number, not a drive letter.
+  if (filesystem != "fat" && filesystem != "iso") return std::nullopt;
+  if (args.empty()) return std::nullopt;
+  std::optional<int> drive = DriveIndex(args[0]);
+  if (!drive) return std::nullopt;
+  // Every word after the letter up to an empty one is an image file; a
+  // word left over that starts with '-' names no file, and a DOS path
+  // (C:\DISCS\X.ISO) is on a drive whose names are not known here.
+  ImageMount mount{*drive, {}, filesystem == "iso"};
+  for (size_t i = 1; i < args.size() && !args[i].empty(); ++i) {
+    const std::string& arg = args[i];
+    if (arg[0] == '-') return std::nullopt;
+    if (arg.size() >= 2 && arg[1] == ':' && DriveIndex(arg.substr(0, 1))) {
+      return std::nullopt;
+    }
+    mount.images.push_back(arg);
+  }
+  if (mount.images.empty() || (mount.images.size() > 1 && !mount.iso)) {
+    return std::nullopt;
+  }
+  return mount;
+}
 
 // The emulator's drives as the section's lines change them.
 class DriveTable {
  public:
-  DriveTable(std::string_view config_dir, std::string_view home)
-      : config_dir_(config_dir), home_(home) {
+  DriveTable(std::string_view config_dir, std::string_view home,
+             MountHost& host)
+      : config_dir_(config_dir), home_(home), host_(host) {
     drives_[internal_] = Drive{};
   }
 
   // Runs one line of the section; false for `exit`, which ends it.
-  bool Run(std::string_view raw);
-  std::map<char, std::string> Result() const;
+  bool Run(const AutoexecLine& line);
+  std::map<char, MountedDrive> Result() const;
 
  private:
   struct Drive {
-    std::string path;
+    MountedDrive mounted;
     bool cdrom = false;
   };
 
-  void Mount(std::vector<std::string> args);
-  void ImageMount(std::vector<std::string> args);
+  void Mount(std::vector<std::string> args, int line);
+  void MountDirectory(const DirectoryMount& mount, int line);
+  void Imgmount(std::vector<std::string> args, int line);
+  void MountImages(const ImageMount& mount, int line);
+  void MoveInternal(std::string_view arg);
   void Unmount(std::string_view arg);
   // The host path of a path argument; none when it cannot be told here.
   std::optional<std::string> HostPath(std::string_view arg) const;
@@ -221,111 +343,82 @@ class DriveTable {
 
   std::string_view config_dir_;
   std::string_view home_;
+  MountHost& host_;
   std::array<std::optional<Drive>, 26> drives_;
-  int internal_ = 25;           // the emulator's own drive, Z: unless moved
+  int internal_ = kInternalDrive;
   std::vector<int> cd_drives_;  // in letter order, always adjacent
 };
 
-bool DriveTable::Run(std::string_view raw) {
-  std::string line = ShellLine(raw);
-  if (line.empty()) return true;
-  // The command word ends at a blank, tab, '/' or '='; "exit" followed by
-  // '.' or '\' is the shell's own command all the same.
-  size_t end = 0;
-  while (end < line.size() && line[end] != ' ' && line[end] != '\t' &&
-         line[end] != '/' && line[end] != '=') {
-    if ((line[end] == '.' || line[end] == '\\') &&
-        SameWord(std::string_view(line).substr(0, end), "exit")) {
-      return false;
-    }
-    ++end;
+bool DriveTable::Run(const AutoexecLine& line) {
+  std::optional<Command> command = ReadCommand(line.text);
+  if (!command) return true;
+  if (command->exit) return false;
+  if (SameWord(command->name, "mount")) {
+    Mount(std::move(command->args), line.number);
   }
-  std::string_view word = std::string_view(line).substr(0, end);
-  if (SameWord(word, "exit")) return false;
-  // The percent signs of batch variables make what the command sees
-  // depend on the emulator's environment.
-  if (line.find('%') != std::string::npos) return true;
-  if (word.size() > 3 && SameWord(word.substr(0, 3), "z:\\")) {
-    word.remove_prefix(3);
+  if (SameWord(command->name, "imgmount")) {
+    Imgmount(std::move(command->args), line.number);
   }
-  if (word.size() > 4 && SameWord(word.substr(word.size() - 4), ".com")) {
-    word.remove_suffix(4);
-  }
-  std::vector<std::string> args =
-      SplitArguments(std::string_view(line).substr(end));
-  if (SameWord(word, "mount")) Mount(std::move(args));
-  if (SameWord(word, "imgmount")) ImageMount(std::move(args));
   return true;
 }
 
-void DriveTable::Mount(std::vector<std::string> args) {
+void DriveTable::Mount(std::vector<std::string> args, int line) {
   std::string value;
   if (args.empty()) return;  // lists the drives
   if (FindOption(args, "-u", false, &value)) return Unmount(value);
-  if (internal_ == 25 && FindOption(args, "-z", false, &value)) {
-    std::optional<int> to = DriveIndex(value.substr(0, 1));
-    if (to && *to < 25 && !drives_[*to]) {
-      drives_[*to] = std::move(drives_[25]);
-      drives_[25].reset();
-      internal_ = *to;
-    }
-    return;
+  if (internal_ == kInternalDrive && FindOption(args, "-z", false, &value)) {
+    return MoveInternal(value);
   }
   if (HasWord(args, "-cd")) return;  // lists the CD-ROM drives
-  std::string type = "dir";
-  FindOption(args, "-t", true, &type);
-  if (type != "dir" && type != "floppy" && type != "cdrom") return;
-  FindOption(args, "-freesize", true, &value);
-  FindOption(args, "-size", true, &value);
-  // A path word left over that starts with '-' names no directory.
-  if (args.size() < 2 || args[1].empty() || args[1][0] == '-') return;
-  std::optional<int> drive = DriveIndex(args[0]);
-  if (!drive) return;
-  std::optional<std::string> path = HostPath(args[1]);
-  if (!path) return;
-  bool cdrom = type == "cdrom";
-  // A CD-ROM drive joins the extension's list before the letter is tried.
-  if (cdrom && !AddCd(*drive)) return;
-  if (drives_[*drive]) return;
-  drives_[*drive] = Drive{*path, cdrom};
+  if (std::optional<DirectoryMount> mount =
+          ReadDirectoryMount(std::move(args))) {
+    MountDirectory(*mount, line);
+  }
 }
 
-void DriveTable::ImageMount(std::vector<std::string> args) {
+void DriveTable::MountDirectory(const DirectoryMount& mount, int line) {
+  std::optional<std::string> path = HostPath(mount.path);
+  // Where the emulator finds no directory it mounts nothing.
+  if (!path || !host_.IsDirectory(*path)) return;
+  // A CD-ROM drive joins the extension's list before the letter is tried.
+  if (mount.cdrom && !AddCd(mount.drive)) return;
+  if (drives_[mount.drive]) return;
+  drives_[mount.drive] = Drive{{*path, line, mount.path}, mount.cdrom};
+}
+
+void DriveTable::Imgmount(std::vector<std::string> args, int line) {
   std::string value;
   if (FindOption(args, "-u", false, &value)) return Unmount(value);
-  std::string type = "hdd";
-  std::string filesystem = "fat";
-  FindOption(args, "-t", true, &type);
-  FindOption(args, "-fs", true, &filesystem);
-  if (type == "cdrom") type = "iso";
-  if (type != "floppy" && type != "hdd" && type != "iso") return;
-  if (type == "iso") filesystem = "iso";
-  FindOption(args, "-size", true, &value);
-  // "-fs none" takes a disk number, not a drive letter.
-  if (filesystem != "fat" && filesystem != "iso") return;
-  if (args.empty()) return;
-  std::optional<int> drive = DriveIndex(args[0]);
-  if (!drive) return;
-  // Every word after the letter up to an empty one is an image file; a
-  // word left over that starts with '-' names no file, and a DOS path
-  // (C:\DISCS\X.ISO) is on a drive whose names are not known here.
-  std::vector<std::string> images;
-  for (size_t i = 1; i < args.size() && !args[i].empty(); ++i) {
-    const std::string& arg = args[i];
-    if (arg[0] == '-') return;
-    if (arg.size() >= 2 && arg[1] == ':' && DriveIndex(arg.substr(0, 1))) {
-      return;
-    }
-    std::optional<std::string> path = HostPath(arg);
-    if (!path) return;
-    images.push_back(*path);
+  if (std::optional<ImageMount> mount = ReadImageMount(std::move(args))) {
+    MountImages(*mount, line);
   }
-  if (images.empty()) return;
-  bool iso = filesystem == "iso";
-  if (images.size() > 1 && !iso) return;
-  if (drives_[*drive]) return;
-  if (iso && !AddCd(*drive)) return;
-  drives_[*drive] = Drive{images[0], iso};
+}
+
+void DriveTable::MountImages(const ImageMount& mount, int line) {
+  std::vector<std::string> paths;
+  for (const std::string& image : mount.images) {
+    std::optional<std::string> path = HostPath(image);
+    // Every image must be there, and be no directory.
+    if (!path || !host_.IsFile(*path)) return;
+    paths.push_back(*path);
+  }
+  if (drives_[mount.drive]) return;
+  if (mount.iso) {
+    for (const std::string& path : paths) {
+      if (!host_.IsCdImage(path)) return;
+    }
+    if (!AddCd(mount.drive)) return;
+  }
+  drives_[mount.drive] = Drive{{paths[0], line, mount.images[0]}, mount.iso};
+}
+
+void DriveTable::MoveInternal(std::string_view arg) {
+  std::optional<int> to = DriveIndex(arg.substr(0, 1));
+  if (to && *to < kInternalDrive && !drives_[*to]) {
+    drives_[*to] = std::move(drives_[kInternalDrive]);
+    drives_[kInternalDrive].reset();
+    internal_ = *to;
+  }
 }
 
 void DriveTable::Unmount(std::string_view arg) {
@@ -372,11 +465,11 @@ bool DriveTable::RemoveCd(int drive) {
   return true;
 }
 
-std::map<char, std::string> DriveTable::Result() const {
-  std::map<char, std::string> result;
+std::map<char, MountedDrive> DriveTable::Result() const {
+  std::map<char, MountedDrive> result;
   for (int i = 0; i < 26; ++i) {
     if (drives_[i] && i != internal_) {
-      result[static_cast<char>('A' + i)] = drives_[i]->path;
+      result[static_cast<char>('A' + i)] = drives_[i]->mounted;
     }
   }
   return result;
@@ -384,11 +477,12 @@ std::map<char, std::string> DriveTable::Result() const {
 
 }  // namespace
 
-std::map<char, std::string> ParseEmulatorDrives(std::string_view text,
-                                                std::string_view config_dir,
-                                                std::string_view home) {
-  DriveTable table(config_dir, home);
-  for (std::string_view line : AutoexecLines(text)) {
+std::map<char, MountedDrive> ParseEmulatorDrives(std::string_view text,
+                                                 std::string_view config_dir,
+                                                 std::string_view home,
+                                                 MountHost& host) {
+  DriveTable table(config_dir, home, host);
+  for (const AutoexecLine& line : AutoexecLines(text)) {
     if (!table.Run(line)) break;
   }
   return table.Result();

@@ -245,7 +245,7 @@ IoStatus FindIn(const Place& place, std::string_view name, FoundFile* found) {
     if (entry.name.empty() || entry.name[0] == '.') return false;
     if (entry.kind == VolumeEntry::Kind::kDirectory) return false;
     const VolumeEntry* known = &entry;
-    if (entry.kind == VolumeEntry::Kind::kUnknown || entry.size < 0) {
+    if (entry.kind == VolumeEntry::Kind::kUnknown || !entry.size) {
       asked.name = entry.name;
       IoStatus stat = place.volume->Stat(place.dir, &asked);
       if (!stat.ok()) {
@@ -255,7 +255,7 @@ IoStatus FindIn(const Place& place, std::string_view name, FoundFile* found) {
       known = &asked;
     }
     if (known->kind != VolumeEntry::Kind::kFile) return false;
-    size = known->size;
+    size = known->size.value_or(0);
     return true;
   };
   int64_t at = -1;

@@ -42,8 +42,8 @@ IoStatus DirectoryAt(const std::string& path, Directory* dir) {
   if (!S_ISDIR(st.st_mode)) return {kPathNotFound};
   dir->key = KeyOf(st);
   dir->path = path;
-  dir->locator = 0;
-  dir->size = 0;
+  dir->locator.reset();
+  dir->size.reset();
   return {};
 }
 
@@ -84,23 +84,35 @@ int ErrorNumber(int system_error) {
 IoStatus ReadHostFile(const std::string& path, size_t limit,
                       std::string* bytes) {
   bytes->clear();
-  HostVolume volume("/");
-  const size_t slash = path.rfind('/');
-  Directory dir;
-  dir.path = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  VolumeFile file;
-  IoStatus status = volume.Open(
-      dir,
-      VolumeEntry(slash == std::string::npos ? path : path.substr(slash + 1)),
-      false, &file);
-  if (!status.ok()) return status;
-  bytes->resize(static_cast<size_t>(
-      std::min<int64_t>(file.size, static_cast<int64_t>(limit))));
-  size_t got = 0;
-  status = volume.ReadAt(file, 0, bytes->data(), bytes->size(), &got);
-  bytes->resize(got);
-  IoStatus closed = volume.Close(&file);
-  return status.ok() ? closed : status;
+  // Not blocking at the open, so that a FIFO without a writer cannot hang
+  // the run; then read as any stream is, up to its end.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return FromErrno();
+  struct stat st;
+  IoStatus status;
+  if (fstat(fd, &st) != 0) {
+    status = FromErrno();
+  } else if (S_ISDIR(st.st_mode)) {
+    status = {kAccessDenied};
+  } else if (!S_ISREG(st.st_mode)) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  }
+  constexpr size_t kPiece = 64 * 1024;
+  while (status.ok() && bytes->size() <= limit) {
+    const size_t had = bytes->size();
+    bytes->resize(had + std::min(kPiece, limit + 1 - had));
+    const ssize_t n = read(fd, bytes->data() + had, bytes->size() - had);
+    if (n < 0 && errno == EINTR) {
+      bytes->resize(had);
+      continue;
+    }
+    if (n < 0) status = FromErrno();
+    bytes->resize(had + static_cast<size_t>(std::max<ssize_t>(n, 0)));
+    if (n <= 0) break;
+  }
+  close(fd);
+  if (!status.ok()) bytes->clear();
+  return status;
 }
 
 int OpenPlainHostFile(const std::string& path, bool any_case, VolumeFile* file,

@@ -17,8 +17,10 @@ namespace dosrt {
 // 5, 101 (a full disk, a file-size limit), 150, 152, 154; 162 for any other.
 int ErrorNumber(int system_error);
 
-// The first `limit` bytes (at most) of the file at the host path `path`;
-// a directory gives 5.
+// The bytes of the file at the host path `path`, read to its end whatever
+// it is (a FIFO, a link, a device), but no more than `limit` + 1 of them:
+// more than `limit` means the file is larger. A directory gives 5; on a
+// failure `*bytes` is empty.
 IoStatus ReadHostFile(const std::string& path, size_t limit,
                       std::string* bytes);
 

@@ -12,6 +12,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -37,24 +38,29 @@ struct VolumeEntry {
   enum class Kind : uint8_t { kUnknown, kFile, kDirectory, kOther };
   VolumeEntry() = default;
   explicit VolumeEntry(std::string entry_name, Kind entry_kind = Kind::kUnknown,
-                       int64_t entry_size = -1, uint64_t entry_locator = 0)
+                       std::optional<int64_t> entry_size = std::nullopt,
+                       std::optional<uint64_t> entry_locator = std::nullopt)
       : name(std::move(entry_name)),
         kind(entry_kind),
         size(entry_size),
         locator(entry_locator) {}
   std::string name;
   Kind kind = Kind::kUnknown;
-  int64_t size = -1;     // in bytes; -1 when the listing does not say
-  uint64_t locator = 0;  // where the volume finds its bytes; 0: by name
-  NodeKey key;           // set by Stat
+  std::optional<int64_t> size;      // in bytes; none when the listing does
+                                    // not say
+  std::optional<uint64_t> locator;  // where the volume finds its bytes;
+                                    // none: by name
+  NodeKey key;                      // set by Stat
 };
 
 // A directory of a volume.
 struct Directory {
   NodeKey key;
-  std::string path;      // a host path, or the path on a disc ("" its root)
-  uint64_t locator = 0;  // where the volume finds its records; 0: by path
-  int64_t size = 0;      // the bytes of its records, where the volume says
+  std::string path;  // a host path, or the path on a disc ("" its root)
+  std::optional<uint64_t> locator;  // where the volume finds its records;
+                                    // none: by path
+  std::optional<int64_t> size;      // the bytes of its records, where the
+                                    // volume says
 };
 
 // A file open on a volume.

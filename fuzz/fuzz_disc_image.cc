@@ -1,12 +1,16 @@
 // Disc images. The input is taken three ways: as an image in memory, whose
 // primary volume and directories the record reader parses; as an image file
-// (ISO, or Nero when it ends in a Nero footer) opened as a volume; and split
-// into a cue sheet and its bin (the first two bytes give the sheet's length),
-// opened as a volume through the sheet. Every volume is walked: each
-// directory listed once, each name looked up again, each file opened and
-// read to its end. Whatever the records claim, nothing is read or kept
-// beyond the image, and a listing or a read fails with its error rather
-// than giving what is not there.
+// (plain or raw sectors, or Nero when it ends in a Nero footer) opened as a
+// volume; and split into a cue sheet and its bin (the first two bytes give
+// the sheet's length), the bin opened as a volume through the sheet beside
+// it. Every volume is walked: each directory listed once, each name looked
+// up again, each file opened and read to its end, each subdirectory
+// entered. Whatever the records claim, nothing is read or kept beyond the
+// image, a listing, a read or a directory entered fails with its error
+// rather than giving what is not there, and every walk ends (a directory
+// that loops back is an error, never a walk without end or a recursion
+// that overflows the stack). Built without libFuzzer too, its seeds and
+// the inputs that once failed it are tests of the normal suite.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -139,8 +143,13 @@ void Walk(Volume* volume) {
         VolumeFile file;
         FUZZ_CHECK(volume->Open(dir, entry, false, &file).code ==
                    dosrt::kAccessDenied);
+        // A directory that cannot be (records where none can lie, or a
+        // loop back to itself or above) is a data error when entered.
         Directory child;
-        FUZZ_CHECK(volume->Child(dir, entry, &child).ok());
+        const dosrt::IoStatus entered = volume->Child(dir, entry, &child);
+        FUZZ_CHECK(entered.ok() || entered.code == dosrt::kDataError);
+        if (!entered.ok()) continue;
+        FUZZ_CHECK(child.key == entry.key);
         if (depth < kMaxDepth) pending.push_back({child, depth + 1});
       } else {
         FUZZ_CHECK(entry.kind == VolumeEntry::Kind::kFile);
@@ -155,12 +164,18 @@ void Walk(Volume* volume) {
 
 void OpenAndWalk(const std::string& path) {
   std::unique_ptr<Volume> volume;
-  const dosrt::IoStatus status = dosrt::OpenImageVolume(path, &volume);
+  ImageProblem problem;
+  const dosrt::IoStatus status =
+      dosrt::OpenImageVolume(path, &volume, &problem);
   if (!status.ok()) {
     FUZZ_CHECK(status.code == dosrt::kDriveNotReady);
     FUZZ_CHECK(volume == nullptr);
+    FUZZ_CHECK(problem.kind != ImageProblem::Kind::kNone);
+    FUZZ_CHECK((problem.kind == ImageProblem::Kind::kMissingFile) ==
+               !problem.file.empty());
     return;
   }
+  FUZZ_CHECK(problem.kind == ImageProblem::Kind::kNone);
   Walk(volume.get());
 }
 
@@ -181,9 +196,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size >= 2) {
     const size_t cue_size =
         std::min<size_t>(size - 2, static_cast<size_t>(data[0] | data[1] << 8));
-    Write(scratch + "/disc.cue", data + 2, cue_size);
+    // The bin is named; its sheet beside it is found in any case.
+    Write(scratch + "/DISC.CUE", data + 2, cue_size);
     Write(scratch + "/disc.bin", data + 2 + cue_size, size - 2 - cue_size);
-    OpenAndWalk(scratch + "/disc.cue");
+    OpenAndWalk(scratch + "/disc.bin");
   }
   return 0;
 }

@@ -4,10 +4,10 @@
 # Usage: ensure-packages.sh build|demo|test|bench|fuzz|deb
 set -euo pipefail
 
-# libiso9660 and libcdio read disc images; xorriso makes them for the demo,
+# The tools read disc images themselves; xorriso makes them for the demo,
 # the tests and the benchmark. The tests run dosbox, headless, to check the
 # drives read from its configuration file against the drives it mounts.
-packages=(cmake make g++ pkg-config libiso9660-dev libcdio-dev)
+packages=(cmake make g++)
 case "${1:-build}" in
   build) ;;
   demo) packages+=(xorriso) ;;

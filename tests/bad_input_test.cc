@@ -608,9 +608,9 @@ std::vector<BadInput> Cases() {
        kNotReadyList + kNoneAdded + kDone,
        {"c/BBS/DFILES/FILES1.DIR"},
        [](const Outcome& o) {
-         const std::string line =
-             "\r\nDrive D: is not ready; DOSDRIVE_D names " +
-             o.box.Path("notadisc.img").string() + ".\r\n@FILES1.dir";
+         const std::string line = "\r\nDrive D: is not ready; DOSDRIVE_D names " +
+                                  o.box.Path("notadisc.img").string() +
+                                  ", which is no CD image.\r\n@FILES1.dir";
          EXPECT_NE(o.run.console.find(line), std::string::npos);
        },
        {},

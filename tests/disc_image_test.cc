@@ -4,6 +4,7 @@
 // disc read-only, and images that cannot be read. Skipped when xorriso is
 // not installed.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -426,27 +427,150 @@ TEST_F(DiscfeedImageTest, AnImageThatCannotBeReadEndsWith152) {
   for (char& c : noise) c = static_cast<char>(random());
   Board({MakeBoard("Games", "@FILES1", "D:\\GAMES\\"),
          MakeBoard("Games on the disc", "UPLOADS", "D:\\GAMES\\")});
-  const std::string console =
-      "Adding FILES to FILES.DIR.\r\n"
-      "Drive D: is not ready; DOSDRIVE_D names " +
-      box_.Path("disc.iso").string() +
-      ".\r\n"
-      "@FILES1.dir     \r\n"
-      "CDROM Dir C:\\BBS\\DFILES\\FILES1.dir   \r\n"
-      "Opening D:\\GAMES\\SFFILES.BBS\r\n"
-      "Cannot read D:\\GAMES\\SFFILES.BBS: drive not ready (error 152).\r\n"
-      "UPLOADS.dir     \r\n"
-      "HD Dir D:\\GAMES\\UPLOADS.dir   \r\n"
-      "D:\\GAMES\\UPLOADS.dir: drive not ready\r\n";
-  for (const std::string& bytes : {good.substr(0, good.size() / 2), noise}) {
+  auto console = [&](const std::string& reason) {
+    return "Adding FILES to FILES.DIR.\r\n"
+           "Drive D: is not ready; DOSDRIVE_D names " +
+           box_.Path("disc.iso").string() + reason +
+           ".\r\n"
+           "@FILES1.dir     \r\n"
+           "CDROM Dir C:\\BBS\\DFILES\\FILES1.dir   \r\n"
+           "Opening D:\\GAMES\\SFFILES.BBS\r\n"
+           "Cannot read D:\\GAMES\\SFFILES.BBS: drive not ready (error "
+           "152).\r\n"
+           "UPLOADS.dir     \r\n"
+           "HD Dir D:\\GAMES\\UPLOADS.dir   \r\n"
+           "D:\\GAMES\\UPLOADS.dir: drive not ready\r\n";
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {good.substr(0, good.size() / 2), ", which is cut short"},
+      {noise, ", which is no CD image"}};
+  for (const auto& [bytes, reason] : cases) {
     box_.Put("disc.iso", bytes);
     ToolRun run = Run(box_.Path("disc.iso"));
     EXPECT_EQ(run.status, 152);
     EXPECT_EQ(run.report.rfind("Runtime error 152 at 0002:", 0), 0u)
         << run.report;
-    EXPECT_EQ(run.console, console);
+    EXPECT_EQ(run.console, console(reason));
     EXPECT_EQ(box_.Get("c/BBS/DFILES/FILES1.DIR"), std::string(147, '\0'));
     fs::remove(box_.Path("c/BBS/DFILES/FILES1.DIR"));
+  }
+}
+
+// --- Images whose directories cannot be ------------------------------------
+
+// The little-endian half of a both-endian number at `at`.
+uint32_t Little32(const std::string& bytes, size_t at) {
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) {
+    value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+  }
+  return value;
+}
+
+// The byte of the record named `identifier` in the first sector of the
+// directory whose records start at sector `extent`; npos when none.
+size_t RecordAt(const std::string& iso, uint32_t extent,
+                const std::string& identifier) {
+  const size_t sector = static_cast<size_t>(extent) * 2048;
+  for (size_t at = sector; at < sector + 2048 && iso[at] != 0;
+       at += static_cast<uint8_t>(iso[at])) {
+    if (iso.compare(at + 33, static_cast<uint8_t>(iso[at + 32]), identifier) ==
+            0 &&
+        static_cast<uint8_t>(iso[at + 32]) == identifier.size()) {
+      return at;
+    }
+  }
+  return std::string::npos;
+}
+
+uint32_t ExtentOf(const std::string& iso, size_t record) {
+  return Little32(iso, record + 2);
+}
+
+void SetExtent(std::string* iso, size_t record, uint32_t extent) {
+  for (int i = 0; i < 4; ++i) {
+    (*iso)[record + 2 + i] = static_cast<char>(extent >> (8 * i));
+    (*iso)[record + 9 - i] = static_cast<char>(extent >> (8 * i));
+  }
+}
+
+// A directory record of the disc that points where no directory can be
+// (sector 0, the directory that holds it, the root above that) makes that
+// directory a data error for every kind of image: discfeed says it cannot
+// read the list there and goes on with the other areas; boardview cannot
+// open a file there; discareas ends. Each run is bounded in CPU time, so
+// that one that recursed or walked without end would fail, not hang.
+TEST_F(DiscfeedImageTest, ADirectoryThatCannotBeIsADataError) {
+  box_.Put("disc/GAMES/SFFILES.BBS", Crlf("PACMAN.ZIP   Eat the dots\n"));
+  box_.Put("disc/GAMES/PACMAN.ZIP", "p");
+  box_.Put("disc/GAMES/SUB/SFFILES.BBS", Crlf("X.ZIP   Below\n"));
+  box_.Put("disc/GAMES/SUB/X.ZIP", "x");
+  box_.Put("disc/UTIL/SFFILES.BBS", Crlf("TOOLS.ZIP    Tools\n"));
+  box_.Put("disc/UTIL/TOOLS.ZIP", "t");
+  MakeImage(box_.Path("disc"), box_.Path("disc.iso"));
+  if (HasFatalFailure()) return;
+  const std::string good = box_.Get("disc.iso");
+  const uint32_t root = Little32(good, 16 * 2048 + 156 + 2);
+  const size_t games = RecordAt(good, root, "GAMES");
+  ASSERT_NE(games, std::string::npos);
+  const size_t sub = RecordAt(good, ExtentOf(good, games), "SUB");
+  ASSERT_NE(sub, std::string::npos);
+  Board({MakeBoard("Sub", "@FILES1", "D:\\GAMES\\SUB\\"),
+         MakeBoard("Util", "@FILES2", "D:\\UTIL\\"),
+         MakeBoard("Games", "@FILES3", "D:\\GAMES\\")});
+  const std::pair<uint32_t, const char*> patches[] = {
+      {0, "sector 0"},
+      {ExtentOf(good, games), "the directory that holds it"},
+      {root, "the root"}};
+  for (const auto& [extent, what] : patches) {
+    std::string iso = good;
+    SetExtent(&iso, sub, extent);
+    for (const ImageKind& kind : CdImageKinds()) {
+      SCOPED_TRACE(std::string(what) + ", " + kind.name);
+      Sandbox images;
+      fs::path open, data;
+      kind.write(images, iso, &open, &data);
+      ToolRun run = RunTool({DISCFEED_PATH,
+                             kArgs,
+                             box_.Path("work"),
+                             {{"DOSDRIVE_C", box_.Path("c").string()},
+                              {"DOSDRIVE_D", open.string()},
+                              {"DOSTEST_DATE", kToday}},
+                             {{RLIMIT_CPU, 20}}});
+      EXPECT_EQ(run.status, 1) << run.report;
+      EXPECT_NE(run.console.find("Opening D:\\GAMES\\SUB\\SFFILES.BBS\r\n"
+                                 "Cannot read D:\\GAMES\\SUB\\SFFILES.BBS: "
+                                 "data error (error 154).\r\n"),
+                std::string::npos)
+          << run.console;
+      EXPECT_NE(run.console.find("    Added TOOLS.ZIP\r\n"), std::string::npos);
+      EXPECT_NE(run.console.find("    Added PACMAN.ZIP\r\n"),
+                std::string::npos);
+      EXPECT_EQ(run.console.find("X.ZIP"), std::string::npos);
+      const std::string empty_listing =
+          "c/BBS/DFILES/FILES1.DIR: " + std::string(147, '\0') + "\n";
+      EXPECT_EQ(TakeListings().substr(0, empty_listing.size()), empty_listing);
+
+      run = RunTool({BOARDVIEW_PATH,
+                     {"D:\\GAMES\\SUB\\FILES.DIR"},
+                     box_.Path("work"),
+                     {{"DOSDRIVE_D", open.string()}},
+                     {{RLIMIT_CPU, 20}}});
+      EXPECT_EQ(run.status, 1);
+      EXPECT_NE(run.console.find("error 154, data error"), std::string::npos)
+          << run.console;
+
+      // discareas says it cannot read the directory and walks the rest.
+      run = RunTool({DISCAREAS_PATH,
+                     {"D", "SFFILES.BBS"},
+                     box_.Path("work"),
+                     {{"DOSDRIVE_D", open.string()}},
+                     {{RLIMIT_CPU, 20}}});
+      EXPECT_EQ(run.status, 1) << run.console << run.report;
+      EXPECT_EQ(run.console,
+                "Cannot read D:\\GAMES\\SUB\\: data error (error 154).\r\n");
+      EXPECT_EQ(run.report, "D:\\GAMES\r\nD:\\UTIL\r\n");
+    }
   }
 }
 

@@ -550,7 +550,12 @@ TEST_F(DiscfeedTest, DiscDriveThatIsNotReadyIsNamedAndTheRunGoesOn) {
   box_.MakeDir("c/BBS/UP");
   box_.Put("notadisc.iso", std::string(40000, 'x'));
   box_.Put("empty.iso", "");
-  for (const char* mapping : {"nowhere", "notadisc.iso", "empty.iso"}) {
+  // What the mapping names, and what the line says of it after its path.
+  const std::pair<const char*, const char*> mappings[] = {
+      {"nowhere", ""},
+      {"notadisc.iso", ", which is no CD image"},
+      {"empty.iso", ", which is no CD image"}};
+  for (const auto& [mapping, reason] : mappings) {
     for (const char* listing : {"FILES1.DIR", "FILES2.DIR"}) {
       fs::remove(box_.Path(std::string("c/BBS/DFILES/") + listing));
     }
@@ -562,7 +567,7 @@ TEST_F(DiscfeedTest, DiscDriveThatIsNotReadyIsNamedAndTheRunGoesOn) {
     EXPECT_EQ(run.console,
               "Adding FILES to FILES.DIR.\r\n"
               "Drive D: is not ready; DOSDRIVE_D names " +
-                  value +
+                  value + reason +
                   ".\r\n"
                   "@FILES1.dir     \r\n"
                   "CDROM Dir C:\\BBS\\DFILES\\FILES1.dir   \r\n"

@@ -154,6 +154,27 @@ std::optional<Names> FilesAt(const std::string& path) {
   return names;
 }
 
+// The host as the tools answer the parser's questions: a directory, a file
+// that is no directory, and a CD image that the image volume knows as one
+// (cut short or damaged too, which DOSBox finds out only later).
+struct ToolsHost : MountHost {
+  bool IsDirectory(const std::string& path) override {
+    std::error_code error;
+    return fs::is_directory(path, error);
+  }
+  bool IsFile(const std::string& path) override {
+    std::error_code error;
+    return fs::exists(path, error) && !fs::is_directory(path, error);
+  }
+  bool IsCdImage(const std::string& path) override {
+    std::unique_ptr<Volume> volume;
+    ImageProblem problem;
+    return OpenImageVolume(path, &volume, &problem).ok() ||
+           problem.kind == ImageProblem::Kind::kCutShort ||
+           problem.kind == ImageProblem::Kind::kDamaged;
+  }
+};
+
 // What DOSBox needs to run with no window, no sound and no MIDI.
 constexpr char kQuietSettings[] =
     "[sdl]\nfullscreen=false\noutput=surface\n"
@@ -226,8 +247,12 @@ class EmulatorCheckTest : public testing::Test {
     EmulatorRun run = Run();
     ASSERT_FALSE(run.hung) << run.output;
 
-    std::map<char, std::string> drives =
-        ParseEmulatorDrives(config_, board_.string(), home_.string());
+    ToolsHost host;
+    std::map<char, std::string> drives;
+    for (const auto& [letter, drive] :
+         ParseEmulatorDrives(config_, board_.string(), home_.string(), host)) {
+      drives[letter] = drive.path;
+    }
     std::string letters;
     for (const auto& [letter, path] : drives) letters += letter;
     EXPECT_EQ(letters, mapped);
@@ -357,6 +382,32 @@ TEST_F(EmulatorCheckTest, CdRomDrivesAndLinesThatFail) {
       "imgmount q\n"
       "mount r\n";
   ExpectDosboxDrives(text, "CDEFJLNOP");
+}
+
+// A mount of a path that is not there, or is no directory, or no CD image
+// for a CD-ROM drive, mounts nothing in DOSBox: a later line takes the
+// letter, and a failed CD-ROM drive takes no place among them.
+TEST_F(EmulatorCheckTest, MountsThatFindNothing) {
+  MakeBoard();
+  box_.Put("bbs/notes.txt", "just some words\n");
+  std::string text = std::string(kQuietSettings) +
+                     "[autoexec]\n"
+                     "mount c c\n"
+                     "mount d areas/nowhere\n"
+                     "mount d areas/first\n"
+                     "mount e c/CONFIG.BBS\n"
+                     "mount e areas/second\n"
+                     "imgmount f discs/NONE.ISO -t iso\n"
+                     "imgmount f discs/SHARE1.ISO -t iso\n"
+                     "imgmount g notes.txt -t iso\n"
+                     "imgmount g \"discs/disc two.iso\" -t iso\n"
+                     "mount h areas/nowhere -t cdrom\n"
+                     "mount j areas/cdtree -t cdrom\n"
+                     "mount h areas/cdtree -t cdrom\n"
+                     "mount k File Areas\n"
+                     "mount k areas/first\n"
+                     "mount l \"File Areas\"\n";
+  ExpectDosboxDrives(text, "CDEFGHKL");
 }
 
 }  // namespace

@@ -2,13 +2,17 @@
 // [autoexec] lines and the drive map each leaves, for the paths, the
 // options, the commands around the mounts, the order of mounts and
 // unmounts, the CD-ROM drives, the sections, the images and lines that are
-// no mount at all. The rules are the emulator's own, learnt by running it;
-// emulator_check_test holds the parser to a number of them.
+// no mount at all (on a host where every path is what its line wants);
+// then mounts of paths that are not there or are no image, and the line
+// and the path as written that each drive comes from. The rules are the
+// emulator's own, learnt by running it; emulator_check_test holds the parser to
+// a number of them.
 #include "common/emulator_config.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,11 +36,41 @@ std::string Autoexec(const std::string& lines) {
   return "[sdl]\nfullscreen=false\n\n[autoexec]\n" + lines + "\n";
 }
 
+// A host that holds the paths it is told of: directories, files that are
+// CD images and other files. With `everything`, every path is what its
+// line wants.
+struct Host : MountHost {
+  bool everything = false;
+  std::set<std::string> directories, cd_images, files;
+  bool IsDirectory(const std::string& path) override {
+    return everything || directories.contains(path);
+  }
+  bool IsFile(const std::string& path) override {
+    return everything || cd_images.contains(path) || files.contains(path);
+  }
+  bool IsCdImage(const std::string& path) override {
+    return everything || cd_images.contains(path);
+  }
+};
+
+// The host path of each drive that `text` mounts on `host`.
+Drives Paths(std::string_view text, MountHost& host,
+             const char* config_dir = kConfigDir, const char* home = kHome) {
+  Drives paths;
+  for (const auto& [letter, drive] :
+       ParseEmulatorDrives(text, config_dir, home, host)) {
+    paths[letter] = drive.path;
+  }
+  return paths;
+}
+
 void Check(const std::vector<Case>& cases, const char* config_dir = kConfigDir,
            const char* home = kHome) {
+  Host host;
+  host.everything = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(ParseEmulatorDrives(c.text, config_dir, home), c.want);
+    EXPECT_EQ(Paths(c.text, host, config_dir, home), c.want);
   }
 }
 
@@ -492,6 +526,101 @@ TEST(EmulatorConfigTest, LinesThatAreNoMount) {
        Autoexec("remount c /c\nmounts c /c"),
        {}},
   });
+}
+
+// As the emulator, a mount that finds no directory, no image file, or no
+// CD image for a CD-ROM drive mounts nothing: the letter stays free for a
+// later line, and no CD-ROM drive joins the extension's list.
+TEST(EmulatorConfigTest, MountsThatFindNothingLeaveTheLetterFree) {
+  Host host;
+  host.directories = {"/srv/c", "/srv/d", "/srv/bbs/areas", "/srv/my files"};
+  host.cd_images = {"/srv/x.iso", "/srv/y.cue", "/srv/bbs/discs/x.iso"};
+  host.files = {"/srv/notes.txt", "/srv/hd.img"};
+  const std::vector<Case> cases = {
+      {"a missing directory, then one that is there",
+       Autoexec("mount d /srv/nowhere\nmount d /srv/d"),
+       {{'D', "/srv/d"}}},
+      {"a relative one that is not there",
+       Autoexec("mount d areas/none\nmount d areas"),
+       {{'D', "/srv/bbs/areas"}}},
+      {"a file is no directory",
+       Autoexec("mount d /srv/notes.txt\nmount d /srv/d"),
+       {{'D', "/srv/d"}}},
+      {"an image is no directory",
+       Autoexec("mount d /srv/x.iso -t cdrom\nmount d /srv/d"),
+       {{'D', "/srv/d"}}},
+      {"an unquoted path with a blank is its first word",
+       Autoexec("mount f /srv/my files\nmount g \"/srv/my files\""),
+       {{'G', "/srv/my files"}}},
+      {"a missing CD-ROM directory takes no place among them",
+       Autoexec("mount d /srv/none -t cdrom\nmount f /srv/d -t cdrom"),
+       {{'F', "/srv/d"}}},
+      {"a missing image, then a directory",
+       Autoexec("imgmount d /srv/none.iso -t iso\nmount d /srv/d"),
+       {{'D', "/srv/d"}}},
+      {"a directory is no image",
+       Autoexec("imgmount d /srv/c -t iso\nimgmount d /srv/x.iso -t iso"),
+       {{'D', "/srv/x.iso"}}},
+      {"a file that is no CD image",
+       Autoexec("imgmount d /srv/notes.txt -t iso\n"
+                "imgmount d /srv/y.cue -t cdrom"),
+       {{'D', "/srv/y.cue"}}},
+      {"an image that is none takes no place among the CD-ROM drives",
+       Autoexec("imgmount d /srv/notes.txt -t iso\n"
+                "imgmount f discs/x.iso -t iso"),
+       {{'F', "/srv/bbs/discs/x.iso"}}},
+      {"one disc of several missing",
+       Autoexec("imgmount d /srv/x.iso /srv/none.iso -t iso\nmount d /srv/d"),
+       {{'D', "/srv/d"}}},
+      {"one disc of several no CD image",
+       Autoexec("imgmount d /srv/x.iso /srv/notes.txt -t iso\n"
+                "mount d /srv/d"),
+       {{'D', "/srv/d"}}},
+      {"a hard disk image needs only to be there",
+       Autoexec("imgmount c /srv/none.img\nimgmount c /srv/hd.img\n"
+                "imgmount e /srv/notes.txt -t floppy"),
+       {{'C', "/srv/hd.img"}, {'E', "/srv/notes.txt"}}},
+      {"a mount that fails unmounts nothing",
+       Autoexec("mount c /srv/c\nmount c /srv/none\nmount c /srv/d"),
+       {{'C', "/srv/c"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Paths(c.text, host), c.want);
+  }
+}
+
+// Each drive names the line of the file that mounted it, counted from 1
+// over all the file's lines, and its path as the line writes it.
+TEST(EmulatorConfigTest, WhereEachDriveComesFrom) {
+  Host host;
+  host.everything = true;
+  struct Where {
+    const char* name;
+    std::string text;
+    std::map<char, MountedDrive> want;
+  };
+  const std::vector<Where> cases = {
+      {"lines before and between the sections count",
+       "# the board\r\n[sdl]\r\nfullscreen=false\r\n\r\n[autoexec]\r\n"
+       "@echo off\r\nmount c c\r\n"
+       "imgmount d \"discs/disc one.iso\" discs/two.iso -t iso\r\n"
+       "[serial]\r\nserial1=dummy\r\n[autoexec]\r\nmount e ~/uploads\r\n",
+       {{'C', {"/srv/bbs/c", 7, "c"}},
+        {'D', {"/srv/bbs/discs/disc one.iso", 8, "discs/disc one.iso"}},
+        {'E', {"/home/sysop/uploads", 12, "~/uploads"}}}},
+      {"the mount that counts",
+       Autoexec("mount d /srv/a\nmount d /srv/b\nmount -u d\nmount d: /srv/c"),
+       {{'D', {"/srv/c", 8, "/srv/c"}}}},
+      {"an absolute path and an unclosed quote",
+       "[autoexec]\nimgmount d \"/srv/x y.iso -t iso\nmount c /srv/c -t dir\n",
+       {{'C', {"/srv/c", 3, "/srv/c"}},
+        {'D', {"/srv/x y.iso -t iso", 2, "/srv/x y.iso -t iso"}}}},
+  };
+  for (const Where& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ParseEmulatorDrives(c.text, kConfigDir, kHome, host), c.want);
+  }
 }
 
 }  // namespace

@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -49,7 +51,7 @@ constexpr size_t kBigSize = 150'001;
 std::string Show(const VolumeEntry& entry) {
   return entry.name + (entry.kind == Kind::kDirectory
                            ? " <DIR>"
-                           : " " + std::to_string(entry.size));
+                           : " " + std::to_string(entry.size.value_or(-1)));
 }
 
 std::vector<std::string> Sorted(const std::vector<VolumeEntry>& entries) {
@@ -147,7 +149,7 @@ TEST_P(ImageVolumeTest, KeysTellFilesAndDirectoriesApart) {
   const VolumeEntry big = Entry(root_, "BIG.DAT");
   EXPECT_EQ(big.key.device, st.st_dev);
   EXPECT_EQ(big.key.inode, st.st_ino);
-  EXPECT_EQ(big.key.sector, big.locator + 1);
+  EXPECT_EQ(big.key.sector, big.locator.value_or(0) + 1);
   EXPECT_NE(big.key, Entry(root_, "README.TXT").key);
   const Directory games = Subdirectory(root_, "GAMES");
   EXPECT_EQ(games.key, Entry(root_, "GAMES").key);
@@ -316,11 +318,15 @@ class NotAnImageTest : public testing::Test {
   std::string iso_;
 };
 
+// Each says why: no CD image, a sheet's FILE that is not there, cut short.
 TEST_F(NotAnImageTest, DriveNotReady) {
+  using Problem = ImageProblem::Kind;
   const std::string half = iso_.substr(0, iso_.size() / 2);
   const std::string raw = RawSectors(iso_, 1);
-  const std::string nero = NeroImage(iso_, 3);
-  const size_t nero_data = iso_.size() / kSector * 2336;
+  // Nero images whose data track follows audio, so that no sectors are
+  // found at the file's start when their footer is not taken.
+  const std::string nero = NeroImage(iso_, 3, 300);
+  const size_t footer = 300 * 2352 + iso_.size() / kSector * 2336;
   std::string tracks;
   for (int i = 1; i <= 100; ++i) {
     tracks += "TRACK " + std::to_string(i) + " MODE1/2352\nINDEX 01 00:00:00\n";
@@ -329,66 +335,118 @@ TEST_F(NotAnImageTest, DriveNotReady) {
     const char* what;
     std::map<std::string, std::string> files;  // written to the box
     const char* open;
+    Problem want;
+    const char* file = "";  // the FILE not there, as written
   };
   const Case cases[] = {
-      {"a text file", {{"notes.iso", "just some words\n"}}, "notes.iso"},
-      {"an empty file", {{"empty.iso", ""}}, "empty.iso"},
-      {"a directory", {{"dir.iso/x", "x"}}, "dir.iso"},
-      {"nothing there", {}, "missing.iso"},
-      {"an ISO cut short", {{"half.iso", half}}, "half.iso"},
+      {"a text file",
+       {{"notes.iso", "just some words\n"}},
+       "notes.iso",
+       Problem::kNoImage},
+      {"an empty file", {{"empty.iso", ""}}, "empty.iso", Problem::kNoImage},
+      {"a directory", {{"dir.iso/x", "x"}}, "dir.iso", Problem::kNoImage},
+      {"nothing there", {}, "missing.iso", Problem::kNoImage},
+      {"an ISO cut short",
+       {{"half.iso", half}},
+       "half.iso",
+       Problem::kCutShort},
       {"an ISO of its descriptors only",
        {{"head.iso", iso_.substr(0, 18 * kSector)}},
-       "head.iso"},
+       "head.iso",
+       Problem::kCutShort},
+      {"an ISO cut before its descriptors",
+       {{"start.iso", iso_.substr(0, 16 * kSector)}},
+       "start.iso",
+       Problem::kNoImage},
       {"a cue sheet without its bin",
        {{"lone.cue", CueSheet("lone.bin", "MODE1/2352")}},
-       "lone.cue"},
+       "lone.cue",
+       Problem::kMissingFile,
+       "lone.bin"},
+      {"a FILE in capitals that is there in no case",
+       {{"cpm.cue", CueSheet("CPM.BIN", "MODE1/2352")}, {"cpm.img", raw}},
+       "cpm.cue",
+       Problem::kMissingFile,
+       "CPM.BIN"},
+      {"a FILE below a directory that is not there",
+       {{"x.cue", CueSheet("TRACKS\\X.BIN", "MODE1/2352")}},
+       "x.cue",
+       Problem::kMissingFile,
+       "TRACKS\\X.BIN"},
+      {"a bin whose sheet names a bin that is not there",
+       {{"game.bin", raw}, {"Game.Cue", CueSheet("track1.bin", "MODE1/2352")}},
+       "game.bin",
+       Problem::kMissingFile,
+       "track1.bin"},
       {"a cue sheet whose bin is cut short",
        {{"cut.cue", CueSheet("cut.bin", "MODE1/2352")},
         {"cut.bin", raw.substr(0, raw.size() / 2)}},
-       "cut.cue"},
+       "cut.cue",
+       Problem::kCutShort},
       {"a cue sheet whose plain bin is cut short",
        {{"cut.cue", CueSheet("cut.bin", "MODE1/2048")}, {"cut.bin", half}},
-       "cut.cue"},
-      // The image driver reads raw sectors from <sheet's name>.bin only.
-      {"a raw bin under another name",
-       {{"disc.cue", CueSheet("other.bin", "MODE1/2352")}, {"other.bin", raw}},
-       "disc.cue"},
+       "cut.cue",
+       Problem::kCutShort},
+      {"a cue sheet whose bin ends before the descriptors",
+       {{"cut.cue", CueSheet("cut.bin", "MODE1/2352")},
+        {"cut.bin", raw.substr(0, 10 * 2352)}},
+       "cut.cue",
+       Problem::kCutShort},
+      {"a cue sheet whose bin holds no volume",
+       {{"noise.cue", CueSheet("noise.bin", "MODE1/2352")},
+        {"noise.bin", std::string(100 * 2352, 'x')}},
+       "noise.cue",
+       Problem::kNoImage},
       {"a cue sheet of audio only",
        {{"cd.cue",
          "FILE \"cd.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"},
         {"cd.bin", raw}},
-       "cd.cue"},
+       "cd.cue",
+       Problem::kNoImage},
+      {"a cue sheet of sectors not read",
+       {{"xa.cue", CueSheet("xa.bin", "MODE2/2324")}, {"xa.bin", raw}},
+       "xa.cue",
+       Problem::kNoImage},
       {"a cue sheet of more tracks than a disc holds",
        {{"many.cue", "FILE \"many.bin\" BINARY\n" + tracks}, {"many.bin", raw}},
-       "many.cue"},
-      {"a cue sheet naming a CD-TEXT file",
-       {{"text.cue",
-         "CDTEXTFILE \"text.cdt\"\n" + CueSheet("text.bin", "MODE1/2352")},
-        {"text.bin", raw},
-        {"text.cdt", std::string(100, 'x')}},
-       "text.cue"},
+       "many.cue",
+       Problem::kNoImage},
+      {"a text file called a cue sheet",
+       {{"notes.cue", "these are my notes\n"}},
+       "notes.cue",
+       Problem::kNoImage},
       {"a cue sheet naming a directory",
        {{"dir.cue", CueSheet("sub", "MODE1/2048")}, {"sub/x", "x"}},
-       "dir.cue"},
-      // Nero images of 2336-byte sectors, which are no plain image either.
+       "dir.cue",
+       Problem::kMissingFile,
+       "sub"},
       {"a Nero footer pointing past the file",
        {{"far.nrg",
          std::string(nero).replace(nero.size() - 8, 8, Big(1u << 30, 8))}},
-       "far.nrg"},
+       "far.nrg",
+       Problem::kNoImage},
       {"a Nero track longer than the image",
-       {{"long.nrg",
-         std::string(nero).replace(nero_data + 16, 8, Big(nero_data * 2, 8))}},
-       "long.nrg"},
-      {"a Nero image cut short", {{"cut.nrg", NeroImage(half, 3)}}, "cut.nrg"},
+       {{"long.nrg", std::string(nero).replace(footer + 8 + 32 + 8, 8,
+                                               Big(footer * 2, 8))}},
+       "long.nrg",
+       Problem::kNoImage},
+      {"a Nero image cut short",
+       {{"cut.nrg", NeroImage(half, 3)}},
+       "cut.nrg",
+       Problem::kCutShort},
   };
   for (const Case& c : cases) {
     Sandbox box;
     for (const auto& [name, bytes] : c.files) box.Put(name, bytes);
     std::unique_ptr<Volume> volume;
-    EXPECT_EQ(OpenImageVolume(box.Path(c.open).string(), &volume).code,
-              dosrt::kDriveNotReady)
+    ImageProblem problem;
+    EXPECT_EQ(
+        OpenImageVolume(box.Path(c.open).string(), &volume, &problem).code,
+        dosrt::kDriveNotReady)
         << c.what;
     EXPECT_EQ(volume, nullptr) << c.what;
+    EXPECT_EQ(problem.kind, c.want) << c.what;
+    EXPECT_EQ(problem.file, c.file) << c.what;
   }
 }
 
@@ -409,64 +467,6 @@ TEST_F(NotAnImageTest, AnIsoEndingAsANeroFooterIsStillAnIso) {
 }
 
 // --- Crafted images ----------------------------------------------------------
-
-// A directory record of the primary volume.
-std::string Record(const std::string& identifier, uint32_t extent,
-                   uint32_t size, bool directory) {
-  std::string record(33, '\0');
-  for (int i = 0; i < 4; ++i) {
-    record[2 + i] = static_cast<char>(extent >> (8 * i));
-    record[6 + 3 - i] = static_cast<char>(extent >> (8 * i));
-    record[10 + i] = static_cast<char>(size >> (8 * i));
-    record[14 + 3 - i] = static_cast<char>(size >> (8 * i));
-  }
-  record[25] = directory ? 2 : 0;
-  record[32] = static_cast<char>(identifier.size());
-  record += identifier;
-  if (record.size() % 2 != 0) record += '\0';
-  record[0] = static_cast<char>(record.size());
-  return record;
-}
-
-void PutLittle(std::string* bytes, size_t at, uint32_t value, int size) {
-  for (int i = 0; i < size; ++i) {
-    (*bytes)[at + i] = static_cast<char>(value >> (8 * i));
-  }
-}
-
-// A volume descriptor of `type` whose root directory's records are `size`
-// bytes at `extent`.
-std::string Descriptor(int type, uint32_t sectors, uint32_t extent,
-                       uint32_t size, uint16_t block = 2048) {
-  std::string sector(kSector, '\0');
-  sector[0] = static_cast<char>(type);
-  sector.replace(1, 5, "CD001");
-  sector[6] = 1;
-  PutLittle(&sector, 80, sectors, 4);
-  PutLittle(&sector, 128, block, 2);
-  sector.replace(156, 34, Record(std::string(1, '\0'), extent, size, true));
-  return sector;
-}
-
-// An image of `sectors` sectors: `descriptors` from sector 16, and each
-// sector of `at` (sector -> bytes) put in place.
-std::string Image(size_t sectors, const std::vector<std::string>& descriptors,
-                  const std::map<size_t, std::string>& at) {
-  std::string image(sectors * kSector, '\0');
-  for (size_t i = 0; i < descriptors.size(); ++i) {
-    image.replace((16 + i) * kSector, kSector, descriptors[i]);
-  }
-  for (const auto& [sector, bytes] : at) {
-    image.replace(sector * kSector, bytes.size(), bytes);
-  }
-  return image;
-}
-
-// The records "." and ".." that start every directory.
-std::string Dots(uint32_t extent) {
-  return Record(std::string(1, '\0'), extent, kSector, true) +
-         Record(std::string(1, '\1'), extent, kSector, true);
-}
 
 // What a volume shows of an image: "open N" when it cannot be opened, else
 // the root's listing (or "list N"), then for each file of it the outcome of
@@ -499,8 +499,7 @@ std::string Outcome(const std::string& image) {
     }
     VolumeFile file;
     status = volume->Open(root, entry, false, &file);
-    std::string bytes(static_cast<size_t>(std::max<int64_t>(entry.size, 0)),
-                      '\0');
+    std::string bytes(static_cast<size_t>(entry.size.value_or(0)), '\0');
     size_t got = 0;
     if (status.ok()) {
       status = volume->ReadAt(file, 0, bytes.data(), bytes.size(), &got);
@@ -514,8 +513,8 @@ std::string Outcome(const std::string& image) {
 }
 
 TEST(CraftedImageTest, RecordsAreCheckedAgainstTheImage) {
-  const std::string terminator = Descriptor(255, 0, 0, 0);
-  const std::string primary = Descriptor(1, 24, 20, kSector);
+  const std::string terminator = IsoDescriptor(255, 0, 0, 0);
+  const std::string primary = IsoDescriptor(1, 24, 20, kSector);
   // File data at sectors 22 and 23.
   const std::map<size_t, std::string> data = {{22, "twenty-two"},
                                               {23, "twenty-three"}};
@@ -528,89 +527,293 @@ TEST(CraftedImageTest, RecordsAreCheckedAgainstTheImage) {
     std::string image;
     std::string want;
   };
-  std::string padded_sector = Dots(20) + Record("A.DAT;1", 22, 10, false);
-  padded_sector += std::string(100, '\0') + Record("LOST.DAT;1", 23, 5, false);
+  std::string padded_sector = IsoDots(20) + IsoRecord("A.DAT;1", 22, 10, false);
+  padded_sector +=
+      std::string(100, '\0') + IsoRecord("LOST.DAT;1", 23, 5, false);
   // Records of 48 bytes from byte 68 on: the 42nd starts at 2036 and
   // would end past the sector.
-  std::string run_past = Dots(20);
+  std::string run_past = IsoDots(20);
   for (int i = 0; i < 42; ++i) {
     run_past +=
-        Record("FILLER" + std::to_string(10 + i) + ".DAT;1", 22, 1, false);
+        IsoRecord("FILLER" + std::to_string(10 + i) + ".DAT;1", 22, 1, false);
   }
   const Case cases[] = {
       {"a plain volume",
-       Image(24, {primary, terminator},
-             with({{20, Dots(20) + Record("A.DAT;1", 22, 10, false) +
-                            Record("B.DAT;1", 23, 12, false)}})),
+       IsoImage(24, {primary, terminator},
+                with({{20, IsoDots(20) + IsoRecord("A.DAT;1", 22, 10, false) +
+                               IsoRecord("B.DAT;1", 23, 12, false)}})),
        "A.DAT 10, B.DAT 12; A.DAT=twenty-two; B.DAT=twenty-three"},
       {"names as DOS showed them",
-       Image(24, {primary, terminator},
-             with({{20, Dots(20) + Record("README.;1", 22, 3, false) +
-                            Record("NOVERSION", 22, 3, false) +
-                            Record(";1", 22, 3, false) +
-                            Record(".;1", 22, 3, false) +
-                            Record("SUB", 21, kSector, true)},
-                   {21, Dots(21) + Record("IN.TXT;1", 23, 2, false)}})),
+       IsoImage(
+           24, {primary, terminator},
+           with({{20, IsoDots(20) + IsoRecord("README.;1", 22, 3, false) +
+                          IsoRecord("NOVERSION", 22, 3, false) +
+                          IsoRecord(";1", 22, 3, false) +
+                          IsoRecord(".;1", 22, 3, false) +
+                          IsoRecord("SUB", 21, kSector, true)},
+                 {21, IsoDots(21) + IsoRecord("IN.TXT;1", 23, 2, false)}})),
        "README 3, NOVERSION 3, SUB <DIR>; README=twe; NOVERSION=twe; SUB/ 1"},
       {"a name recorded twice: the first counts (a file over 4 GiB)",
-       Image(24, {primary, terminator},
-             with({{20, Dots(20) + Record("SAME.DAT;1", 22, 10, false) +
-                            Record("SAME.DAT;1", 23, 12, false)}})),
+       IsoImage(
+           24, {primary, terminator},
+           with({{20, IsoDots(20) + IsoRecord("SAME.DAT;1", 22, 10, false) +
+                          IsoRecord("SAME.DAT;1", 23, 12, false)}})),
        "SAME.DAT 10; SAME.DAT=twenty-two"},
+      // A root that no directory's records can be leaves no disc to read.
       {"a root that claims 4 GiB in a small image",
-       Image(24, {Descriptor(1, 24, 20, 0xFFFFFFFF), terminator}, {}),
-       "list 154"},
+       IsoImage(24, {IsoDescriptor(1, 24, 20, 0xFFFFFFFF), terminator}, {}),
+       "open 152"},
       {"a root beyond the image",
-       Image(24, {Descriptor(1, 24, 24, kSector), terminator}, {}), "list 154"},
+       IsoImage(24, {IsoDescriptor(1, 24, 24, kSector), terminator}, {}),
+       "open 152"},
+      {"a root at sector 0",
+       IsoImage(24, {IsoDescriptor(1, 24, 0, kSector), terminator}, {}),
+       "open 152"},
+      {"a root in the system area",
+       IsoImage(24, {IsoDescriptor(1, 24, 15, kSector), terminator}, {}),
+       "open 152"},
       {"a file and a directory beyond the image",
-       Image(24, {primary, terminator},
-             with({{20, Dots(20) + Record("FAR.DAT;1", 1000, 10, false) +
-                            Record("END.DAT;1", 23, 2049, false) +
-                            Record("FAR", 5000, kSector, true)}})),
+       IsoImage(
+           24, {primary, terminator},
+           with({{20, IsoDots(20) + IsoRecord("FAR.DAT;1", 1000, 10, false) +
+                          IsoRecord("END.DAT;1", 23, 2049, false) +
+                          IsoRecord("FAR", 5000, kSector, true)}})),
        "FAR.DAT 10, END.DAT 2049, FAR <DIR>; FAR.DAT:154; END.DAT:154; "
        "FAR/:154"},
       {"a record that runs past its sector",
-       Image(24, {Descriptor(1, 24, 20, 2 * kSector), terminator},
-             with({{20, run_past}})),
+       IsoImage(24, {IsoDescriptor(1, 24, 20, 2 * kSector), terminator},
+                with({{20, run_past}})),
        "list 154"},
       {"a record shorter than its name",
-       Image(24, {primary, terminator},
-             with({{20, Dots(20) + std::string("\x22\0", 2) +
-                            std::string(30, '\0') + "\x40" + "X"}})),
+       IsoImage(24, {primary, terminator},
+                with({{20, IsoDots(20) + std::string("\x22\0", 2) +
+                               std::string(30, '\0') + "\x40" + "X"}})),
        "list 154"},
       {"a zero length byte fills the rest of a sector",
-       Image(
-           24, {Descriptor(1, 24, 20, 2 * kSector), terminator},
-           with({{20, padded_sector}, {21, Record("C.DAT;1", 23, 6, false)}})),
+       IsoImage(24, {IsoDescriptor(1, 24, 20, 2 * kSector), terminator},
+                with({{20, padded_sector},
+                      {21, IsoRecord("C.DAT;1", 23, 6, false)}})),
        "A.DAT 10, C.DAT 6; A.DAT=twenty-two; C.DAT=twenty"},
       {"Joliet names are not used",
-       Image(
-           24, {primary, Descriptor(2, 24, 21, kSector), terminator},
-           with({{20, Dots(20) + Record("PRIMARY.TXT;1", 22, 3, false)},
-                 {21, Dots(21) + Record("joliet name.txt;1", 23, 3, false)}})),
+       IsoImage(
+           24, {primary, IsoDescriptor(2, 24, 21, kSector), terminator},
+           with({{20, IsoDots(20) + IsoRecord("PRIMARY.TXT;1", 22, 3, false)},
+                 {21, IsoDots(21) +
+                          IsoRecord("joliet name.txt;1", 23, 3, false)}})),
        "PRIMARY.TXT 3; PRIMARY.TXT=twe"},
       {"no primary volume before the terminator",
-       Image(24, {Descriptor(2, 24, 20, kSector), terminator, primary}, {}),
+       IsoImage(24, {IsoDescriptor(2, 24, 20, kSector), terminator, primary},
+                {}),
        "open 152"},
       {"sectors of 512 bytes",
-       Image(24, {Descriptor(1, 24, 20, kSector, 512), terminator}, {}),
+       IsoImage(24, {IsoDescriptor(1, 24, 20, kSector, 512), terminator}, {}),
        "open 152"},
       {"a volume larger than the image",
-       Image(24, {Descriptor(1, 25, 20, kSector), terminator}, {}), "open 152"},
+       IsoImage(24, {IsoDescriptor(1, 25, 20, kSector), terminator}, {}),
+       "open 152"},
       {"a volume no larger than its descriptors",
-       Image(24, {Descriptor(1, 16, 20, kSector), terminator}, {}), "open 152"},
+       IsoImage(24, {IsoDescriptor(1, 16, 20, kSector), terminator}, {}),
+       "open 152"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Outcome(c.image), c.want) << c.what;
   }
 }
 
+// Runs `work` in a child process and gives what it returns; a child that
+// dies (a stack overflow from recursion on the image's records) or runs
+// past 30 seconds (a walk without end) gives "killed by signal N", so that
+// such a volume fails the test rather than ending or hanging it.
+std::string InChild(const std::function<std::string()>& work) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return "no pipe";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(pipe_fds[0]);
+    alarm(30);
+    const std::string out = work();
+    size_t done = 0;
+    while (done < out.size()) {
+      const ssize_t n =
+          write(pipe_fds[1], out.data() + done, out.size() - done);
+      if (n <= 0) _exit(1);
+      done += static_cast<size_t>(n);
+    }
+    _exit(0);
+  }
+  close(pipe_fds[1]);
+  std::string out;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) {
+    out.append(buffer, static_cast<size_t>(n));
+  }
+  close(pipe_fds[0]);
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  if (WIFSIGNALED(wstatus)) {
+    return "killed by signal " + std::to_string(WTERMSIG(wstatus));
+  }
+  return out;
+}
+
+// What a walk of the disc shows: the root's names, then each directory
+// entered from its parent in turn (at most 20), "PATH/ N" with its number
+// of names or "PATH/:E" for the error of entering or listing it, and each
+// file's bytes ("NAME=bytes"); then each of `by_path` listed as a
+// directory known by its path alone ("by path PATH/ N" or ":E").
+std::string Walk(const std::string& image,
+                 const std::vector<std::string>& by_path) {
+  Sandbox box;
+  const fs::path path = box.Put("crafted.iso", image);
+  return InChild([&] {
+    std::unique_ptr<Volume> volume;
+    IoStatus status = OpenImageVolume(path.string(), &volume);
+    if (!status.ok()) return "open " + std::to_string(status.code);
+    Directory root;
+    volume->Root(&root);
+    std::vector<VolumeEntry> entries;
+    status = volume->List(root, &entries);
+    if (!status.ok()) return "list " + std::to_string(status.code);
+    std::vector<std::string> shown;
+    for (const VolumeEntry& entry : entries) shown.push_back(Show(entry));
+    std::string out;
+    for (const std::string& name : shown)
+      out += (out.empty() ? "" : ", ") + name;
+    std::vector<Directory> pending = {root};
+    for (size_t at = 0; at < pending.size() && at < 20; ++at) {
+      const Directory dir = pending[at];
+      if (!volume->List(dir, &entries).ok()) continue;
+      for (const VolumeEntry& entry : entries) {
+        const std::string name =
+            (dir.path.empty() ? "" : dir.path + "/") + entry.name;
+        if (entry.kind != Kind::kDirectory) {
+          VolumeFile file;
+          std::string bytes(static_cast<size_t>(entry.size.value_or(0)), '\0');
+          size_t got = 0;
+          status = volume->Open(dir, entry, false, &file);
+          if (status.ok()) {
+            status = volume->ReadAt(file, 0, bytes.data(), bytes.size(), &got);
+            volume->Close(&file);
+          }
+          out += "; " + name +
+                 (status.ok() ? "=" + bytes.substr(0, got)
+                              : ":" + std::to_string(status.code));
+          continue;
+        }
+        Directory child;
+        std::vector<VolumeEntry> inner;
+        status = volume->Child(dir, entry, &child);
+        if (status.ok()) status = volume->List(child, &inner);
+        out += "; " + name +
+               (status.ok() ? "/ " + std::to_string(inner.size())
+                            : "/:" + std::to_string(status.code));
+        if (status.ok()) pending.push_back(child);
+      }
+    }
+    for (const std::string& known : by_path) {
+      Directory dir;
+      dir.path = known;
+      status = volume->List(dir, &entries);
+      out += "; by path " + known +
+             (status.ok() ? "/ " + std::to_string(entries.size())
+                          : "/:" + std::to_string(status.code));
+    }
+    return out;
+  });
+}
+
+// A directory whose records lie in the first 16 sectors (extent 0 among
+// them) or are those of itself or of a directory above it is a data error
+// when it is entered or listed, by its parent or by its path; its parent
+// lists as ever, and an empty file may have extent 0.
+TEST(CraftedImageTest, DirectoriesThatCannotBeAreDataErrors) {
+  const std::string terminator = IsoDescriptor(255, 0, 0, 0);
+  const std::string primary = IsoDescriptor(1, 26, 20, kSector);
+  const std::string file = IsoRecord("F.TXT;1", 25, 4, false);
+  auto image = [&](std::map<size_t, std::string> sectors) {
+    sectors[25] = "data";
+    return IsoImage(26, {primary, terminator}, sectors);
+  };
+  struct Case {
+    const char* what;
+    std::string image;
+    std::vector<std::string> by_path;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"a subdirectory of extent 0, and an empty file of extent 0",
+       image({{20, IsoDots(20) + IsoRecord("SUB", 0, kSector, true) +
+                       IsoRecord("EMPTY.DAT;1", 0, 0, false) + file}}),
+       {"SUB", "SUB/INNER"},
+       "SUB <DIR>, EMPTY.DAT 0, F.TXT 4; SUB/:154; EMPTY.DAT=; F.TXT=data; "
+       "by path SUB/:154; by path SUB/INNER/:154"},
+      {"a subdirectory in the system area",
+       image({{20, IsoDots(20) + IsoRecord("SUB", 15, kSector, true) + file}}),
+       {"SUB"},
+       "SUB <DIR>, F.TXT 4; SUB/:154; F.TXT=data; by path SUB/:154"},
+      {"a subdirectory that is its own directory",
+       image({{20, IsoDots(20) + IsoRecord("SELF", 20, kSector, true) + file}}),
+       {"SELF", "SELF/SELF"},
+       "SELF <DIR>, F.TXT 4; SELF/:154; F.TXT=data; by path SELF/:154; "
+       "by path SELF/SELF/:154"},
+      {"a subdirectory that is its parent",
+       image({{20, IsoDots(20) + IsoRecord("A", 21, kSector, true)},
+              {21, IsoDots(21) + IsoRecord("UP", 20, kSector, true) + file}}),
+       {"A", "A/UP"},
+       "A <DIR>; A/ 2; A/UP/:154; A/F.TXT=data; by path A/ 2; "
+       "by path A/UP/:154"},
+      {"a subdirectory that is a directory further up",
+       image({{20, IsoDots(20) + IsoRecord("A", 21, kSector, true)},
+              {21, IsoDots(21) + IsoRecord("B", 22, kSector, true)},
+              {22, IsoDots(22) + IsoRecord("C", 23, kSector, true)},
+              {23, IsoDots(23) + IsoRecord("BACK", 21, kSector, true) + file}}),
+       {"A/B/C/BACK"},
+       "A <DIR>; A/ 1; A/B/ 1; A/B/C/ 2; A/B/C/BACK/:154; A/B/C/F.TXT=data; "
+       "by path A/B/C/BACK/:154"},
+      {"two names of one directory are no loop",
+       image({{20, IsoDots(20) + IsoRecord("ONE", 21, kSector, true) +
+                       IsoRecord("TWO", 21, kSector, true)},
+              {21, IsoDots(21) + file}}),
+       {"TWO"},
+       "ONE <DIR>, TWO <DIR>; ONE/ 1; TWO/ 1; ONE/F.TXT=data; TWO/F.TXT=data; "
+       "by path TWO/ 1"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Walk(c.image, c.by_path), c.want) << c.what;
+  }
+}
+
+// A chain of directories each below the last is read to kMaxDiscDepth
+// levels, and no deeper.
+TEST(CraftedImageTest, DirectoriesDeeperThanTheBoundAreDataErrors) {
+  const size_t depth = kMaxDiscDepth + 1;
+  std::map<size_t, std::string> sectors;
+  for (size_t i = 0; i <= depth; ++i) {
+    const uint32_t at = static_cast<uint32_t>(20 + i);
+    sectors[at] =
+        IsoDots(at) + (i < depth ? IsoRecord("D", at + 1, kSector, true)
+                                 : IsoRecord("END.TXT;1", 20, 0, false));
+  }
+  const std::string image = IsoImage(
+      20 + depth + 1,
+      {IsoDescriptor(1, static_cast<uint32_t>(20 + depth + 1), 20, kSector),
+       IsoDescriptor(255, 0, 0, 0)},
+      sectors);
+  std::string deepest = "D";
+  for (int i = 1; i < kMaxDiscDepth; ++i) deepest += "/D";
+  const std::string out = Walk(image, {deepest, deepest + "/D"});
+  EXPECT_NE(out.find("; by path " + deepest + "/ 1; "), std::string::npos)
+      << out.substr(0, 200);
+  EXPECT_EQ(out.substr(out.size() - 9), "/D/D/:154") << out.substr(0, 200);
+}
+
 TEST(CraftedImageTest, DescriptorsAreLookedAtUpToABound) {
   // Boot records without end: a primary volume after the 64th is not looked
   // for.
   std::string descriptors;
-  for (int i = 0; i < 63; ++i) descriptors += Descriptor(0, 0, 0, 0);
-  descriptors += Descriptor(1, 200, 100, kSector);
+  for (int i = 0; i < 63; ++i) descriptors += IsoDescriptor(0, 0, 0, 0);
+  descriptors += IsoDescriptor(1, 200, 100, kSector);
   dosrt::iso9660::PrimaryVolume primary;
   ASSERT_EQ(FindPrimaryVolume(
                 std::span<const uint8_t>(
@@ -621,7 +824,7 @@ TEST(CraftedImageTest, DescriptorsAreLookedAtUpToABound) {
             0);
   EXPECT_EQ(primary.sectors, 200);
   EXPECT_EQ(primary.root_extent, 100u);
-  descriptors.insert(0, Descriptor(0, 0, 0, 0));
+  descriptors.insert(0, IsoDescriptor(0, 0, 0, 0));
   EXPECT_EQ(FindPrimaryVolume(
                 std::span<const uint8_t>(
                     reinterpret_cast<const uint8_t*>(descriptors.data()),

@@ -80,8 +80,12 @@ summary=$(head -n 1 <<<"$description")
   fail "the short description is empty or too long: '$summary'"
 (($(wc -l <<<"$description") > 3)) || fail "no long description"
 depends=$(field Depends)
-for library in libc6 libstdc++6 libiso9660- libcdio; do
+for library in libc6 libstdc++6; do
   [[ $depends == *"$library"* ]] || fail "Depends names no $library: '$depends'"
+done
+# Disc images are read by the tools' own code: no disc library is needed.
+for library in libiso9660 libcdio; do
+  [[ $depends != *"$library"* ]] || fail "Depends names $library: '$depends'"
 done
 [[ $depends =~ \(\>=\ [0-9] ]] || fail "Depends has no versions: '$depends'"
 
