@@ -5,15 +5,15 @@
 // refuses to run when the current directory's "fboards.dat" is the very file
 // it reads, however that file is reached, since creating it would empty it.
 
-#include "common/arguments.h"
-#include "common/board_lock.h"
-#include "common/board_record.h"
-#include "common/console.h"
-#include "common/host.h"
-#include "common/record_file.h"
-#include "common/run.h"
-#include "common/short_string.h"
-#include "common/text_helpers.h"
+#include "runtime/arguments.h"
+#include "board/board_lock.h"
+#include "board/board_record.h"
+#include "runtime/console.h"
+#include "host/host.h"
+#include "runtime/record_file.h"
+#include "runtime/run.h"
+#include "text/short_string.h"
+#include "text/text_helpers.h"
 
 using dosrt::AddBackslash;
 using dosrt::AreaName;
@@ -74,8 +74,8 @@ ShortString drop_drive;  // the drive argument in upper case
 }  // namespace
 
 int main(int argc, char** argv) {
-  StartRun(argc, argv);
-  if (VersionAsked()) ShowVersion("areadrop");
+  StartRun(argc, argv, {DOSTOOLS_PROGRAM_NAME, DOSTOOLS_PROGRAM_MODULE});
+  if (VersionAsked()) ShowVersion();
   ClearScreen();
   if (ParamCount() < 2 || HelpAsked()) ShowUsage();
   board_dir = AddBackslash(ParamStr(1));

@@ -12,17 +12,17 @@
 #include <vector>
 
 #include "areajoin/list_numbers.h"
-#include "common/arguments.h"
-#include "common/board_lock.h"
-#include "common/board_record.h"
-#include "common/console.h"
-#include "common/dos_names.h"
-#include "common/host.h"
-#include "common/record_file.h"
-#include "common/run.h"
-#include "common/short_string.h"
-#include "common/text_file.h"
-#include "common/text_helpers.h"
+#include "runtime/arguments.h"
+#include "board/board_lock.h"
+#include "board/board_record.h"
+#include "runtime/console.h"
+#include "text/dos_names.h"
+#include "host/host.h"
+#include "runtime/record_file.h"
+#include "runtime/run.h"
+#include "text/short_string.h"
+#include "runtime/text_file.h"
+#include "text/text_helpers.h"
 
 using dosrt::AddBackslash;
 using dosrt::AreaName;
@@ -171,8 +171,8 @@ void Tell(RecordFile* target, const ShortString& text, bool failed) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  StartRun(argc, argv);
-  if (VersionAsked()) ShowVersion("areajoin");
+  StartRun(argc, argv, {DOSTOOLS_PROGRAM_NAME, DOSTOOLS_PROGRAM_MODULE});
+  if (VersionAsked()) ShowVersion();
   ClearScreen();
   if (ParamCount() < 1 || HelpAsked()) ShowUsage();
   area_counter = 1;

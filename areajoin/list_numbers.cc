@@ -1,6 +1,6 @@
 #include "areajoin/list_numbers.h"
 
-#include "common/short_string.h"
+#include "text/short_string.h"
 
 namespace areajoin {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/short_string.h"
+#include "text/short_string.h"
 
 namespace areajoin {
 

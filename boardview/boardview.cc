@@ -27,7 +27,7 @@
 #include "boardview/one_file.h"
 #include "boardview/orphans.h"
 #include "boardview/output.h"
-#include "common/version.h"
+#include "text/version.h"
 
 namespace dosrt {
 namespace {

@@ -10,10 +10,10 @@
 
 #include "boardview/output.h"
 #include "boardview/records.h"
-#include "common/board_record.h"
-#include "common/listing_record.h"
-#include "common/screen.h"
-#include "common/short_string.h"
+#include "board/board_record.h"
+#include "board/listing_record.h"
+#include "runtime/screen.h"
+#include "text/short_string.h"
 
 namespace dosrt {
 namespace {

@@ -12,10 +12,10 @@
 
 #include "boardview/output.h"
 #include "boardview/records.h"
-#include "common/board_record.h"
-#include "common/dos_names.h"
-#include "common/host.h"
-#include "common/io_status.h"
+#include "board/board_record.h"
+#include "text/dos_names.h"
+#include "host/host.h"
+#include "text/io_status.h"
 
 namespace dosrt {
 namespace {

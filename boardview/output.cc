@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/screen.h"
+#include "runtime/screen.h"
 
 namespace dosrt {
 namespace {

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/drives.h"
-#include "common/io_status.h"
-#include "common/short_string.h"
-#include "common/text_helpers.h"
+#include "host/drives.h"
+#include "text/io_status.h"
+#include "text/short_string.h"
+#include "text/text_helpers.h"
 
 namespace dosrt {
 namespace {

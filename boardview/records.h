@@ -16,9 +16,9 @@
 #include <utility>
 
 #include "boardview/output.h"
-#include "common/board_record.h"
-#include "common/host.h"
-#include "common/listing_record.h"
+#include "board/board_record.h"
+#include "host/host.h"
+#include "board/listing_record.h"
 
 namespace dosrt {
 

@@ -18,17 +18,17 @@
 #include <unordered_set>
 #include <vector>
 
-#include "common/arguments.h"
-#include "common/board_lock.h"
-#include "common/board_record.h"
-#include "common/console.h"
-#include "common/dos_names.h"
-#include "common/drive_line.h"
-#include "common/host.h"
-#include "common/record_file.h"
-#include "common/run.h"
-#include "common/short_string.h"
-#include "common/text_helpers.h"
+#include "runtime/arguments.h"
+#include "board/board_lock.h"
+#include "board/board_record.h"
+#include "runtime/console.h"
+#include "text/dos_names.h"
+#include "host/drive_line.h"
+#include "host/host.h"
+#include "runtime/record_file.h"
+#include "runtime/run.h"
+#include "text/short_string.h"
+#include "text/text_helpers.h"
 
 namespace host = dosrt::host;
 using dosrt::AddBackslash;
@@ -253,9 +253,9 @@ void TakeArguments() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  StartRun(argc, argv);
+  StartRun(argc, argv, {DOSTOOLS_PROGRAM_NAME, DOSTOOLS_PROGRAM_MODULE});
   dosrt::ReportOnScreen();
-  if (VersionAsked()) ShowVersion("discareas");
+  if (VersionAsked()) ShowVersion();
   ClearScreen();
   if (HelpAsked()) ShowUsage();
   TakeArguments();

@@ -8,19 +8,19 @@
 #include <string>
 #include <unordered_set>
 
-#include "common/arguments.h"
-#include "common/board_lock.h"
-#include "common/board_record.h"
-#include "common/calendar.h"
-#include "common/console.h"
-#include "common/drive_line.h"
-#include "common/host.h"
-#include "common/listing_record.h"
-#include "common/record_file.h"
-#include "common/run.h"
-#include "common/short_string.h"
-#include "common/text_file.h"
-#include "common/text_helpers.h"
+#include "runtime/arguments.h"
+#include "board/board_lock.h"
+#include "board/board_record.h"
+#include "board/calendar.h"
+#include "runtime/console.h"
+#include "host/drive_line.h"
+#include "host/host.h"
+#include "board/listing_record.h"
+#include "runtime/record_file.h"
+#include "runtime/run.h"
+#include "text/short_string.h"
+#include "runtime/text_file.h"
+#include "text/text_helpers.h"
 #include "discfeed/list_line.h"
 
 using discfeed::DescriptionColumn;
@@ -264,8 +264,8 @@ void ShowTotals() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  StartRun(argc, argv);
-  if (VersionAsked()) ShowVersion("discfeed");
+  StartRun(argc, argv, {DOSTOOLS_PROGRAM_NAME, DOSTOOLS_PROGRAM_MODULE});
+  if (VersionAsked()) ShowVersion();
   ClearScreen();
   if (ParamCount() < 6 || HelpAsked()) ShowUsage();
   list_file_name = ParamStr(1);

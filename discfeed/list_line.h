@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "common/short_string.h"
+#include "text/short_string.h"
 
 namespace discfeed {
 

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "common/image_volume.h"
-#include "common/iso9660_records.h"
+#include "host/image_volume.h"
+#include "host/iso9660_records.h"
 #include "fuzz/fuzz_check.h"
 
 namespace dosrt {

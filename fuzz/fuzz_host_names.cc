@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "common/host.h"
-#include "common/short_string.h"
+#include "host/host.h"
+#include "text/short_string.h"
 #include "fuzz/fuzz_check.h"
 
 namespace dosrt {

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "common/board_record.h"
-#include "common/listing_record.h"
-#include "common/record_fields.h"
-#include "common/record_file.h"
+#include "board/board_record.h"
+#include "board/listing_record.h"
+#include "text/record_fields.h"
+#include "runtime/record_file.h"
 #include "fuzz/fuzz_check.h"
 
 namespace dosrt {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "common/text_file.h"
+#include "runtime/text_file.h"
 #include "fuzz/fuzz_check.h"
 
 namespace dosrt {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/short_string.h"
+#include "text/short_string.h"
 #include "discfeed/list_line.h"
 #include "fuzz/fuzz_check.h"
 

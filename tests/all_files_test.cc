@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/listing_record.h"
+#include "board/listing_record.h"
 #include "tests/tool_runner.h"
 
 namespace dosrt {

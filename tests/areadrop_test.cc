@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/io_status.h"
+#include "text/io_status.h"
 #include "tests/tool_runner.h"
 
 namespace dosrt {

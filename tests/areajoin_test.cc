@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "common/io_status.h"
+#include "text/io_status.h"
 #include "tests/tool_runner.h"
 
 namespace dosrt {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "common/dos_names.h"
-#include "common/listing_record.h"
+#include "text/dos_names.h"
+#include "board/listing_record.h"
 #include "tests/tool_runner.h"
 
 namespace dosrt {

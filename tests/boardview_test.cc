@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "common/listing_record.h"
-#include "common/version.h"
+#include "board/listing_record.h"
+#include "text/version.h"
 #include "tests/tool_runner.h"
 
 namespace dosrt {

@@ -1,6 +1,6 @@
 // The calendar: leap years, month offsets, day numbers since 1985, the date
 // text, and the run date's day number as listing entries store it.
-#include "common/calendar.h"
+#include "board/calendar.h"
 
 #include <gtest/gtest.h>
 

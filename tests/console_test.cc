@@ -1,7 +1,7 @@
 // The glyphs a terminal shows for the bytes of code page 437.
 #include <gtest/gtest.h>
 
-#include "common/screen.h"
+#include "runtime/screen.h"
 
 namespace dosrt {
 

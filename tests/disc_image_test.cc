@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "common/drives.h"
-#include "common/host.h"
+#include "host/drives.h"
+#include "host/host.h"
 #include "tests/cd_images.h"
 #include "tests/tool_runner.h"
 

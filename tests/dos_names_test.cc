@@ -1,7 +1,7 @@
 // The name rules on bytes alone: upper case with the code page 437 letters,
 // the 8.3 keys of directory entries and of looked-up names, wildcard keys
 // and the order among several entries one name finds.
-#include "common/dos_names.h"
+#include "text/dos_names.h"
 
 #include <gtest/gtest.h>
 

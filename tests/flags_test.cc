@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/version.h"
+#include "text/version.h"
 #include "tests/tool_runner.h"
 
 namespace dosrt {

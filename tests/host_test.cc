@@ -1,7 +1,7 @@
 // The host layer on scratch directories: drive mapping, name matching by
 // case and by 8.3 rules, wildcards, '..' at a drive's root, and the error
 // numbers.
-#include "common/host.h"
+#include "host/host.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,8 +13,8 @@
 #include <set>
 #include <string>
 
-#include "common/dos_names.h"
-#include "common/host_volume.h"
+#include "text/dos_names.h"
+#include "host/host_volume.h"
 #include "tests/tool_runner.h"
 
 namespace dosrt {

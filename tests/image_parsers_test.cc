@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "common/cue_sheet.h"
-#include "common/nero_footer.h"
+#include "host/cue_sheet.h"
+#include "host/nero_footer.h"
 
 namespace dosrt {
 

@@ -3,10 +3,13 @@
 # programs and their pages in place, each page renders without a warning
 # and has the sections a sysop looks for, and the uninstall takes away every
 # file the install put there.
-# Usage: install_test.sh CMAKE BUILD_DIR SOURCE_DIR
+# Usage: install_test.sh CMAKE BUILD_DIR SOURCE_DIR "PROGRAMS" "REPORTING"
+# (the project's programs, and those of them that make runtime error
+# reports, separated by semicolons or blanks)
 set -euo pipefail
 cmake=$1 build=$2 source=$3
-programs=(areajoin discfeed areadrop boardview discareas)
+read -r -a programs <<<"${4//;/ }"
+read -r -a reporting <<<"${5//;/ }"
 
 for needed in man groff lexgrog; do
   if ! command -v "$needed" >/dev/null; then
@@ -53,7 +56,7 @@ for p in "${programs[@]}"; do
 done
 
 # Every number of the runtime error report is told on each tool's page.
-for p in areajoin discfeed areadrop; do
+for p in "${reporting[@]}"; do
   for error in 2 3 4 5 100 101 103 104 150 152 154 162; do
     grep -qE "^       $error( |\$)" "$scratch/$p.txt" ||
       fail "$p.1 does not tell error $error"

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # The Debian package: CPack packs this build tree into a scratch directory;
-# the package holds the five programs in /usr/bin, stripped and without a
+# the package holds the programs in /usr/bin, stripped and without a
 # run path, their pages gzipped in /usr/share/man/man1 and the README, the
 # changelog and the copyright in /usr/share/doc/<package>; its control
 # fields carry the project's version and the dependencies dpkg-shlibdeps
 # worked out; unpacked with dpkg -x, each program tells its version; and
 # lintian, when installed, finds no error in it.
-# Usage: package_test.sh CPACK BUILD_DIR SOURCE_DIR VERSION
+# Usage: package_test.sh CPACK BUILD_DIR SOURCE_DIR VERSION "PROGRAMS"
+# (the project's programs, separated by semicolons or blanks)
 set -euo pipefail
 cpack=$1 build=$2 source=$3 version=$4
+read -r -a programs <<<"${5//;/ }"
 package=bbs-cdrom-tools
-programs=(areajoin discfeed areadrop boardview discareas)
 doc=usr/share/doc/$package
 
 for needed in "$cpack" dpkg dpkg-deb dpkg-shlibdeps dpkg-parsechangelog file \

@@ -1,6 +1,6 @@
 // Record files on small fixture files: positions, the end test, a trailing
 // piece, and writes that cannot all go out.
-#include "common/record_file.h"
+#include "runtime/record_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -8,10 +8,10 @@
 #include <csignal>
 #include <string>
 
-#include "common/board_record.h"
-#include "common/host.h"
-#include "common/record_fields.h"
-#include "common/screen.h"
+#include "board/board_record.h"
+#include "host/host.h"
+#include "text/record_fields.h"
+#include "runtime/screen.h"
 #include "tests/tool_runner.h"
 
 namespace dosrt {

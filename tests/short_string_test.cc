@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "common/arguments.h"
-#include "common/short_string.h"
-#include "common/text_helpers.h"
+#include "runtime/arguments.h"
+#include "text/short_string.h"
+#include "text/text_helpers.h"
 
 namespace dosrt {
 

@@ -1,5 +1,5 @@
 // The text reader on small files: line ends, the 255-byte cut, Ctrl-Z.
-#include "common/text_file.h"
+#include "runtime/text_file.h"
 
 #include <gtest/gtest.h>
 

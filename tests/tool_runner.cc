@@ -12,7 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "common/host.h"
+#include "host/host.h"
 
 namespace dosrt {
 

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "common/board_record.h"
-#include "common/host.h"
+#include "board/board_record.h"
+#include "host/host.h"
 
 namespace dosrt {
 

@@ -1,7 +1,0 @@
-#include "common/version.h"
-
-namespace dosrt {
-
-const char* ToolsVersion() { return DOSTOOLS_VERSION; }
-
-}  // namespace dosrt

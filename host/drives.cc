@@ -1,0 +1,237 @@
+#include "host/drives.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "text/dos_names.h"
+#include "host/emulator_config.h"
+#include "host/fault_seam.h"
+#include "host/host_volume.h"
+#include "host/image_volume.h"
+#include "text/short_string.h"
+
+namespace dosrt {
+namespace {
+
+// What a host path that a drive stands on was found to be, once a run.
+struct Mapped {
+  bool there = false;              // something is at the path
+  std::unique_ptr<Volume> volume;  // null when it is not ready
+  ImageProblem problem;            // why an image file is not ready
+};
+
+// The run's volumes are never destroyed: files still open at the end
+// close through them, whatever order the program's objects go in. Each is
+// made once by the host path it stands on, so that two letters mapped to
+// one image share its volume.
+auto& mapped = *new std::map<std::string, Mapped>;
+
+Mapped& MappedAt(const std::string& path) {
+  auto hit = mapped.find(path);
+  if (hit != mapped.end()) return hit->second;
+  Mapped& found = mapped[path];
+  struct stat st;
+  found.there = stat(path.c_str(), &st) == 0;
+  if (found.there && S_ISDIR(st.st_mode)) {
+    found.volume = std::make_unique<HostVolume>(path);
+  } else if (found.there) {
+    OpenImageVolume(path, &found.volume, &found.problem);
+  }
+  return found;
+}
+
+// The host as the emulator finds it when a line of its configuration
+// runs.
+class EmulatorHost : public MountHost {
+ public:
+  bool IsDirectory(const std::string& path) override {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+  bool IsFile(const std::string& path) override {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  }
+  // The emulator mounts an image known by its sheet or its descriptors,
+  // and finds only later that it is cut short or its root is damaged.
+  bool IsCdImage(const std::string& path) override {
+    const Mapped& image = MappedAt(path);
+    return image.volume != nullptr ||
+           image.problem.kind == ImageProblem::Kind::kCutShort ||
+           image.problem.kind == ImageProblem::Kind::kDamaged;
+  }
+};
+
+// The drives of the configuration file DOSDRIVE_CONF names, read once.
+struct Configuration {
+  bool read = false;
+  std::string path;  // DOSDRIVE_CONF as set
+  std::map<char, MountedDrive> drives;
+  std::string problem;
+};
+Configuration configuration;
+
+// A configuration file larger than this is no emulator's.
+constexpr size_t kMaxConfiguration = 16 * 1024 * 1024;
+
+// The configuration file's bytes; false, with the line that says why in
+// `configuration.problem`, when they cannot be read.
+bool ReadConfigurationFile(std::string* text) {
+  const std::string& path = configuration.path;
+  IoStatus status;
+  for (Operation op : {Operation::kOpen, Operation::kRead}) {
+    const Fault fault = EnterOperation(op, path);
+    if (fault != Fault::kNone && status.ok()) status = {FaultError(fault)};
+  }
+  if (status.ok()) status = ReadHostFile(path, kMaxConfiguration, text);
+  std::string meaning;
+  if (!status.ok()) {
+    meaning = ErrorMeaning(status.code);
+  } else if (text->size() > kMaxConfiguration) {
+    meaning = "larger than 16 MiB";
+  } else {
+    return true;
+  }
+  configuration.problem = "Cannot read DOSDRIVE_CONF " + path + ": " + meaning +
+                          "; only the DOSDRIVE_ variables count.";
+  return false;
+}
+
+const Configuration& ReadConfiguration() {
+  if (configuration.read) return configuration;
+  configuration.read = true;
+  const char* path = std::getenv("DOSDRIVE_CONF");
+  if (path == nullptr || *path == '\0') return configuration;
+  configuration.path = path;
+  std::string text;
+  if (!ReadConfigurationFile(&text)) return configuration;
+  const std::string& file = configuration.path;
+  const size_t slash = file.rfind('/');
+  const std::string dir =
+      slash == std::string::npos ? "" : file.substr(0, slash + 1);
+  const char* home = std::getenv("HOME");
+  EmulatorHost host;
+  configuration.drives =
+      ParseEmulatorDrives(text, dir, home == nullptr ? "" : home, host);
+  return configuration;
+}
+
+// One drive as the run found it at its first use.
+struct Drive {
+  bool looked = false;
+  std::string mapping;
+  // The configuration file's line that mounts it; none for a variable's.
+  std::optional<MountedDrive> mounted;
+  DriveState state = DriveState::kUnmapped;
+  Volume* volume = nullptr;
+};
+Drive drives[26];
+
+Drive& DriveOf(char letter) {
+  const auto upper = static_cast<char>(UpCase(static_cast<uint8_t>(letter)));
+  Drive& drive = drives[upper - 'A'];
+  if (drive.looked) return drive;
+  drive.looked = true;
+  const std::string variable = std::string("DOSDRIVE_") + upper;
+  const char* value = std::getenv(variable.c_str());
+  if (value != nullptr && *value != '\0') {
+    drive.mapping = value;
+  } else {
+    const Configuration& mounted = ReadConfiguration();
+    auto it = mounted.drives.find(upper);
+    if (it == mounted.drives.end()) return drive;
+    drive.mapping = it->second.path;
+    drive.mounted = it->second;
+  }
+  drive.volume = MappedAt(drive.mapping).volume.get();
+  drive.state =
+      drive.volume != nullptr ? DriveState::kReady : DriveState::kNotReady;
+  return drive;
+}
+
+// What is wrong with an image file, as the not-ready line says it.
+std::string ImageReason(const ImageProblem& problem) {
+  switch (problem.kind) {
+    case ImageProblem::Kind::kNone:
+      return {};
+    case ImageProblem::Kind::kNoImage:
+      return ", which is no CD image";
+    case ImageProblem::Kind::kMissingFile:
+      return ", whose FILE \"" + problem.file + "\" is not there";
+    case ImageProblem::Kind::kCutShort:
+      return ", which is cut short";
+    case ImageProblem::Kind::kDamaged:
+      return ", whose root directory is damaged";
+  }
+  return {};
+}
+
+}  // namespace
+
+DriveState StateOfDrive(char letter) {
+  if (!IsDriveLetter(letter)) return DriveState::kUnmapped;
+  return DriveOf(letter).state;
+}
+
+std::string DriveMapping(char letter) {
+  if (!IsDriveLetter(letter)) return {};
+  return DriveOf(letter).mapping;
+}
+
+std::string DriveNotReadyReason(char letter) {
+  if (!IsDriveLetter(letter)) return {};
+  const Drive& drive = DriveOf(letter);
+  if (drive.state != DriveState::kNotReady) return {};
+  std::string reason;
+  if (drive.mounted) {
+    reason = configuration.path + " line " +
+             std::to_string(drive.mounted->line) + " mounts " +
+             drive.mounted->written;
+  } else {
+    reason = std::string("DOSDRIVE_") +
+             static_cast<char>(UpCase(static_cast<uint8_t>(letter))) +
+             " names " + drive.mapping;
+  }
+  const Mapped& found = MappedAt(drive.mapping);
+  if (found.there) reason += ImageReason(found.problem);
+  return reason;
+}
+
+IoStatus DriveVolume(char letter, Volume** volume) {
+  if (!IsDriveLetter(letter)) return {kPathNotFound};
+  const Drive& drive = DriveOf(letter);
+  switch (drive.state) {
+    case DriveState::kUnmapped:
+      return {kPathNotFound};
+    case DriveState::kNotReady:
+      return {kDriveNotReady};
+    case DriveState::kReady:
+      break;
+  }
+  *volume = drive.volume;
+  return {};
+}
+
+std::string DriveConfigurationProblem() { return ReadConfiguration().problem; }
+
+Volume& HostRootVolume() {
+  static auto* root = new HostVolume("/");
+  return *root;
+}
+
+Volume& CurrentDirectoryVolume() {
+  static auto* current = new HostVolume(".");
+  return *current;
+}
+
+void ForgetDrives() {
+  for (Drive& drive : drives) drive = Drive{};
+  mapped.clear();
+  configuration = Configuration{};
+}
+
+}  // namespace dosrt

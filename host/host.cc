@@ -1,0 +1,719 @@
+#include "host/host.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <unordered_map>
+
+#include "host/directory_index.h"
+#include "text/dos_names.h"
+#include "host/drives.h"
+#include "host/fault_seam.h"
+#include "host/host_volume.h"
+
+namespace dosrt::host {
+namespace {
+
+// How many directories' indexes stay in memory; the least recently used
+// goes first. A run works through its areas' directories one after another
+// and comes back to the data directory each time.
+constexpr size_t kDirectoriesKept = 32;
+
+// A DOS name taken apart: the directory it lies in and its last part as
+// spelt (none when the name is the directory itself).
+struct Resolved {
+  Place place;
+  bool has_last = false;
+  std::string last;
+};
+
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view name) const {
+    return std::hash<std::string_view>{}(name);
+  }
+};
+
+// The run's state is never destroyed: files still open at the end close
+// through it, whatever order the program's objects go in.
+DirectoryCache& cache = *new DirectoryCache(kDirectoriesKept);
+// The directory that each directory part of a name on a drive or a host
+// path (the name up to its last separator) was found to be. Tools create
+// files, never directories, so what was found stays true for the run.
+auto& places =
+    *new std::unordered_map<std::string, Place, NameHash, std::equal_to<>>;
+
+IoStatus Injected(Fault fault) { return {FaultError(fault)}; }
+
+// The directory that `part` of `parent` names: the exact spelling first
+// while the parent's names are not read, else the first of the entries the
+// part may stand for that is a directory.
+IoStatus FindDirectory(const Place& parent, std::string_view part,
+                       Place* child) {
+  child->volume = parent.volume;
+  Volume& volume = *parent.volume;
+  const DirectoryIndex* index = cache.Peek(parent.dir);
+  if (index == nullptr) {
+    IoStatus status =
+        volume.Child(parent.dir, VolumeEntry(std::string(part)), &child->dir);
+    if (!status.absent()) return status;
+    status = cache.Get(volume, parent.dir, &index);
+    if (!status.ok()) return status;
+  }
+  IoStatus failure{kPathNotFound};
+  int64_t at = index->Find(part, [&](uint32_t candidate) {
+    IoStatus status =
+        volume.Child(parent.dir, index->entry(candidate), &child->dir);
+    if (!status.ok() && !status.absent()) failure = status;
+    return status.ok();
+  });
+  return at >= 0 ? IoStatus{} : failure;
+}
+
+// True for a name that a command line may give as a host path: one with
+// neither a drive nor a leading '\\'.
+bool IsHostPath(std::string_view name) {
+  return !(name.size() >= 2 && IsDriveLetter(name[0]) && name[1] == ':') &&
+         !(!name.empty() && name[0] == '\\');
+}
+
+IoStatus RootOf(std::string_view name, Place* root, bool* on_drive,
+                std::string_view* rest) {
+  *rest = name;
+  *on_drive = false;
+  char letter = 0;
+  if (name.size() >= 2 && IsDriveLetter(name[0]) && name[1] == ':') {
+    letter = name[0];
+    rest->remove_prefix(2);
+  } else if (!name.empty() && name[0] == '\\') {
+    letter = 'C';
+  }
+  if (letter != 0) {
+    IoStatus status = DriveVolume(letter, &root->volume);
+    if (!status.ok()) return status;
+    *on_drive = true;
+  } else if (!name.empty() && name[0] == '/') {
+    root->volume = &HostRootVolume();
+  } else {
+    root->volume = &CurrentDirectoryVolume();
+  }
+  return root->volume->Root(&root->dir);
+}
+
+// Takes `dos_name` apart, as it comes `from`. A name from a file that
+// starts with '/' is taken as starting with '\\': on drive C.
+IoStatus Resolve(std::string_view dos_name, NameFrom from, Resolved* out) {
+  out->has_last = false;
+  std::string_view name;
+  if (from == NameFrom::kArgument && IsHostPath(dos_name)) {
+    name = dos_name.substr(0, dos_name.find('\0'));
+  } else {
+    name = CutFileName(dos_name);
+  }
+  std::string on_drive_c;
+  if (from == NameFrom::kFile && !name.empty() && name[0] == '/') {
+    on_drive_c = "\\";
+    on_drive_c.append(name.substr(1));
+    name = on_drive_c;
+  }
+  const size_t last_separator = DirectoryPartLength(name);
+  // A name whose directory part was found before (drives and host paths
+  // only: a relative name depends on the current directory).
+  bool remember = false;
+  std::string_view last_part;
+  if (last_separator > 0 &&
+      (IsSeparator(name[0]) || (IsDriveLetter(name[0]) && name[1] == ':'))) {
+    last_part = name.substr(last_separator);
+    remember = !last_part.empty() && last_part != "." && last_part != "..";
+  }
+  const std::string_view directory_part = name.substr(0, last_separator);
+  if (remember) {
+    auto hit = places.find(directory_part);
+    if (hit != places.end()) {
+      out->place = hit->second;
+      out->has_last = true;
+      out->last.assign(last_part);
+      return {};
+    }
+  }
+
+  std::vector<Place> path(1);
+  bool on_drive = false;
+  std::string_view rest;
+  IoStatus status = RootOf(name, &path[0], &on_drive, &rest);
+  if (!status.ok()) return status;
+  std::vector<std::string_view> parts;
+  for (size_t i = 0; i < rest.size();) {
+    while (i < rest.size() && IsSeparator(rest[i])) ++i;
+    const size_t start = i;
+    while (i < rest.size() && !IsSeparator(rest[i])) ++i;
+    std::string_view part = rest.substr(start, i - start);
+    if (!part.empty() && part != ".") parts.push_back(part);
+  }
+  for (size_t k = 0; k < parts.size(); ++k) {
+    const std::string_view part = parts[k];
+    if (part == "..") {
+      if (path.size() > 1) {
+        path.pop_back();
+      } else if (from == NameFrom::kArgument && !on_drive &&
+                 path[0].volume == &CurrentDirectoryVolume()) {
+        // A command line's relative name above the current directory: the
+        // host's own parent.
+        status =
+            path[0].volume->Child(path[0].dir, VolumeEntry(".."), &path[0].dir);
+        if (!status.ok()) return status;
+      }
+      continue;
+    }
+    if (k + 1 == parts.size()) {
+      out->place = path.back();
+      out->has_last = true;
+      out->last.assign(part);
+      if (remember) places.emplace(std::string(directory_part), out->place);
+      return {};
+    }
+    Place child;
+    status = FindDirectory(path.back(), part, &child);
+    if (!status.ok()) return status.absent() ? IoStatus{kPathNotFound} : status;
+    path.push_back(child);
+  }
+  out->place = path.back();
+  return {};
+}
+
+// Resolve for a name that must name a file: 5 when it is a directory
+// itself ("D:\").
+IoStatus ResolveFileName(std::string_view dos_name, NameFrom from,
+                         Resolved* out) {
+  IoStatus status = Resolve(dos_name, from, out);
+  if (status.ok() && !out->has_last) return {kAccessDenied};
+  return status;
+}
+
+// The entry of `place` that `name` finds, the first that `accept` takes:
+// asked of the volume by its exact spelling first while the directory's
+// names are not read (no listing when the name is spelt as stored).
+template <typename Accept>
+IoStatus FindEntry(const Place& place, std::string_view name, Accept accept,
+                   VolumeEntry* found) {
+  const DirectoryIndex* index = cache.Peek(place.dir);
+  if (index == nullptr) {
+    VolumeEntry exact{std::string(name)};
+    IoStatus status = place.volume->Stat(place.dir, &exact);
+    if (status.ok() && accept(exact)) {
+      *found = std::move(exact);
+      return {};
+    }
+    if (!status.ok() && !status.absent()) return status;
+    status = cache.Get(*place.volume, place.dir, &index);
+    if (!status.ok()) return status;
+  }
+  int64_t at = index->Find(name, [&](uint32_t candidate) {
+    return accept(index->entry(candidate));
+  });
+  if (at < 0) return {kFileNotFound};
+  *found = index->entry(static_cast<uint32_t>(at));
+  return {};
+}
+
+IoStatus FindAny(const Place& place, std::string_view name,
+                 VolumeEntry* found) {
+  return FindEntry(
+      place, name, [](const VolumeEntry&) { return true; }, found);
+}
+
+void Opened(const Place& place, std::string_view dos_name, File* file) {
+  file->volume = place.volume;
+  file->name.assign(dos_name);
+  file->size = file->handle.size;
+}
+
+// The first ordinary file of `place` that `name` finds: its last part may
+// hold wildcards, matched by 8.3 rules (the first in sorted order).
+IoStatus FindIn(const Place& place, std::string_view name, FoundFile* found) {
+  // A search reads the directory: every candidate is one of its names.
+  const DirectoryIndex* index = nullptr;
+  IoStatus status = cache.Get(*place.volume, place.dir, &index);
+  if (!status.ok()) return status;
+  IoStatus failure{kFileNotFound};
+  int64_t size = 0;
+  static VolumeEntry asked;  // reused: a search is made for every line
+  auto ordinary = [&](uint32_t at) {
+    const VolumeEntry& entry = index->entry(at);
+    if (entry.name.empty() || entry.name[0] == '.') return false;
+    if (entry.kind == VolumeEntry::Kind::kDirectory) return false;
+    const VolumeEntry* known = &entry;
+    if (entry.kind == VolumeEntry::Kind::kUnknown || !entry.size) {
+      asked.name = entry.name;
+      IoStatus stat = place.volume->Stat(place.dir, &asked);
+      if (!stat.ok()) {
+        if (!stat.absent()) failure = stat;
+        return false;
+      }
+      known = &asked;
+    }
+    if (known->kind != VolumeEntry::Kind::kFile) return false;
+    size = known->size.value_or(0);
+    return true;
+  };
+  int64_t at = -1;
+  if (HasWildcard(name)) {
+    const std::string pattern = LookupKey83(name, true);
+    std::vector<uint32_t> matches;
+    for (uint32_t i = 0; i < index->entries().size(); ++i) {
+      std::string key = EntryKey83(UpperName(index->entry(i).name));
+      if (!key.empty() && KeyMatches(pattern, key)) matches.push_back(i);
+    }
+    std::sort(matches.begin(), matches.end(), [&](uint32_t a, uint32_t b) {
+      return NameBefore(index->entry(a).name, index->entry(b).name);
+    });
+    for (uint32_t match : matches) {
+      if (ordinary(match)) {
+        at = match;
+        break;
+      }
+    }
+  } else {
+    at = index->Find(name, ordinary);
+  }
+  if (at < 0) return failure;
+  found->name = index->entry(static_cast<uint32_t>(at)).name;
+  found->size = size;
+  return {};
+}
+
+// The files and subdirectories of `place`, hidden ones left out, sorted.
+IoStatus ListIn(const Place& place, std::vector<DirectoryEntry>* entries) {
+  entries->clear();
+  const DirectoryIndex* index = nullptr;
+  IoStatus status = cache.Get(*place.volume, place.dir, &index);
+  if (!status.ok()) return status;
+  for (const VolumeEntry& entry : index->entries()) {
+    if (entry.name.empty() || entry.name[0] == '.') continue;
+    VolumeEntry known = entry;
+    if (known.kind == VolumeEntry::Kind::kUnknown) {
+      status = place.volume->Stat(place.dir, &known);
+      if (status.absent()) continue;
+      if (!status.ok()) return status;
+    }
+    if (known.kind == VolumeEntry::Kind::kFile ||
+        known.kind == VolumeEntry::Kind::kDirectory) {
+      entries->push_back(DirectoryEntry{
+          entry.name, known.kind == VolumeEntry::Kind::kDirectory});
+    }
+  }
+  std::sort(entries->begin(), entries->end(),
+            [](const DirectoryEntry& a, const DirectoryEntry& b) {
+              return NameBefore(a.name, b.name);
+            });
+  return {};
+}
+
+// The directory a name leads to: the place it resolves to, and its last
+// part found as a directory there.
+IoStatus ResolveDirectory(std::string_view dos_dir, NameFrom from,
+                          Place* place) {
+  Resolved resolved;
+  IoStatus status = Resolve(dos_dir, from, &resolved);
+  if (!status.ok()) return status;
+  *place = resolved.place;
+  if (resolved.has_last) {
+    status = FindDirectory(resolved.place, resolved.last, place);
+    if (!status.ok()) return status.absent() ? IoStatus{kPathNotFound} : status;
+  }
+  return {};
+}
+
+}  // namespace
+
+IoStatus OpenFile(std::string_view dos_name, bool for_writing, File* file,
+                  NameFrom from) {
+  Fault fault = EnterOperation(Operation::kOpen, dos_name);
+  if (fault != Fault::kNone) return Injected(fault);
+  Resolved resolved;
+  IoStatus status = ResolveFileName(dos_name, from, &resolved);
+  if (!status.ok()) return status;
+  const Place& place = resolved.place;
+  // Most names are spelt as the volume has them: the exact name is tried
+  // first, and the directory is read only when it is not there.
+  status = place.volume->Open(place.dir, VolumeEntry(resolved.last),
+                              for_writing, &file->handle);
+  if (status.code == kFileNotFound) {
+    const DirectoryIndex* index = nullptr;
+    status = cache.Get(*place.volume, place.dir, &index);
+    if (!status.ok()) return status;
+    int64_t at = index->Find(resolved.last, [&](uint32_t candidate) {
+      return index->entry(candidate).name != resolved.last;
+    });
+    if (at < 0) return {kFileNotFound};
+    status =
+        place.volume->Open(place.dir, index->entry(static_cast<uint32_t>(at)),
+                           for_writing, &file->handle);
+  }
+  if (status.ok()) Opened(place, dos_name, file);
+  return status;
+}
+
+IoStatus CreateFile(std::string_view dos_name, File* file, NameFrom from) {
+  Fault fault = EnterOperation(Operation::kCreate, dos_name);
+  if (fault != Fault::kNone) return Injected(fault);
+  Resolved resolved;
+  IoStatus status = ResolveFileName(dos_name, from, &resolved);
+  if (!status.ok()) return status;
+  const Place& place = resolved.place;
+  VolumeEntry existing;
+  status = FindAny(place, resolved.last, &existing);
+  if (status.ok()) {
+    status = place.volume->Create(place.dir, existing.name, &file->handle);
+  } else if (status.absent()) {
+    const std::string name = UpperName(resolved.last);
+    status = place.volume->Create(place.dir, name, &file->handle);
+    if (status.ok()) {
+      cache.Created(place.dir, VolumeEntry(name, VolumeEntry::Kind::kFile));
+    }
+  }
+  if (status.ok()) Opened(place, dos_name, file);
+  return status;
+}
+
+IoStatus CreateReplacement(std::string_view dos_name,
+                           std::string_view temp_name, File* file,
+                           NameFrom from) {
+  const std::string_view cut = CutFileName(dos_name);
+  const std::string temp_dos_name =
+      std::string(cut.substr(0, DirectoryPartLength(cut))) +
+      std::string(temp_name);
+  Fault fault = EnterOperation(Operation::kCreate, temp_dos_name);
+  if (fault != Fault::kNone) return Injected(fault);
+  Resolved resolved;
+  IoStatus status = ResolveFileName(dos_name, from, &resolved);
+  if (!status.ok()) return status;
+  const Place& place = resolved.place;
+  VolumeEntry target;
+  status = FindAny(place, resolved.last, &target);
+  if (status.absent()) {
+    // A new file: it will have the name in upper case, as DOS gives it.
+    target = VolumeEntry(UpperName(resolved.last), VolumeEntry::Kind::kFile);
+  } else if (!status.ok()) {
+    return status;
+  }
+  status = place.volume->CreateReplacement(place.dir, target, temp_name,
+                                           &file->handle);
+  if (status.ok()) Opened(place, temp_dos_name, file);
+  return status;
+}
+
+IoStatus CommitReplacement(const File& file, IoStatus* directory_written) {
+  *directory_written = {};
+  Fault fault = EnterOperation(Operation::kRename, file.name);
+  if (fault != Fault::kNone) return Injected(fault);
+  if (!file.is_open()) return {kFileNotOpen};
+  IoStatus status =
+      file.volume->CommitReplacement(file.handle, directory_written);
+  if (!status.ok()) return status;
+  fault = EnterOperation(Operation::kSyncDirectory, file.name);
+  if (fault != Fault::kNone) *directory_written = Injected(fault);
+  return {};
+}
+
+IoStatus DiscardReplacement(const File& file) {
+  Fault fault = EnterOperation(Operation::kRemove, file.name);
+  if (fault != Fault::kNone) return Injected(fault);
+  if (!file.is_open()) return {kFileNotOpen};
+  return file.volume->DiscardReplacement(file.handle);
+}
+
+IoStatus TryLockBoard(std::string_view dos_board, bool exclusive, bool* taken,
+                      NameFrom from) {
+  *taken = false;
+  Fault fault = EnterOperation(Operation::kLock, dos_board);
+  if (fault != Fault::kNone) return Injected(fault);
+  Resolved resolved;
+  IoStatus status = ResolveFileName(dos_board, from, &resolved);
+  if (!status.ok()) return status.absent() ? IoStatus{kPathNotFound} : status;
+  const Place& place = resolved.place;
+  VolumeEntry board;
+  status = FindAny(place, resolved.last, &board);
+  if (status.absent()) {
+    board.name = resolved.last;
+  } else if (!status.ok()) {
+    return status;
+  }
+  status = place.volume->TryLockBeside(place.dir, board.name, exclusive, taken);
+  // What was read of the directories before the lock was held may be what
+  // another run changed since: it is read again.
+  cache.Clear();
+  return status.absent() ? IoStatus{kPathNotFound} : status;
+}
+
+IoStatus ReadAt(const File& file, int64_t offset, void* buffer, size_t count,
+                size_t* got) {
+  *got = 0;
+  Fault fault = EnterOperation(Operation::kRead, file.name);
+  if (fault == Fault::kShortRead)
+    count /= 2;  // the read comes back short
+  else if (fault != Fault::kNone)
+    return Injected(fault);
+  if (!file.is_open()) return {kFileNotOpen};
+  return file.volume->ReadAt(file.handle, offset, buffer, count, got);
+}
+
+IoStatus WriteAt(const File& file, int64_t offset, const void* buffer,
+                 size_t count, size_t* put) {
+  *put = 0;
+  Fault fault = EnterOperation(Operation::kWrite, file.name);
+  if (fault != Fault::kNone && fault != Fault::kShortWrite) {
+    return Injected(fault);
+  }
+  if (!file.is_open()) return {kFileNotOpen};
+  if (fault == Fault::kShortWrite) {
+    // Half the bytes go out, as on a disk that fills up mid-write.
+    file.volume->WriteAt(file.handle, offset, buffer, count / 2, put);
+    return {kDiskWriteError};
+  }
+  return file.volume->WriteAt(file.handle, offset, buffer, count, put);
+}
+
+IoStatus Truncate(const File& file, int64_t size) {
+  Fault fault = EnterOperation(Operation::kTruncate, file.name);
+  if (fault != Fault::kNone) return Injected(fault);
+  if (!file.is_open()) return {kFileNotOpen};
+  return file.volume->Truncate(file.handle, size);
+}
+
+IoStatus FileSize(const File& file, int64_t* size) {
+  Fault fault = EnterOperation(Operation::kSize, file.name);
+  if (fault != Fault::kNone) return Injected(fault);
+  if (!file.is_open()) return {kFileNotOpen};
+  return file.volume->Size(file.handle, size);
+}
+
+IoStatus CloseFile(File* file) {
+  if (!file->is_open()) return {};
+  Fault fault = EnterOperation(Operation::kClose, file->name);
+  Volume* volume = file->volume;
+  file->volume = nullptr;
+  IoStatus status = volume->Close(&file->handle);
+  return fault != Fault::kNone ? Injected(fault) : status;
+}
+
+IoStatus FindFirst(std::string_view dos_pattern, FoundFile* found,
+                   NameFrom from) {
+  Fault fault = EnterOperation(Operation::kFind, dos_pattern);
+  if (fault != Fault::kNone) return Injected(fault);
+  static Resolved resolved;  // reused, as its strings are: one per line
+  IoStatus status = Resolve(dos_pattern, from, &resolved);
+  if (!status.ok()) return status;
+  if (!resolved.has_last) return {kFileNotFound};
+  return FindIn(resolved.place, resolved.last, found);
+}
+
+IoStatus ListDirectory(std::string_view dos_dir,
+                       std::vector<DirectoryEntry>* entries, NameFrom from) {
+  entries->clear();
+  Fault fault = EnterOperation(Operation::kFind, dos_dir);
+  if (fault != Fault::kNone) return Injected(fault);
+  Place place;
+  IoStatus status = ResolveDirectory(dos_dir, from, &place);
+  if (!status.ok()) return status;
+  return ListIn(place, entries);
+}
+
+IoStatus FindPlace(std::string_view dos_dir, Place* place, NameFrom from) {
+  Fault fault = EnterOperation(Operation::kFind, dos_dir);
+  if (fault != Fault::kNone) return Injected(fault);
+  IoStatus status = ResolveDirectory(dos_dir, from, place);
+  if (status.ok()) place->name.assign(dos_dir);
+  return status;
+}
+
+IoStatus ListPlace(const Place& place, std::vector<DirectoryEntry>* entries) {
+  entries->clear();
+  Fault fault = EnterOperation(Operation::kFind, place.name);
+  if (fault != Fault::kNone) return Injected(fault);
+  return ListIn(place, entries);
+}
+
+IoStatus EnterPlace(const Place& parent, const DirectoryEntry& entry,
+                    Place* child) {
+  const std::string name = parent.name + UpperName(entry.name) + "\\";
+  Fault fault = EnterOperation(Operation::kFind, name);
+  if (fault != Fault::kNone) return Injected(fault);
+  child->volume = parent.volume;
+  IoStatus status = parent.volume->Child(
+      parent.dir, VolumeEntry(entry.name, VolumeEntry::Kind::kDirectory),
+      &child->dir);
+  if (!status.ok()) return status.absent() ? IoStatus{kPathNotFound} : status;
+  child->name = name;
+  return {};
+}
+
+IoStatus FindFirstIn(const Place& place, std::string_view pattern,
+                     FoundFile* found) {
+  Fault fault =
+      EnterOperation(Operation::kFind, place.name + std::string(pattern));
+  if (fault != Fault::kNone) return Injected(fault);
+  return FindIn(place, pattern, found);
+}
+
+bool SameFile(std::string_view dos_name_a, std::string_view dos_name_b,
+              NameFrom from) {
+  NodeKey keys[2];
+  std::string_view names[2] = {dos_name_a, dos_name_b};
+  for (int i = 0; i < 2; ++i) {
+    Resolved resolved;
+    if (!Resolve(names[i], from, &resolved).ok()) return false;
+    if (!resolved.has_last) {
+      keys[i] = resolved.place.dir.key;
+      continue;
+    }
+    VolumeEntry entry;
+    if (!FindAny(resolved.place, resolved.last, &entry).ok() ||
+        !resolved.place.volume->Stat(resolved.place.dir, &entry).ok()) {
+      return false;
+    }
+    keys[i] = entry.key;
+  }
+  return keys[0] == keys[1];
+}
+
+IoStatus WriteScreen(std::string_view bytes) {
+  Fault fault = EnterOperation(Operation::kConsole, "CON");
+  if (fault != Fault::kNone) return {kGeneralFailure};
+  while (!bytes.empty()) {
+    ssize_t n = write(STDERR_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return {kGeneralFailure};
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return {};
+}
+
+void WriteOutput(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+IoStatus WriteData(std::string_view bytes) {
+  Fault fault = EnterOperation(Operation::kWrite, "standard output");
+  if (fault != Fault::kNone) return {kDiskWriteError};
+  while (!bytes.empty()) {
+    ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return {kDiskWriteError};
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return {};
+}
+
+bool ScreenIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+PlainRead OpenPlainFile(const std::string& path, bool any_case, File* file,
+                        int* system_error) {
+  VolumeEntry::Kind kind;
+  VolumeFile handle;
+  *system_error = OpenPlainHostFile(path, any_case, &handle, &kind);
+  if (*system_error != 0) return PlainRead::kSystemError;
+  if (kind == VolumeEntry::Kind::kDirectory) return PlainRead::kDirectory;
+  if (kind != VolumeEntry::Kind::kFile) return PlainRead::kNotOrdinary;
+  file->volume = &HostRootVolume();
+  file->handle = handle;
+  file->name = path;
+  file->size = handle.size;
+  return PlainRead::kRead;
+}
+
+void ForgetDirectories() {
+  cache.Clear();
+  places.clear();
+  ForgetDrives();
+}
+
+IoStatus ListHostFiles(std::string_view dir, bool host_path,
+                       std::string_view suffix, std::string* absolute,
+                       std::vector<HostDirectoryFile>* files) {
+  absolute->clear();
+  files->clear();
+  Fault fault = EnterOperation(Operation::kFind, dir);
+  if (fault != Fault::kNone) return Injected(fault);
+  Place place;
+  IoStatus status;
+  if (host_path) {
+    // The path as spelt, from the host's root or the current directory.
+    const bool from_root = !dir.empty() && dir[0] == '/';
+    place.volume = from_root ? &HostRootVolume() : &CurrentDirectoryVolume();
+    Directory root;
+    status = place.volume->Root(&root);
+    if (!status.ok()) return status;
+    std::string_view rest = dir;
+    while (!rest.empty() && rest[0] == '/') rest.remove_prefix(1);
+    place.dir = root;
+    if (!rest.empty()) {
+      status =
+          place.volume->Child(root, VolumeEntry(std::string(rest)), &place.dir);
+    }
+  } else {
+    Resolved resolved;
+    status = Resolve(dir, NameFrom::kArgument, &resolved);
+    place = resolved.place;
+    if (status.ok() && resolved.has_last) {
+      status = FindDirectory(resolved.place, resolved.last, &place);
+    }
+  }
+  if (!status.ok()) return status.absent() ? IoStatus{kPathNotFound} : status;
+  // An image's nodes are known by their sectors; a host's have none.
+  if (place.dir.key.sector != 0) return {kWriteProtected};
+  char* real = realpath(place.dir.path.c_str(), nullptr);
+  if (real == nullptr) return {ErrorNumber(errno)};
+  absolute->assign(real);
+  std::free(real);
+  std::vector<VolumeEntry> entries;
+  status = place.volume->List(place.dir, &entries);
+  if (!status.ok()) return status;
+  const std::string upper_suffix = UpperName(suffix);
+  for (VolumeEntry& entry : entries) {
+    if (entry.name.size() < suffix.size() ||
+        UpperName(std::string_view(entry.name)
+                      .substr(entry.name.size() - suffix.size())) !=
+            upper_suffix) {
+      continue;
+    }
+    status = place.volume->Stat(place.dir, &entry);
+    if (status.absent()) continue;  // a link that leads nowhere
+    if (!status.ok()) return status;
+    if (entry.kind == VolumeEntry::Kind::kFile) {
+      files->push_back(HostDirectoryFile{std::move(entry.name), entry.key});
+    }
+  }
+  return {};
+}
+
+IoStatus FindIdentity(std::string_view dos_name, NodeKey* key,
+                      NameFrom from) {
+  Fault fault = EnterOperation(Operation::kFind, dos_name);
+  if (fault != Fault::kNone) return Injected(fault);
+  // The directories of a million areas' paths are not all kept.
+  constexpr size_t kPlacesKept = 4096;
+  if (places.size() > kPlacesKept) places.clear();
+  Resolved resolved;
+  IoStatus status = Resolve(dos_name, from, &resolved);
+  if (!status.ok()) return status;
+  if (!resolved.has_last) {
+    *key = resolved.place.dir.key;
+    return {};
+  }
+  VolumeEntry entry;
+  status = FindAny(resolved.place, resolved.last, &entry);
+  if (status.ok())
+    status = resolved.place.volume->Stat(resolved.place.dir, &entry);
+  if (status.ok()) *key = entry.key;
+  return status;
+}
+
+}  // namespace dosrt::host

@@ -1,0 +1,440 @@
+#include "host/host_volume.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <utility>
+
+#include "text/dos_names.h"
+
+namespace dosrt {
+namespace {
+
+IoStatus FromErrno() { return {ErrorNumber(errno)}; }
+
+std::string Join(const std::string& dir, std::string_view name) {
+  std::string path = dir;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+NodeKey KeyOf(const struct stat& st) {
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+          0};
+}
+
+VolumeEntry::Kind KindOf(const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return VolumeEntry::Kind::kFile;
+  if (S_ISDIR(st.st_mode)) return VolumeEntry::Kind::kDirectory;
+  return VolumeEntry::Kind::kOther;
+}
+
+IoStatus DirectoryAt(const std::string& path, Directory* dir) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return FromErrno();
+  if (!S_ISDIR(st.st_mode)) return {kPathNotFound};
+  dir->key = KeyOf(st);
+  dir->path = path;
+  dir->locator.reset();
+  dir->size.reset();
+  return {};
+}
+
+}  // namespace
+
+int ErrorNumber(int system_error) {
+  switch (system_error) {
+    case 0:
+      return 0;
+    case ENOENT:
+      return kFileNotFound;
+    case ENOTDIR:
+      return kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      return kAccessDenied;
+    case EROFS:
+      return kWriteProtected;
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+      return kDriveNotReady;
+    case EIO:
+      return kDataError;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kDiskWriteError;
+    default:
+      return kGeneralFailure;
+  }
+}
+
+IoStatus ReadHostFile(const std::string& path, size_t limit,
+                      std::string* bytes) {
+  bytes->clear();
+  // Not blocking at the open, so that a FIFO without a writer cannot hang
+  // the run; then read as any stream is, up to its end.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return FromErrno();
+  struct stat st;
+  IoStatus status;
+  if (fstat(fd, &st) != 0) {
+    status = FromErrno();
+  } else if (S_ISDIR(st.st_mode)) {
+    status = {kAccessDenied};
+  } else if (!S_ISREG(st.st_mode)) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  }
+  constexpr size_t kPiece = 64 * 1024;
+  while (status.ok() && bytes->size() <= limit) {
+    const size_t had = bytes->size();
+    bytes->resize(had + std::min(kPiece, limit + 1 - had));
+    const ssize_t n = read(fd, bytes->data() + had, bytes->size() - had);
+    if (n < 0 && errno == EINTR) {
+      bytes->resize(had);
+      continue;
+    }
+    if (n < 0) status = FromErrno();
+    bytes->resize(had + static_cast<size_t>(std::max<ssize_t>(n, 0)));
+    if (n <= 0) break;
+  }
+  close(fd);
+  if (!status.ok()) bytes->clear();
+  return status;
+}
+
+int OpenPlainHostFile(const std::string& path, bool any_case, VolumeFile* file,
+                      VolumeEntry::Kind* kind) {
+  *kind = VolumeEntry::Kind::kUnknown;
+  std::string found = path;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0 && errno == ENOENT && any_case) {
+    const size_t slash = path.rfind('/');
+    const std::string dir =
+        slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string wanted =
+        UpperName(slash == std::string::npos ? path : path.substr(slash + 1));
+    std::string best;
+    if (DIR* stream = opendir(dir.c_str())) {
+      while (dirent* entry = readdir(stream)) {
+        std::string_view name = entry->d_name;
+        if (UpperName(name) == wanted &&
+            (best.empty() || NameBefore(name, best))) {
+          best = name;
+        }
+      }
+      closedir(stream);
+    }
+    errno = ENOENT;
+    if (!best.empty()) {
+      fd = open(Join(dir, best).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    }
+  }
+  if (fd < 0) return errno;
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    int error = errno;
+    close(fd);
+    return error;
+  }
+  *kind = KindOf(st);
+  if (*kind != VolumeEntry::Kind::kFile) {
+    close(fd);
+    return 0;
+  }
+  file->handle = fd;
+  file->size = st.st_size;
+  return 0;
+}
+
+HostVolume::HostVolume(std::string root) : root_(std::move(root)) {}
+
+HostVolume::~HostVolume() {
+  if (open_fd_ >= 0) close(open_fd_);
+}
+
+int HostVolume::DirectoryDescriptor(const std::string& path) {
+  if (open_fd_ >= 0 && open_path_ == path) return open_fd_;
+  if (open_fd_ >= 0) close(open_fd_);
+  open_fd_ = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  open_path_ = open_fd_ >= 0 ? path : std::string();
+  return open_fd_;
+}
+
+IoStatus HostVolume::Root(Directory* root) {
+  IoStatus status = DirectoryAt(root_, root);
+  // A drive whose directory is not there is a drive without its disc.
+  return status.ok() ? status : IoStatus{kDriveNotReady};
+}
+
+IoStatus HostVolume::Child(const Directory& parent, const VolumeEntry& entry,
+                           Directory* child) {
+  IoStatus status = DirectoryAt(Join(parent.path, entry.name), child);
+  return status.code == kFileNotFound ? IoStatus{kPathNotFound} : status;
+}
+
+IoStatus HostVolume::List(const Directory& dir,
+                          std::vector<VolumeEntry>* entries) {
+  int fd = open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return FromErrno();
+  DIR* stream = fdopendir(fd);
+  if (stream == nullptr) {
+    IoStatus status = FromErrno();
+    close(fd);
+    return status;
+  }
+  entries->clear();
+  for (;;) {
+    errno = 0;
+    dirent* entry = readdir(stream);
+    if (entry == nullptr) break;
+    std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    // The kind the listing tells saves a question per entry; a link is
+    // asked about, as what it leads to counts.
+    VolumeEntry::Kind kind = entry->d_type == DT_REG ? VolumeEntry::Kind::kFile
+                             : entry->d_type == DT_DIR
+                                 ? VolumeEntry::Kind::kDirectory
+                                 : VolumeEntry::Kind::kUnknown;
+    entries->push_back(VolumeEntry(std::string(name), kind));
+  }
+  IoStatus status = FromErrno();
+  closedir(stream);
+  if (!status.ok()) entries->clear();
+  return status;
+}
+
+IoStatus HostVolume::Stat(const Directory& dir, VolumeEntry* entry) {
+  struct stat st;
+  int fd = DirectoryDescriptor(dir.path);
+  int result = fd >= 0 ? fstatat(fd, entry->name.c_str(), &st, 0)
+                       : stat(Join(dir.path, entry->name).c_str(), &st);
+  if (result != 0) return FromErrno();
+  entry->kind = KindOf(st);
+  entry->size = st.st_size;
+  entry->key = KeyOf(st);
+  return {};
+}
+
+IoStatus HostVolume::Open(const Directory& dir, const VolumeEntry& entry,
+                          bool for_writing, VolumeFile* file) {
+  const std::string path = Join(dir.path, entry.name);
+  int fd = open(path.c_str(),
+                (for_writing ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return FromErrno();
+  struct stat st;
+  IoStatus status;
+  if (fstat(fd, &st) != 0) {
+    status = FromErrno();
+  } else if (S_ISDIR(st.st_mode) || (for_writing && (st.st_mode & 0222) == 0)) {
+    status = {kAccessDenied};
+  }
+  if (!status.ok()) {
+    close(fd);
+    return status;
+  }
+  if (!S_ISREG(st.st_mode))
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  file->handle = fd;
+  file->size = st.st_size;
+  return {};
+}
+
+IoStatus HostVolume::Create(const Directory& dir, std::string_view name,
+                            VolumeFile* file) {
+  const std::string path = Join(dir.path, name);
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 &&
+      (S_ISDIR(st.st_mode) || (st.st_mode & 0222) == 0)) {
+    return {kAccessDenied};
+  }
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return FromErrno();
+  file->handle = fd;
+  file->size = 0;
+  return {};
+}
+
+IoStatus HostVolume::ReadAt(const VolumeFile& file, int64_t offset,
+                            void* buffer, size_t count, size_t* got) {
+  *got = 0;
+  auto* bytes = static_cast<char*>(buffer);
+  while (*got < count) {
+    ssize_t n = pread(static_cast<int>(file.handle), bytes + *got, count - *got,
+                      static_cast<off_t>(offset + *got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return FromErrno();
+    if (n == 0) break;
+    *got += static_cast<size_t>(n);
+  }
+  return {};
+}
+
+IoStatus HostVolume::WriteAt(const VolumeFile& file, int64_t offset,
+                             const void* buffer, size_t count, size_t* put) {
+  *put = 0;
+  const auto* bytes = static_cast<const char*>(buffer);
+  while (*put < count) {
+    ssize_t n = pwrite(static_cast<int>(file.handle), bytes + *put,
+                       count - *put, static_cast<off_t>(offset + *put));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return FromErrno();
+    if (n == 0) return {kDiskWriteError};
+    *put += static_cast<size_t>(n);
+  }
+  return {};
+}
+
+IoStatus HostVolume::Truncate(const VolumeFile& file, int64_t size) {
+  if (ftruncate(static_cast<int>(file.handle), static_cast<off_t>(size)) != 0) {
+    return FromErrno();
+  }
+  return {};
+}
+
+const HostVolume::Replacement* HostVolume::ReplacementOf(
+    const VolumeFile& file) const {
+  for (const Replacement& replacement : replacements_) {
+    if (replacement.handle == file.handle) return &replacement;
+  }
+  return nullptr;
+}
+
+IoStatus HostVolume::CreateReplacement(const Directory& dir,
+                                       const VolumeEntry& entry,
+                                       std::string_view temp_name,
+                                       VolumeFile* file) {
+  Replacement replacement;
+  struct stat st;
+  bool replaces = false;
+  const std::string named = Join(dir.path, entry.name);
+  if (char* real = realpath(named.c_str(), nullptr)) {
+    replacement.target_path = real;
+    std::free(real);
+    if (stat(replacement.target_path.c_str(), &st) != 0) return FromErrno();
+    replaces = true;
+  } else {
+    // Nothing of that name yet (not even a link that leads nowhere): the
+    // replacement becomes a new file there.
+    if (errno != ENOENT || lstat(named.c_str(), &st) == 0 || errno != ENOENT) {
+      return FromErrno();
+    }
+    char* real_dir = realpath(dir.path.c_str(), nullptr);
+    if (real_dir == nullptr) return FromErrno();
+    replacement.target_path = Join(real_dir, entry.name);
+    std::free(real_dir);
+  }
+  const size_t slash = replacement.target_path.rfind('/');
+  replacement.directory =
+      slash == 0 ? "/" : replacement.target_path.substr(0, slash);
+  replacement.temp_path = Join(replacement.directory, temp_name);
+  // Whatever an earlier run left under the temporary name (a file, or a
+  // link to the very file being replaced) goes first: the new file is
+  // always a file of its own.
+  if (unlink(replacement.temp_path.c_str()) != 0 && errno != ENOENT) {
+    return FromErrno();
+  }
+  int fd = open(replacement.temp_path.c_str(),
+                O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                replaces ? 0600 : 0666);
+  if (fd < 0) return FromErrno();
+  // The new file is the old one's in all but its bytes.
+  if (replaces && (fchown(fd, st.st_uid, st.st_gid) != 0 ||
+                   fchmod(fd, st.st_mode & 07777) != 0)) {
+    IoStatus status = FromErrno();
+    close(fd);
+    unlink(replacement.temp_path.c_str());
+    return status;
+  }
+  replacement.handle = fd;
+  for (Replacement& old : replacements_) {
+    if (old.handle == fd) old.handle = -1;  // a descriptor used again
+  }
+  replacements_.push_back(std::move(replacement));
+  file->handle = fd;
+  file->size = 0;
+  return {};
+}
+
+IoStatus HostVolume::CommitReplacement(const VolumeFile& file,
+                                       IoStatus* directory_written) {
+  *directory_written = {};
+  const Replacement* replacement = ReplacementOf(file);
+  if (replacement == nullptr) return {kFileNotOpen};
+  if (fsync(static_cast<int>(file.handle)) != 0 ||
+      rename(replacement->temp_path.c_str(),
+             replacement->target_path.c_str()) != 0) {
+    return FromErrno();
+  }
+  int dir_fd =
+      open(replacement->directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) {
+    *directory_written = FromErrno();
+    return {};
+  }
+  if (fsync(dir_fd) != 0) *directory_written = FromErrno();
+  close(dir_fd);
+  return {};
+}
+
+IoStatus HostVolume::DiscardReplacement(const VolumeFile& file) {
+  const Replacement* replacement = ReplacementOf(file);
+  if (replacement == nullptr) return {kFileNotOpen};
+  if (unlink(replacement->temp_path.c_str()) != 0) return FromErrno();
+  return {};
+}
+
+IoStatus HostVolume::TryLockBeside(const Directory& dir, std::string_view name,
+                                   bool exclusive, bool* taken) {
+  *taken = false;
+  // The directory the file really lies in: two directories whose files
+  // are links to one board share its lock.
+  std::string lock_dir = dir.path;
+  if (char* real = realpath(Join(dir.path, name).c_str(), nullptr)) {
+    lock_dir = real;
+    std::free(real);
+    const size_t slash = lock_dir.rfind('/');
+    lock_dir = slash == 0 ? "/" : lock_dir.substr(0, slash);
+  } else if (errno != ENOENT && errno != ENOTDIR) {
+    return FromErrno();
+  }
+  int fd = open(lock_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return FromErrno();
+  if (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    IoStatus status = errno == EWOULDBLOCK ? IoStatus{} : FromErrno();
+    close(fd);
+    return status;
+  }
+  // The descriptor stays open, and the lock held, until the run ends.
+  *taken = true;
+  return {};
+}
+
+IoStatus HostVolume::Size(const VolumeFile& file, int64_t* size) {
+  struct stat st;
+  if (fstat(static_cast<int>(file.handle), &st) != 0) return FromErrno();
+  *size = st.st_size;
+  return {};
+}
+
+IoStatus HostVolume::Close(VolumeFile* file) {
+  if (!file->is_open()) return {};
+  int fd = static_cast<int>(file->handle);
+  file->handle = -1;
+  if (close(fd) != 0) return FromErrno();
+  return {};
+}
+
+}  // namespace dosrt

@@ -1,0 +1,99 @@
+// A volume that is a directory tree of the host: the root of a drive
+// (DOSDRIVE_C=/srv/bbs/c), the host's own root for names that start with
+// '/', or the current directory for relative names. The only module that
+// makes POSIX file calls on the host's files, and the one place that maps a
+// system error to its error number.
+#ifndef HOST_HOST_VOLUME_H_
+#define HOST_HOST_VOLUME_H_
+
+#include <string>
+#include <vector>
+
+#include "host/volume.h"
+
+namespace dosrt {
+
+// The error number of a system error (errno) on a file operation: 2, 3, 4,
+// 5, 101 (a full disk, a file-size limit), 150, 152, 154; 162 for any other.
+int ErrorNumber(int system_error);
+
+// The bytes of the file at the host path `path`, read to its end whatever
+// it is (a FIFO, a link, a device), but no more than `limit` + 1 of them:
+// more than `limit` means the file is larger. A directory gives 5; on a
+// failure `*bytes` is empty.
+IoStatus ReadHostFile(const std::string& path, size_t limit,
+                      std::string* bytes);
+
+// Opens the ordinary file at the host path `path` read-only, as spelt, or
+// with `any_case` the first entry of its directory equal to its last part
+// without regard to case; gives 0, or the errno, and in `*kind` what the
+// name found (a directory or another kind of file is not opened).
+int OpenPlainHostFile(const std::string& path, bool any_case, VolumeFile* file,
+                      VolumeEntry::Kind* kind);
+
+class HostVolume : public Volume {
+ public:
+  // The tree whose root is the host directory `root` (as the host spells
+  // it, relative to the current directory or absolute).
+  explicit HostVolume(std::string root);
+  ~HostVolume() override;
+
+  IoStatus Root(Directory* root) override;
+  // A directory part ".." leads to the parent on the host (the layer keeps
+  // a drive's root from being left).
+  IoStatus Child(const Directory& parent, const VolumeEntry& entry,
+                 Directory* child) override;
+  IoStatus List(const Directory& dir,
+                std::vector<VolumeEntry>* entries) override;
+  IoStatus Stat(const Directory& dir, VolumeEntry* entry) override;
+  // Non-blocking, so that a FIFO in the way cannot hang the run; a file
+  // with no write permission bit at all is read-only for root too, as a
+  // file with the DOS read-only attribute.
+  IoStatus Open(const Directory& dir, const VolumeEntry& entry,
+                bool for_writing, VolumeFile* file) override;
+  IoStatus ReadAt(const VolumeFile& file, int64_t offset, void* buffer,
+                  size_t count, size_t* got) override;
+  IoStatus Size(const VolumeFile& file, int64_t* size) override;
+  IoStatus Close(VolumeFile* file) override;
+  // An existing directory or read-only file in the way gives 5.
+  IoStatus Create(const Directory& dir, std::string_view name,
+                  VolumeFile* file) override;
+  IoStatus WriteAt(const VolumeFile& file, int64_t offset, const void* buffer,
+                   size_t count, size_t* put) override;
+  IoStatus Truncate(const VolumeFile& file, int64_t size) override;
+  // The replacement cannot be made (2, 5, ...) where the old file's owner
+  // cannot be given to it, or where something in the way of its name
+  // cannot be removed.
+  IoStatus CreateReplacement(const Directory& dir, const VolumeEntry& entry,
+                             std::string_view temp_name,
+                             VolumeFile* file) override;
+  IoStatus CommitReplacement(const VolumeFile& file,
+                             IoStatus* directory_written) override;
+  IoStatus DiscardReplacement(const VolumeFile& file) override;
+  // A lock with flock on the directory, held until the run ends.
+  IoStatus TryLockBeside(const Directory& dir, std::string_view name,
+                         bool exclusive, bool* taken) override;
+
+ private:
+  // A replacement being built: where it is, and the file it replaces.
+  struct Replacement {
+    int64_t handle = -1;
+    std::string temp_path;
+    std::string target_path;
+    std::string directory;
+  };
+  const Replacement* ReplacementOf(const VolumeFile& file) const;
+
+  // A descriptor of the directory at the host path `path`, kept open for
+  // the next calls on the same directory; -1 with errno set on failure.
+  int DirectoryDescriptor(const std::string& path);
+
+  std::string root_;
+  std::string open_path_;  // the directory `open_fd_` is open on
+  int open_fd_ = -1;
+  std::vector<Replacement> replacements_;
+};
+
+}  // namespace dosrt
+
+#endif  // HOST_HOST_VOLUME_H_

@@ -1,0 +1,437 @@
+#include "host/image_volume.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "host/iso9660_records.h"
+
+namespace dosrt {
+namespace {
+
+using iso9660::DirectoryListing;
+using iso9660::DirectoryRecord;
+using iso9660::kFirstDescriptor;
+using iso9660::kSectorSize;
+using iso9660::SectorsOf;
+using iso9660::WithinVolume;
+
+constexpr IoStatus kNotReady{kDriveNotReady};
+constexpr IoStatus kBadData{kDataError};
+// Directories and files are read from the image this many sectors (64 KiB)
+// at a time.
+constexpr int64_t kPieceSectors = 32;
+// How many directories' lines from the root are kept; all are forgotten
+// when there are more.
+constexpr size_t kLinesKept = 4096;
+
+// Where a directory's records lie.
+struct Extent {
+  uint64_t first = 0;
+  int64_t size = 0;
+};
+
+class ImageVolume : public Volume {
+ public:
+  ImageVolume(std::unique_ptr<SectorSource> source, const struct stat& st,
+              const iso9660::PrimaryVolume& primary)
+      : source_(std::move(source)),
+        device_(st.st_dev),
+        inode_(st.st_ino),
+        primary_(primary) {}
+
+  IoStatus Root(Directory* root) override {
+    root->key = Key(primary_.root_extent);
+    root->path.clear();
+    root->locator = primary_.root_extent;
+    root->size = primary_.root_size;
+    return {};
+  }
+
+  IoStatus Child(const Directory& parent, const VolumeEntry& entry,
+                 Directory* child) override {
+    VolumeEntry found = entry;
+    if (!entry.locator || !entry.size ||
+        entry.kind != VolumeEntry::Kind::kDirectory) {
+      IoStatus status = Stat(parent, &found);
+      if (status.absent()) return {kPathNotFound};
+      if (!status.ok()) return status;
+    }
+    if (found.kind != VolumeEntry::Kind::kDirectory) return {kPathNotFound};
+    std::vector<uint64_t> line;
+    IoStatus status = LineTo(parent, &line);
+    if (!status.ok()) return status;
+    status = Below(line, {*found.locator, *found.size});
+    if (!status.ok()) return status;
+    child->key = Key(*found.locator);
+    child->path =
+        parent.path.empty() ? found.name : parent.path + "/" + found.name;
+    child->locator = found.locator;
+    child->size = found.size;
+    line.push_back(*found.locator);
+    Remember(child->path, std::move(line));
+    return {};
+  }
+
+  IoStatus List(const Directory& dir,
+                std::vector<VolumeEntry>* entries) override {
+    const DirectoryListing* listing;
+    IoStatus status = ReadListing(dir, &listing);
+    if (!status.ok()) return status;
+    entries->clear();
+    entries->reserve(listing->records.size());
+    for (const DirectoryRecord& record : listing->records) {
+      entries->push_back(EntryOf(record));
+    }
+    return {};
+  }
+
+  IoStatus Stat(const Directory& dir, VolumeEntry* entry) override {
+    const DirectoryListing* listing;
+    IoStatus status = ReadListing(dir, &listing);
+    if (!status.ok()) return status;
+    const DirectoryRecord* record = Find(*listing, entry->name);
+    if (record == nullptr) return {kFileNotFound};
+    *entry = EntryOf(*record);
+    return {};
+  }
+
+  IoStatus Open(const Directory& dir, const VolumeEntry& entry,
+                bool for_writing, VolumeFile* file) override {
+    VolumeEntry found = entry;
+    if (!entry.locator || !entry.size ||
+        entry.kind == VolumeEntry::Kind::kUnknown) {
+      IoStatus status = Stat(dir, &found);
+      if (!status.ok()) return status;
+    }
+    // As on a disc in a drive: a name that is not there is not found, one
+    // that is there cannot be written.
+    if (found.kind == VolumeEntry::Kind::kDirectory) return {kAccessDenied};
+    if (for_writing) return {kWriteProtected};
+    if (*found.locator > UINT32_MAX ||
+        !WithinVolume(static_cast<uint32_t>(*found.locator), *found.size,
+                      primary_.sectors)) {
+      return kBadData;
+    }
+    int64_t handle;
+    if (!free_.empty()) {
+      handle = free_.back();
+      free_.pop_back();
+    } else {
+      handle = static_cast<int64_t>(open_.size());
+      open_.emplace_back();
+    }
+    open_[handle] = {true, static_cast<int64_t>(*found.locator), *found.size};
+    file->handle = handle;
+    file->size = *found.size;
+    return {};
+  }
+
+  IoStatus ReadAt(const VolumeFile& file, int64_t offset, void* buffer,
+                  size_t count, size_t* got) override {
+    *got = 0;
+    const OpenFile* open = Find(file);
+    if (open == nullptr) return {kFileNotOpen};
+    if (offset < 0) return {kGeneralFailure};
+    if (offset >= open->size || count == 0) return {};
+    const int64_t left = open->size - offset;
+    const int64_t want = count < static_cast<uint64_t>(left)
+                             ? static_cast<int64_t>(count)
+                             : left;
+    const int64_t end_sector = open->extent + SectorsOf(open->size);
+    auto* out = static_cast<uint8_t*>(buffer);
+    int64_t done = 0;
+    while (done < want) {
+      const int64_t at = open->extent * kSectorSize + offset + done;
+      const int64_t sector = at / kSectorSize;
+      if (!Cached(sector)) {
+        if (!Fill(sector, std::min(kPieceSectors, end_sector - sector))) {
+          *got = static_cast<size_t>(done);
+          return kBadData;
+        }
+      }
+      const int64_t from = at - cache_first_ * kSectorSize;
+      const int64_t take =
+          std::min(want - done, cache_count_ * kSectorSize - from);
+      std::memcpy(out + done, cache_.data() + from, static_cast<size_t>(take));
+      done += take;
+    }
+    *got = static_cast<size_t>(done);
+    return {};
+  }
+
+  IoStatus Size(const VolumeFile& file, int64_t* size) override {
+    const OpenFile* open = Find(file);
+    if (open == nullptr) return {kFileNotOpen};
+    *size = open->size;
+    return {};
+  }
+
+  IoStatus Close(VolumeFile* file) override {
+    const OpenFile* open = Find(*file);
+    const int64_t handle = file->handle;
+    file->handle = -1;
+    file->size = 0;
+    if (open == nullptr) return {kFileNotOpen};
+    open_[handle].used = false;
+    free_.push_back(handle);
+    return {};
+  }
+
+ private:
+  struct OpenFile {
+    bool used = false;
+    int64_t extent = 0;
+    int64_t size = 0;
+  };
+
+  NodeKey Key(uint64_t extent) const { return {device_, inode_, extent + 1}; }
+
+  VolumeEntry EntryOf(const DirectoryRecord& record) const {
+    VolumeEntry entry;
+    entry.name = record.name;
+    entry.kind = record.is_directory ? VolumeEntry::Kind::kDirectory
+                                     : VolumeEntry::Kind::kFile;
+    entry.size = record.size;
+    entry.locator = record.extent;
+    entry.key = Key(record.extent);
+    return entry;
+  }
+
+  static const DirectoryRecord* Find(const DirectoryListing& listing,
+                                     std::string_view name) {
+    if (!listing.names.contains(std::string(name))) return nullptr;
+    for (const DirectoryRecord& record : listing.records) {
+      if (record.name == name) return &record;
+    }
+    return nullptr;
+  }
+
+  const OpenFile* Find(const VolumeFile& file) const {
+    if (file.handle < 0 || file.handle >= static_cast<int64_t>(open_.size()) ||
+        !open_[file.handle].used) {
+      return nullptr;
+    }
+    return &open_[file.handle];
+  }
+
+  // True when a directory's records can lie at `extent`: after the first
+  // 16 sectors (the system area), and all within the volume.
+  bool Placeable(const Extent& extent) const {
+    return extent.first >= static_cast<uint64_t>(kFirstDescriptor) &&
+           extent.first <= UINT32_MAX &&
+           WithinVolume(static_cast<uint32_t>(extent.first), extent.size,
+                        primary_.sectors);
+  }
+
+  // Whether the directory at `extent` can be entered from the end of
+  // `line`, the extents of the directories from the root down to its
+  // parent: 154 when its records lie where no directory's can, are those
+  // of one of them, or it lies deeper than kMaxDiscDepth.
+  IoStatus Below(const std::vector<uint64_t>& line,
+                 const Extent& extent) const {
+    if (!Placeable(extent) ||
+        line.size() > static_cast<size_t>(kMaxDiscDepth) ||
+        std::find(line.begin(), line.end(), extent.first) != line.end()) {
+      return kBadData;
+    }
+    return {};
+  }
+
+  void Remember(const std::string& path, std::vector<uint64_t> line) {
+    if (lines_.size() >= kLinesKept) lines_.clear();
+    lines_[path] = std::move(line);
+  }
+
+  // The extents of the directories from the root down to `dir`, its own
+  // last: as remembered when the volume made it, else by walking its path.
+  IoStatus LineTo(const Directory& dir, std::vector<uint64_t>* line) {
+    if (dir.path.empty()) {
+      *line = {primary_.root_extent};
+      return {};
+    }
+    auto known = lines_.find(dir.path);
+    if (known != lines_.end() && dir.locator &&
+        known->second.back() == *dir.locator) {
+      *line = known->second;
+      return {};
+    }
+    Extent at;
+    IoStatus status = Walk(dir.path, line, &at);
+    if (!status.ok()) return status;
+    // A directory its own path does not lead to is not one of this disc.
+    if (dir.locator && *dir.locator != at.first) return kBadData;
+    return {};
+  }
+
+  // Walks `path` ("GAMES/ARCADE") from the root, one part at a time, each
+  // entered as Child enters it: `*at` is where the last one's records lie,
+  // `*line` the extents on the way, the root's first.
+  IoStatus Walk(std::string_view path, std::vector<uint64_t>* line,
+                Extent* at) {
+    *at = {primary_.root_extent, primary_.root_size};
+    *line = {primary_.root_extent};
+    size_t from = 0;
+    while (from <= path.size()) {
+      size_t slash = path.find('/', from);
+      if (slash == std::string_view::npos) slash = path.size();
+      const std::string_view part = path.substr(from, slash - from);
+      from = slash + 1;
+      if (part.empty()) continue;
+      const DirectoryListing* listing;
+      IoStatus status = ReadRecords(*at, &listing);
+      if (!status.ok()) return status;
+      const DirectoryRecord* record = Find(*listing, part);
+      if (record == nullptr || !record->is_directory) return {kPathNotFound};
+      const Extent next{record->extent, record->size};
+      status = Below(*line, next);
+      if (!status.ok()) return status;
+      *at = next;
+      line->push_back(next.first);
+    }
+    return {};
+  }
+
+  bool Cached(int64_t sector) const {
+    return cache_count_ > 0 && sector >= cache_first_ &&
+           sector < cache_first_ + cache_count_;
+  }
+
+  // Reads `count` (1 to kPieceSectors) sectors from `first` into the cache.
+  bool Fill(int64_t first, int64_t count) {
+    cache_count_ = 0;
+    cache_.resize(static_cast<size_t>(kPieceSectors * kSectorSize));
+    if (count <= 0 || count > primary_.sectors - first ||
+        !source_->Read(first, count, cache_.data())) {
+      return false;
+    }
+    cache_first_ = first;
+    cache_count_ = count;
+    return true;
+  }
+
+  // The records of `dir`: where its locator says, or for one known by its
+  // path alone, found by walking it from the root. `*listing` stands until
+  // the next call.
+  IoStatus ReadListing(const Directory& dir, const DirectoryListing** listing) {
+    Extent at{primary_.root_extent, primary_.root_size};
+    if (dir.locator && dir.size) {
+      at = {*dir.locator, *dir.size};
+    } else if (!dir.path.empty()) {
+      std::vector<uint64_t> line;
+      IoStatus status = Walk(dir.path, &line, &at);
+      if (!status.ok()) return status;
+    }
+    return ReadRecords(at, listing);
+  }
+
+  // The records at `at`. The directory read last is kept, so that looking
+  // up its names one by one after listing it reads nothing more.
+  IoStatus ReadRecords(const Extent& at, const DirectoryListing** listing) {
+    // Records that cannot be a directory's are refused before anything is
+    // read or kept for them.
+    if (!Placeable(at)) return kBadData;
+    const auto extent = static_cast<int64_t>(at.first);
+    *listing = &listing_;
+    if (listing_extent_ == extent && listing_size_ == at.size) return {};
+    listing_extent_ = -1;
+    listing_ = {};
+    for (int64_t done = 0; done < at.size;
+         done += kPieceSectors * kSectorSize) {
+      const int64_t sector = extent + done / kSectorSize;
+      if (!Fill(sector, std::min(kPieceSectors, SectorsOf(at.size - done)))) {
+        return kBadData;
+      }
+      for (int64_t i = 0; i < cache_count_; ++i) {
+        const int64_t bytes =
+            std::min(kSectorSize, at.size - done - i * kSectorSize);
+        IoStatus status = iso9660::AddDirectorySector(
+            std::span<const uint8_t>(cache_.data() + i * kSectorSize,
+                                     static_cast<size_t>(bytes)),
+            &listing_);
+        if (!status.ok()) return status;
+      }
+    }
+    listing_extent_ = extent;
+    listing_size_ = at.size;
+    return {};
+  }
+
+  std::unique_ptr<SectorSource> source_;
+  uint64_t device_;
+  uint64_t inode_;
+  iso9660::PrimaryVolume primary_;
+  std::vector<OpenFile> open_;
+  std::vector<int64_t> free_;  // slots of `open_` not in use
+  // The extents from the root down to each directory Child made, by path.
+  std::unordered_map<std::string, std::vector<uint64_t>> lines_;
+  // The directory read last.
+  DirectoryListing listing_;
+  int64_t listing_extent_ = -1;
+  int64_t listing_size_ = -1;
+  // The sectors read last: a file read in small pieces asks the image for
+  // kPieceSectors at a time.
+  std::vector<uint8_t> cache_;
+  int64_t cache_first_ = 0;
+  int64_t cache_count_ = 0;
+};
+
+}  // namespace
+
+IoStatus OpenImageVolume(const std::string& host_path,
+                         std::unique_ptr<Volume>* volume,
+                         ImageProblem* problem) {
+  ImageProblem ignored;
+  ImageProblem& why = problem != nullptr ? *problem : ignored;
+  why = {};
+  struct stat st;
+  if (stat(host_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    why.kind = ImageProblem::Kind::kNoImage;
+    return kNotReady;
+  }
+  std::unique_ptr<SectorSource> source = OpenDiscSectors(host_path, &why);
+  if (source == nullptr) return kNotReady;
+
+  // The volume descriptors, one sector at a time up to the terminator.
+  std::vector<uint8_t> descriptors;
+  for (int64_t i = 0;
+       i < iso9660::kMaxDescriptors && kFirstDescriptor + i < source->sectors();
+       ++i) {
+    descriptors.resize(static_cast<size_t>((i + 1) * kSectorSize));
+    uint8_t* sector = descriptors.data() + i * kSectorSize;
+    if (!source->Read(kFirstDescriptor + i, 1, sector)) {
+      why.kind = ImageProblem::Kind::kCutShort;
+      return kNotReady;
+    }
+    if (sector[0] == 255 || std::memcmp(sector + 1, "CD001", 5) != 0) break;
+  }
+  iso9660::PrimaryVolume primary;
+  if (!iso9660::FindPrimaryVolume(descriptors, &primary).ok()) {
+    why.kind = ImageProblem::Kind::kNoImage;
+    return kNotReady;
+  }
+  // Cut short: the image holds fewer sectors than its volume, or cannot
+  // give the last one.
+  std::vector<uint8_t> last(kSectorSize);
+  if (primary.sectors > source->sectors() ||
+      !source->Read(primary.sectors - 1, 1, last.data())) {
+    why.kind = ImageProblem::Kind::kCutShort;
+    return kNotReady;
+  }
+  // A root whose records lie where no directory's can leaves nothing of
+  // the disc to read.
+  if (primary.root_extent < kFirstDescriptor ||
+      !WithinVolume(primary.root_extent, primary.root_size, primary.sectors)) {
+    why.kind = ImageProblem::Kind::kDamaged;
+    return kNotReady;
+  }
+  *volume = std::make_unique<ImageVolume>(std::move(source), st, primary);
+  return {};
+}
+
+}  // namespace dosrt

@@ -1,0 +1,138 @@
+#include "host/iso9660_records.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace dosrt::iso9660 {
+namespace {
+
+constexpr IoStatus kNotReady{kDriveNotReady};
+constexpr IoStatus kBadRecords{kDataError};
+
+// Where the fields lie in a volume descriptor.
+constexpr size_t kTypeAt = 0;
+constexpr size_t kVolumeSizeAt = 80;
+constexpr size_t kBlockSizeAt = 128;
+constexpr size_t kRootRecordAt = 156;
+constexpr uint8_t kPrimaryType = 1;
+constexpr uint8_t kTerminatorType = 255;
+
+// Where the fields lie in a directory record.
+constexpr size_t kLengthAt = 0;
+constexpr size_t kAttributeLengthAt = 1;
+constexpr size_t kExtentAt = 2;
+constexpr size_t kSizeAt = 10;
+constexpr size_t kFlagsAt = 25;
+constexpr size_t kNameLengthAt = 32;
+constexpr size_t kNameAt = 33;
+constexpr uint8_t kDirectoryFlag = 0x02;
+
+// The little-endian half of a both-endian number.
+uint32_t Little32(const uint8_t* bytes) {
+  return static_cast<uint32_t>(bytes[0]) |
+         static_cast<uint32_t>(bytes[1]) << 8 |
+         static_cast<uint32_t>(bytes[2]) << 16 |
+         static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+uint16_t Little16(const uint8_t* bytes) {
+  return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+// The first sector of a record's bytes: its extent, after the extended
+// attribute record if there is one; past every volume when that overflows.
+uint32_t FirstSector(const uint8_t* record) {
+  const uint64_t sector = static_cast<uint64_t>(Little32(record + kExtentAt)) +
+                          record[kAttributeLengthAt];
+  return static_cast<uint32_t>(std::min<uint64_t>(sector, UINT32_MAX));
+}
+
+}  // namespace
+
+bool WithinVolume(uint32_t extent, int64_t size, int64_t volume_sectors) {
+  return size >= 0 && extent < volume_sectors &&
+         SectorsOf(size) <= volume_sectors - extent;
+}
+
+std::string DosName(std::string_view identifier) {
+  identifier = identifier.substr(0, identifier.find(';'));
+  if (!identifier.empty() && identifier.back() == '.') {
+    identifier.remove_suffix(1);
+  }
+  return std::string(identifier);
+}
+
+IoStatus FindPrimaryVolume(std::span<const uint8_t> descriptors,
+                           PrimaryVolume* volume) {
+  const size_t count =
+      std::min<size_t>(descriptors.size() / kSectorSize, kMaxDescriptors);
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* sector = descriptors.data() + i * kSectorSize;
+    if (std::memcmp(sector + 1, "CD001", 5) != 0) break;  // no descriptor
+    if (sector[kTypeAt] == kTerminatorType) break;
+    if (sector[kTypeAt] != kPrimaryType) continue;  // boot, Joliet, ...
+    if (Little16(sector + kBlockSizeAt) != kSectorSize) return kNotReady;
+    PrimaryVolume found;
+    found.sectors = Little32(sector + kVolumeSizeAt);
+    const uint8_t* root = sector + kRootRecordAt;
+    found.root_extent = FirstSector(root);
+    found.root_size = Little32(root + kSizeAt);
+    // The descriptors themselves lie within the volume.
+    if (found.sectors <= kFirstDescriptor + static_cast<int64_t>(i)) {
+      return kNotReady;
+    }
+    *volume = found;
+    return {};
+  }
+  return kNotReady;
+}
+
+IoStatus AddDirectorySector(std::span<const uint8_t> sector,
+                            DirectoryListing* listing) {
+  const size_t end = std::min<size_t>(sector.size(), kSectorSize);
+  size_t at = 0;
+  while (at < end) {
+    const uint8_t* record = sector.data() + at;
+    const size_t length = record[kLengthAt];
+    if (length == 0) break;  // the rest of the sector is unused
+    if (length < kNameAt || length > end - at) return kBadRecords;
+    const size_t name_length = record[kNameLengthAt];
+    if (kNameAt + name_length > length) return kBadRecords;
+    at += length;
+    std::string_view identifier(reinterpret_cast<const char*>(record + kNameAt),
+                                name_length);
+    if (identifier.size() == 1 &&
+        (identifier[0] == '\0' || identifier[0] == '\1')) {
+      continue;  // the directory itself and its parent
+    }
+    DirectoryRecord entry;
+    entry.name = DosName(identifier);
+    if (entry.name.empty()) continue;
+    entry.is_directory = (record[kFlagsAt] & kDirectoryFlag) != 0;
+    entry.extent = FirstSector(record);
+    entry.size = Little32(record + kSizeAt);
+    // A file of several extents (over 4 GiB) has a record for each under
+    // the same name: the first one counts.
+    if (listing->names.insert(entry.name).second) {
+      listing->records.push_back(std::move(entry));
+    }
+  }
+  return {};
+}
+
+IoStatus ParseDirectory(std::span<const uint8_t> records, int64_t size,
+                        DirectoryListing* listing) {
+  if (size < 0 || static_cast<uint64_t>(size) > records.size()) {
+    return kBadRecords;
+  }
+  for (int64_t at = 0; at < size; at += kSectorSize) {
+    const int64_t bytes = std::min(kSectorSize, size - at);
+    IoStatus status = AddDirectorySector(
+        records.subspan(static_cast<size_t>(at), static_cast<size_t>(bytes)),
+        listing);
+    if (!status.ok()) return status;
+  }
+  return {};
+}
+
+}  // namespace dosrt::iso9660

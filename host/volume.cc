@@ -1,0 +1,41 @@
+#include "host/volume.h"
+
+namespace dosrt {
+
+// A volume that cannot write: every writing operation is refused as on a
+// write-protected disc.
+
+IoStatus Volume::Create(const Directory&, std::string_view, VolumeFile*) {
+  return {kWriteProtected};
+}
+
+IoStatus Volume::WriteAt(const VolumeFile&, int64_t, const void*, size_t,
+                         size_t* put) {
+  *put = 0;
+  return {kWriteProtected};
+}
+
+IoStatus Volume::Truncate(const VolumeFile&, int64_t) {
+  return {kWriteProtected};
+}
+
+IoStatus Volume::CreateReplacement(const Directory&, const VolumeEntry&,
+                                   std::string_view, VolumeFile*) {
+  return {kWriteProtected};
+}
+
+IoStatus Volume::CommitReplacement(const VolumeFile&, IoStatus*) {
+  return {kWriteProtected};
+}
+
+IoStatus Volume::DiscardReplacement(const VolumeFile&) {
+  return {kWriteProtected};
+}
+
+IoStatus Volume::TryLockBeside(const Directory&, std::string_view, bool,
+                               bool* taken) {
+  *taken = true;
+  return {};
+}
+
+}  // namespace dosrt

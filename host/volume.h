@@ -1,0 +1,143 @@
+// A volume: what a drive is, one kind of storage behind DOS names. The host
+// layer maps a drive letter to a volume, finds names in its directories and
+// opens files on it; a volume knows nothing of DOS names, drives, case or
+// 8.3 rules. Names passed to a volume are its own, as it lists them (or, for
+// the exact name a tool spelt, as spelt). Two kinds: a host directory tree
+// (host/host_volume.h) and a CD image (host/image_volume.h). The
+// operations that write answer 150 (write-protected) unless a volume can
+// write.
+#ifndef HOST_VOLUME_H_
+#define HOST_VOLUME_H_
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "text/io_status.h"
+
+namespace dosrt {
+
+// The identity of a file or directory, the same through every spelling and
+// every drive mapping that leads to it: a host file's device and inode
+// (`sector` 0); on an image, the image file's device and inode and the
+// first sector of its bytes plus one.
+struct NodeKey {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t sector = 0;
+  friend auto operator<=>(const NodeKey&, const NodeKey&) = default;
+};
+
+// One name of a directory, as the volume lists it.
+struct VolumeEntry {
+  enum class Kind : uint8_t { kUnknown, kFile, kDirectory, kOther };
+  VolumeEntry() = default;
+  explicit VolumeEntry(std::string entry_name, Kind entry_kind = Kind::kUnknown,
+                       std::optional<int64_t> entry_size = std::nullopt,
+                       std::optional<uint64_t> entry_locator = std::nullopt)
+      : name(std::move(entry_name)),
+        kind(entry_kind),
+        size(entry_size),
+        locator(entry_locator) {}
+  std::string name;
+  Kind kind = Kind::kUnknown;
+  std::optional<int64_t> size;      // in bytes; none when the listing does
+                                    // not say
+  std::optional<uint64_t> locator;  // where the volume finds its bytes;
+                                    // none: by name
+  NodeKey key;                      // set by Stat
+};
+
+// A directory of a volume.
+struct Directory {
+  NodeKey key;
+  std::string path;  // a host path, or the path on a disc ("" its root)
+  std::optional<uint64_t> locator;  // where the volume finds its records;
+                                    // none: by path
+  std::optional<int64_t> size;      // the bytes of its records, where the
+                                    // volume says
+};
+
+// A file open on a volume.
+struct VolumeFile {
+  int64_t handle = -1;  // the volume's own number for it (a host descriptor)
+  int64_t size = 0;     // in bytes, when it was opened
+  bool is_open() const { return handle >= 0; }
+};
+
+class Volume {
+ public:
+  virtual ~Volume() = default;
+
+  // The root directory.
+  virtual IoStatus Root(Directory* root) = 0;
+  // The directory that `entry` of `parent` names; 3 when it is none.
+  virtual IoStatus Child(const Directory& parent, const VolumeEntry& entry,
+                         Directory* child) = 0;
+  // Every name of `dir` but "." and "..", in the volume's order. A directory
+  // that cannot be read gives its error (4, 154, ...), never an empty list.
+  virtual IoStatus List(const Directory& dir,
+                        std::vector<VolumeEntry>* entries) = 0;
+  // Fills in the kind, size and key of `entry` of `dir`, following links;
+  // 2 when there is nothing of that name.
+  virtual IoStatus Stat(const Directory& dir, VolumeEntry* entry) = 0;
+
+  // Opens the file `entry` of `dir`, read-only or for reading and writing.
+  // A directory gives 5; so does a file without write permission opened for
+  // writing; 2 when there is nothing of that name.
+  virtual IoStatus Open(const Directory& dir, const VolumeEntry& entry,
+                        bool for_writing, VolumeFile* file) = 0;
+  // Reads up to `count` bytes at `offset`; `*got` tells how many came
+  // (fewer only at the file's end).
+  virtual IoStatus ReadAt(const VolumeFile& file, int64_t offset, void* buffer,
+                          size_t count, size_t* got) = 0;
+  // The file's size in bytes now.
+  virtual IoStatus Size(const VolumeFile& file, int64_t* size) = 0;
+  // Closes the file; `file` is then closed whatever the outcome.
+  virtual IoStatus Close(VolumeFile* file) = 0;
+
+  // Creates the file `name` in `dir`, or empties the existing one, open for
+  // reading and writing.
+  virtual IoStatus Create(const Directory& dir, std::string_view name,
+                          VolumeFile* file);
+  // Writes `count` bytes at `offset`; `*put` tells how many went out, also
+  // on failure (a full disk is 101 with the bytes put so far).
+  virtual IoStatus WriteAt(const VolumeFile& file, int64_t offset,
+                           const void* buffer, size_t count, size_t* put);
+  // Cuts the file to `size` bytes.
+  virtual IoStatus Truncate(const VolumeFile& file, int64_t size);
+
+  // Makes the new, empty file `temp_name` beside the file `entry` of `dir`
+  // (beside the file a symbolic link leads to), to take its place later:
+  // a file of that name left there before is removed first, then the new
+  // one created exclusively, with the permission bits and owner of the
+  // file it replaces; when `entry` names no file yet, the replacement
+  // becomes a new file of that name, with a new file's permission bits.
+  virtual IoStatus CreateReplacement(const Directory& dir,
+                                     const VolumeEntry& entry,
+                                     std::string_view temp_name,
+                                     VolumeFile* file);
+  // Writes the replacement out to the disk and renames it over the file it
+  // replaces; the file stays open. Once it is in place, writes the
+  // directory out, and tells how that went in `*directory_written`.
+  virtual IoStatus CommitReplacement(const VolumeFile& file,
+                                     IoStatus* directory_written);
+  // Removes the replacement's name; the file stays open.
+  virtual IoStatus DiscardReplacement(const VolumeFile& file);
+  // Takes a lock for the rest of the run, shared or exclusive, without
+  // waiting, on the directory where the file `name` of `dir` really is
+  // (a symbolic link to it followed), or on `dir` when there is no such
+  // file: `*taken` is false while another run holds a lock that
+  // conflicts. A volume that cannot be written needs none: taken.
+  virtual IoStatus TryLockBeside(const Directory& dir, std::string_view name,
+                                 bool exclusive, bool* taken);
+};
+
+}  // namespace dosrt
+
+#endif  // HOST_VOLUME_H_

@@ -1,0 +1,63 @@
+#include "runtime/console.h"
+
+#include <string>
+
+#include "host/drives.h"
+#include "host/fault_seam.h"
+#include "text/io_status.h"
+#include "runtime/run.h"
+#include "runtime/screen.h"
+
+namespace dosrt {
+namespace {
+
+// Written to a file, the screen's bytes go out in pieces of this size; on a
+// terminal, at each line's end.
+constexpr size_t kFlushAt = 64 * 1024;
+
+void Flush(std::source_location where) {
+  IoStatus status = FlushScreen();
+  if (!status.ok()) RuntimeErrorReport(status.code, where);
+}
+
+void Put(std::string_view text, bool line_end, std::source_location where) {
+  NoteSay(text.size() + (line_end ? 2 : 0));
+  HoldScreenText(text);
+  if (line_end) HoldScreenText("\r\n");
+  if (NotedSignal() != 0) EndOnSignal();
+  if ((ScreenOnTerminal() && line_end) || HeldScreenBytes() >= kFlushAt) {
+    Flush(where);
+  }
+}
+
+}  // namespace
+
+void ClearScreen(std::source_location where) {
+  HoldClearScreen();
+  // A drive map that cannot be read is said once, at the top of the screen.
+  const std::string problem = DriveConfigurationProblem();
+  if (!problem.empty()) {
+    HoldScreenText(problem);
+    HoldScreenText("\r\n");
+  }
+  if (ScreenOnTerminal()) Flush(where);
+}
+
+void Write(std::string_view text, std::source_location where) {
+  Put(text, false, where);
+}
+
+void WriteLine(std::string_view text, std::source_location where) {
+  Put(text, true, where);
+}
+
+void EndWithMessage(std::string_view message, std::source_location where) {
+  WriteLine(message, where);
+  WriteLine({}, where);
+  WriteLine("Exiting", where);
+  WriteLine({}, where);
+  NoteNotDone();
+  EndRun(where);
+}
+
+}  // namespace dosrt

@@ -1,0 +1,32 @@
+// The console: the tools' messages on the text screen (runtime/screen.h), in
+// the bytes the tools write, lines ending in CR LF. Every write looks at the
+// signals the run has noted: Ctrl-Break (Ctrl-C) ends the run after the
+// write's text with "^C" and status 255, a hang-up or termination by that
+// signal itself (runtime/run.h). A write that fails ends the run with report
+// 162.
+#ifndef RUNTIME_CONSOLE_H_
+#define RUNTIME_CONSOLE_H_
+
+#include <source_location>
+#include <string_view>
+
+namespace dosrt {
+
+// Clears the screen and homes the cursor (on a terminal only); then, when
+// the drive map of DOSDRIVE_CONF cannot be read, says so in one line.
+void ClearScreen(std::source_location where = std::source_location::current());
+// Puts `text` on the screen.
+void Write(std::string_view text,
+           std::source_location where = std::source_location::current());
+// Write, then CR LF. With no text: an empty line.
+void WriteLine(std::string_view text = {},
+               std::source_location where = std::source_location::current());
+// A tool's own end after a failed step: the message, an empty line,
+// "Exiting", an empty line, then the end with kNotDoneStatus.
+[[noreturn]] void EndWithMessage(
+    std::string_view message,
+    std::source_location where = std::source_location::current());
+
+}  // namespace dosrt
+
+#endif  // RUNTIME_CONSOLE_H_

@@ -1,0 +1,312 @@
+#include "runtime/record_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/console.h"
+#include "host/fault_seam.h"
+#include "runtime/screen.h"
+
+namespace dosrt {
+namespace {
+
+constexpr size_t kBufferBytes = 64 * 1024;
+
+}  // namespace
+
+RecordFile::~RecordFile() { TryClose(); }
+
+void RecordFile::Stop(IoStatus status, std::source_location where) {
+  if (!status.ok()) RuntimeErrorReport(status.code, where, file_.name);
+}
+
+void RecordFile::UpdateRegistration() {
+  if (!held_.empty() || replacing_) {
+    RegisterHeld();
+  } else {
+    UnregisterHeld();
+  }
+}
+
+IoStatus RecordFile::Open(const ShortString& name, int record_size, Mode mode,
+                          NameFrom from) {
+  const bool read_only = mode == Mode::kForReading;
+  if (is_open() && mode != Mode::kCreate && read_only == read_only_ &&
+      file_.name == name.view()) {
+    // Opened again under the name it is open by: closing and opening the
+    // file would give the same file at record 0, so the run keeps its
+    // handle (the held writes go out all the same).
+    IoStatus flushed = FlushWrites();
+    if (!flushed.ok()) return flushed;
+    if (record_size != record_size_) read_buffer_.clear();
+    record_size_ = record_size;
+    position_ = 0;
+    return {};
+  }
+  if (is_open()) {
+    IoStatus closed = TryClose();
+    if (!closed.ok()) return closed;
+  }
+  host::File file;
+  IoStatus status = mode == Mode::kCreate
+                        ? host::CreateFile(name.view(), &file, from)
+                        : host::OpenFile(name.view(), !read_only, &file, from);
+  if (!status.ok()) return status;
+  file_ = std::move(file);
+  read_only_ = read_only;
+  record_size_ = record_size;
+  position_ = 0;
+  size_ = written_size_ = file_.size;
+  read_buffer_.clear();
+  read_start_ = 0;
+  held_.clear();
+  return {};
+}
+
+IoStatus RecordFile::TryOpenExisting(const ShortString& name, int record_size,
+                                     NameFrom from) {
+  return Open(name, record_size, Mode::kExisting, from);
+}
+
+void RecordFile::OpenExisting(const ShortString& name, int record_size,
+                              NameFrom from, std::source_location where) {
+  StopOnFailure(TryOpenExisting(name, record_size, from), name.view(), where);
+}
+
+IoStatus RecordFile::TryOpenForReading(const ShortString& name, int record_size,
+                                       NameFrom from) {
+  return Open(name, record_size, Mode::kForReading, from);
+}
+
+IoStatus RecordFile::TryCreate(const ShortString& name, int record_size,
+                               NameFrom from) {
+  return Open(name, record_size, Mode::kCreate, from);
+}
+
+void RecordFile::Create(const ShortString& name, int record_size, NameFrom from,
+                        std::source_location where) {
+  StopOnFailure(TryCreate(name, record_size, from), name.view(), where);
+}
+
+IoStatus RecordFile::TryCreateReplacement(const ShortString& name,
+                                          const ShortString& temp_name,
+                                          int record_size, NameFrom from) {
+  if (is_open()) {
+    IoStatus closed = TryClose();
+    if (!closed.ok()) return closed;
+  }
+  host::File file;
+  IoStatus status =
+      host::CreateReplacement(name.view(), temp_name.view(), &file, from);
+  if (!status.ok()) return status;
+  file_ = std::move(file);
+  read_only_ = false;
+  record_size_ = record_size;
+  position_ = size_ = written_size_ = 0;
+  read_buffer_.clear();
+  read_start_ = 0;
+  held_.clear();
+  replacing_ = true;
+  replaced_bytes_ = -1;
+  UpdateRegistration();
+  return {};
+}
+
+IoStatus RecordFile::CommitReplacement(std::source_location where) {
+  Stop(CheckOpen(), where);
+  Stop(FlushWrites(), held_site_);
+  IoStatus directory_written;
+  if (replacing_) {
+    // A rename that fails leaves the old file; the next run removes the
+    // replacement left beside it.
+    replacing_ = false;
+    UpdateRegistration();
+    Stop(host::CommitReplacement(file_, &directory_written), where);
+  }
+  // The new file is in place: a failure to close it loses nothing.
+  TryClose();
+  return directory_written;
+}
+
+void RecordFile::ShowTextUpTo(size_t bytes) {
+  size_t text_end = 0;
+  for (const TextMark& mark : text_marks_) {
+    if (mark.held_end > bytes) break;
+    text_end = mark.text_end;
+  }
+  if (text_end > 0) {
+    HoldScreenText(std::string_view(held_text_).substr(0, text_end));
+    // A terminal shows it now; a screen that fails is said at the next
+    // console write.
+    if (ScreenOnTerminal()) FlushScreen();
+  }
+  held_text_.clear();
+  text_marks_.clear();
+}
+
+void RecordFile::Announce(std::string_view text, std::source_location where) {
+  if (held_.empty()) {
+    if (text.ends_with("\r\n")) {
+      WriteLine(text.substr(0, text.size() - 2), where);
+    } else {
+      dosrt::Write(text, where);
+    }
+    return;
+  }
+  NoteSay(text.size());
+  held_text_.append(text);
+  text_marks_.push_back({held_.size(), held_text_.size()});
+}
+
+IoStatus RecordFile::WriteFailure(IoStatus status, size_t put) {
+  const int64_t start = held_start_;
+  const size_t whole_put = put / record_size_ * record_size_;
+  ShowTextUpTo(whole_put);
+  held_.clear();
+  UpdateRegistration();
+  read_buffer_.clear();
+  const int64_t old_size = written_size_;
+  const int64_t whole = static_cast<int64_t>(put) / record_size_ * record_size_;
+  const int64_t keep = whole > 0 ? std::max(old_size, start + whole) : old_size;
+  if (start + static_cast<int64_t>(put) > keep) {
+    // The write left a piece of a record past the last whole one.
+    if (host::Truncate(file_, keep).ok()) written_size_ = keep;
+  } else {
+    written_size_ = std::max(old_size, start + static_cast<int64_t>(put));
+  }
+  size_ = written_size_;
+  return status.ok() ? IoStatus{kDiskWriteError} : status;
+}
+
+IoStatus RecordFile::FlushWrites() {
+  if (held_.empty()) return {};
+  size_t put = 0;
+  IoStatus status =
+      host::WriteAt(file_, held_start_, held_.data(), held_.size(), &put);
+  if (!status.ok() || put != held_.size()) return WriteFailure(status, put);
+  written_size_ =
+      std::max(written_size_, held_start_ + static_cast<int64_t>(put));
+  ShowTextUpTo(held_.size());
+  held_.clear();
+  UpdateRegistration();
+  return {};
+}
+
+IoStatus RecordFile::WriteOut(RunEnd end, std::source_location* site,
+                              std::string* name) {
+  *site = held_site_;
+  *name = file_.name;
+  if (!replacing_) return FlushWrites();
+  replacing_ = false;
+  // Records beyond the old file's make it worth putting in place at a
+  // Ctrl-Break or a report; a run cut off from outside, or ended by the
+  // tool before it was done, leaves the old file as it was.
+  const bool may_keep =
+      (end == RunEnd::kReport || end == RunEnd::kBreak) && replaced_bytes_ >= 0;
+  IoStatus flushed;
+  if (may_keep) {
+    flushed = FlushWrites();
+  } else {
+    held_.clear();
+    ShowTextUpTo(0);
+  }
+  UpdateRegistration();
+  // Once in place, the board is kept whatever writing its directory out
+  // gives.
+  IoStatus directory_written;
+  IoStatus status = may_keep && written_size_ > replaced_bytes_
+                        ? host::CommitReplacement(file_, &directory_written)
+                        : host::DiscardReplacement(file_);
+  return flushed.ok() ? status : flushed;
+}
+
+void RecordFile::Read(std::span<uint8_t> record, std::source_location where) {
+  Stop(CheckOpen(), where);
+  Stop(FlushWrites(), held_site_);
+  const auto r = static_cast<size_t>(record_size_);
+  const int64_t buffered_end =
+      read_start_ + static_cast<int64_t>(read_buffer_.size());
+  if (position_ < read_start_ ||
+      position_ + static_cast<int64_t>(r) > buffered_end) {
+    const int64_t available = written_size_ - position_;
+    if (available < static_cast<int64_t>(r)) Stop({kDiskReadError}, where);
+    size_t want = std::max(r, kBufferBytes / r * r);
+    want = static_cast<size_t>(std::min<int64_t>(want, available));
+    read_buffer_.resize(want);
+    size_t got = 0;
+    IoStatus status =
+        host::ReadAt(file_, position_, read_buffer_.data(), want, &got);
+    read_buffer_.resize(status.ok() ? got : 0);
+    read_start_ = position_;
+    Stop(status, where);
+    if (got < r) Stop({kDiskReadError}, where);
+  }
+  std::memcpy(record.data(), read_buffer_.data() + (position_ - read_start_),
+              std::min(r, record.size()));
+  position_ += record_size_;
+}
+
+void RecordFile::Write(std::span<const uint8_t> record,
+                       std::source_location where) {
+  Stop(CheckOpen(), where);
+  if (read_only_) Stop({kAccessDenied}, where);
+  const auto r = static_cast<size_t>(record_size_);
+  if (record.size() < r) Stop({kDiskWriteError}, where);
+  if (!held_.empty() &&
+      (held_start_ + static_cast<int64_t>(held_.size()) != position_ ||
+       held_.size() + r > kBufferBytes)) {
+    Stop(FlushWrites(), held_site_);
+  }
+  read_buffer_.clear();
+  if (held_.empty()) {
+    held_start_ = position_;
+    held_.reserve(kBufferBytes);
+  }
+  held_.insert(held_.end(), record.begin(), record.begin() + r);
+  UpdateRegistration();
+  held_site_ = where;
+  position_ += record_size_;
+  size_ = std::max(size_, position_);
+}
+
+void RecordFile::Seek(int64_t k, std::source_location where) {
+  Stop(CheckOpen(), where);
+  Stop(FlushWrites(), held_site_);
+  position_ = k * record_size_;
+}
+
+int64_t RecordFile::RecordCount(std::source_location where) {
+  Stop(CheckOpen(), where);
+  Stop(FlushWrites(), held_site_);
+  int64_t size = 0;
+  Stop(host::FileSize(file_, &size), where);
+  written_size_ = size_ = size;
+  return size / record_size_;
+}
+
+bool RecordFile::Eof(std::source_location where) {
+  Stop(CheckOpen(), where);
+  return position_ >= size_;
+}
+
+IoStatus RecordFile::TryClose() {
+  if (!is_open()) return {kFileNotOpen};
+  IoStatus flushed = FlushWrites();
+  if (replacing_) {
+    // Closed without being put in place: the old file stays.
+    host::DiscardReplacement(file_);
+    replacing_ = false;
+    UpdateRegistration();
+  }
+  IoStatus closed = host::CloseFile(&file_);
+  read_buffer_.clear();
+  return flushed.ok() ? closed : flushed;
+}
+
+void RecordFile::Close(std::source_location where) {
+  Stop(CheckOpen(), where);
+  Stop(FlushWrites(), held_site_);
+  Stop(TryClose(), where);
+}
+
+}  // namespace dosrt

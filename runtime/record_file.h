@@ -1,0 +1,158 @@
+// Files of fixed-size records with no header of their own: record k takes
+// bytes k*R to k*R+R-1, and the record count is the size divided by R. The
+// Try forms return a status for the tool to check; the others are
+// stop-checked and end the run with the report on failure. Record writes are
+// held in a buffer of whole records and written out before the file is
+// read, positioned, measured or closed, and before any end of the run; a
+// write that puts fewer bytes than it should leaves no torn record. Screen
+// text that tells of records (Announce) is held with them and shown once
+// they are in the file. A failure that ends the run names the file on the
+// screen. Names are DOS names read from files unless the caller says they
+// come from the command line (host::NameFrom).
+#ifndef RUNTIME_RECORD_FILE_H_
+#define RUNTIME_RECORD_FILE_H_
+
+#include <cstdint>
+#include <source_location>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "text/io_status.h"
+#include "runtime/run.h"
+#include "text/short_string.h"
+
+namespace dosrt {
+
+class RecordFile : public HeldWrites {
+ public:
+  RecordFile() = default;
+  ~RecordFile();  // closes the file, writing out what it holds
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  using NameFrom = host::NameFrom;
+
+  // Opens an existing file for reading and writing at record 0, closing it
+  // first if it is open. A read-only file or a directory gives 5.
+  IoStatus TryOpenExisting(const ShortString& name, int record_size,
+                           NameFrom from = NameFrom::kFile);
+  void OpenExisting(
+      const ShortString& name, int record_size, NameFrom from = NameFrom::kFile,
+      std::source_location where = std::source_location::current());
+  // Opens an existing file read-only at record 0, for a tool that only
+  // reads it (a read-only file opens); writing it then gives 5.
+  IoStatus TryOpenForReading(const ShortString& name, int record_size,
+                             NameFrom from = NameFrom::kFile);
+  // Creates the file, or empties the existing one, at record 0.
+  IoStatus TryCreate(const ShortString& name, int record_size,
+                     NameFrom from = NameFrom::kFile);
+  void Create(const ShortString& name, int record_size,
+              NameFrom from = NameFrom::kFile,
+              std::source_location where = std::source_location::current());
+
+  // Creates `temp_name`, in the directory of the file `name` (a new file
+  // when there is none), as the file that is to take its place: empty, at
+  // record 0; `name` stays as it is until CommitReplacement. Should the run
+  // end before that, the replacement takes the old file's place only at
+  // Ctrl-Break or a report, and only once it holds a record written after
+  // BeginNewRecords; at any other end (a hang-up, a termination, the tool's
+  // own end) it is removed. Any failure means no replacement can be made
+  // there.
+  IoStatus TryCreateReplacement(const ShortString& name,
+                                const ShortString& temp_name, int record_size,
+                                NameFrom from = NameFrom::kFile);
+  // Marks where the replacement's new records begin: what it holds so far
+  // is the old file's.
+  void BeginNewRecords() { replaced_bytes_ = size_; }
+  // Writes the replacement out to the disk, puts it in place of the file it
+  // replaces, and closes it. Once it is in place nothing more ends the run:
+  // the result tells how writing its directory out went.
+  IoStatus CommitReplacement(
+      std::source_location where = std::source_location::current());
+
+  // Reads one record at the current position and moves on; fewer than R
+  // bytes there is failure 100; a file that is not open, 103.
+  void Read(std::span<uint8_t> record,
+            std::source_location where = std::source_location::current());
+  // Writes one record (the first R bytes of `record`) at the current
+  // position and moves on. A write that cannot put all its bytes fails with
+  // 101 (a full disk) after the file is cut back to its last whole record,
+  // when the write was at or past the end; a rewrite in place is not cut.
+  // A span shorter than R fails with 101 and writes nothing; a file opened
+  // for reading gives 5.
+  void Write(std::span<const uint8_t> record,
+             std::source_location where = std::source_location::current());
+  // Puts `text` on the screen once every record written before it is in
+  // the file: at once when none is held, else when they go out, and only
+  // as far as they do (text after records that a failure or a discarded
+  // replacement drops is never shown).
+  void Announce(std::string_view text,
+                std::source_location where = std::source_location::current());
+  // Moves to record `k`; a position past the end is allowed.
+  void Seek(int64_t k,
+            std::source_location where = std::source_location::current());
+  // The number of whole records in the file.
+  int64_t RecordCount(
+      std::source_location where = std::source_location::current());
+  // True when the position is at or beyond the file's size: a trailing
+  // piece shorter than R is not the end.
+  bool Eof(std::source_location where = std::source_location::current());
+  void Close(std::source_location where = std::source_location::current());
+  IoStatus TryClose();
+
+  bool is_open() const { return file_.is_open(); }
+  // Writes out the held records and shows their text. On failure the held
+  // records are dropped (the text of those written whole is shown), the
+  // file is cut back to its last whole record, and the status tells the
+  // write's error.
+  IoStatus FlushWrites();
+  // At any end of the run the held records go out whole; a replacement is
+  // then put in place or removed, as TryCreateReplacement says.
+  IoStatus WriteOut(RunEnd end, std::source_location* site,
+                    std::string* name) override;
+
+ private:
+  enum class Mode { kExisting, kForReading, kCreate };
+  IoStatus Open(const ShortString& name, int record_size, Mode mode,
+                NameFrom from);
+  IoStatus CheckOpen() const {
+    return is_open() ? IoStatus{} : IoStatus{kFileNotOpen};
+  }
+  IoStatus WriteFailure(IoStatus status, size_t put);
+  // Shows the held text of the first `bytes` of the held records, and drops
+  // the rest of it.
+  void ShowTextUpTo(size_t bytes);
+  // A failure of an operation on this file ends the run, naming the file.
+  void Stop(IoStatus status, std::source_location where);
+  // Registered with the run while it holds writes or a replacement.
+  void UpdateRegistration();
+
+  host::File file_;
+  int record_size_ = 0;
+  int64_t position_ = 0;      // in bytes
+  int64_t size_ = 0;          // in bytes, held writes included
+  int64_t written_size_ = 0;  // in bytes, as the file on its volume has it
+  std::vector<uint8_t> read_buffer_;
+  int64_t read_start_ = 0;
+  std::vector<uint8_t> held_;
+  int64_t held_start_ = 0;
+  std::source_location held_site_;
+  bool read_only_ = false;
+  // The screen text of the held records: each mark is the end of the held
+  // bytes it follows and the end of its text in held_text_.
+  struct TextMark {
+    size_t held_end;
+    size_t text_end;
+  };
+  std::string held_text_;
+  std::vector<TextMark> text_marks_;
+  bool replacing_ = false;
+  // The bytes of a replacement that are the old file's; -1 until marked.
+  int64_t replaced_bytes_ = -1;
+};
+
+}  // namespace dosrt
+
+#endif  // RUNTIME_RECORD_FILE_H_

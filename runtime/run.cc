@@ -1,0 +1,194 @@
+#include "runtime/run.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "runtime/arguments.h"
+#include "host/fault_seam.h"
+#include "host/host.h"
+#include "runtime/screen.h"
+#include "text/version.h"
+
+namespace dosrt {
+namespace {
+
+// The things that hold writes, newest first. A plain pointer: the list
+// outlives every object of the program, whatever order they go in.
+HeldWrites* held_writes = nullptr;
+
+volatile sig_atomic_t noted_signal = 0;
+bool not_done = false;
+bool report_on_screen = false;
+
+void OnSignal(int signal_number) {
+  if (noted_signal == 0) noted_signal = signal_number;
+}
+
+// The program, and its own source file.
+Program program;
+std::string program_file;
+
+// Module numbers of the report's location: the program's own file has the
+// program's; the runtime's modules follow from 0x10.
+int ModuleNumber(std::string_view file) {
+  if (file == program_file) return program.module;
+  size_t slash = file.find_last_of('/');
+  if (slash != std::string_view::npos) file.remove_prefix(slash + 1);
+  static constexpr std::string_view kRuntime[] = {
+      "arguments.cc",      "board_record.cc",  "calendar.cc",
+      "console.cc",        "run.cc",           "host.cc",
+      "listing_record.cc", "record_fields.cc", "record_file.cc",
+      "text_file.cc",      "short_string.cc",  "text_helpers.cc",
+  };
+  for (int i = 0; i < static_cast<int>(std::size(kRuntime)); ++i) {
+    if (file == kRuntime[i]) return 0x10 + i;
+  }
+  return 0;
+}
+
+[[noreturn]] void Exit(int status) {
+  WriteOperationCounts();
+  std::_Exit(status);
+}
+
+}  // namespace
+
+HeldWrites::~HeldWrites() { UnregisterHeld(); }
+
+void HeldWrites::RegisterHeld() {
+  if (registered_) return;
+  registered_ = true;
+  next_ = held_writes;
+  previous_ = nullptr;
+  if (next_ != nullptr) next_->previous_ = this;
+  held_writes = this;
+}
+
+void HeldWrites::UnregisterHeld() {
+  if (!registered_) return;
+  registered_ = false;
+  if (previous_ != nullptr) previous_->next_ = next_;
+  if (next_ != nullptr) next_->previous_ = previous_;
+  if (held_writes == this) held_writes = next_;
+  previous_ = next_ = nullptr;
+}
+
+// Asks everything that holds writes to write them out for `end`; with
+// `stop_on_failure` the first failure ends the run with its report.
+void WriteOutAll(RunEnd end, bool stop_on_failure) {
+  for (HeldWrites* held = held_writes; held != nullptr;) {
+    HeldWrites* next = held->next_;
+    std::source_location site;
+    std::string name;
+    IoStatus status = held->WriteOut(end, &site, &name);
+    if (!status.ok() && stop_on_failure) {
+      RuntimeErrorReport(status.code, site, name);
+    }
+    held = next;
+  }
+}
+
+std::string ReportLine(int error, std::source_location where) {
+  char location[16];
+  std::snprintf(location, sizeof location, "%04X:%04X",
+                ModuleNumber(where.file_name()) & 0xFFFF,
+                static_cast<unsigned>(where.line()) & 0xFFFF);
+  return "Runtime error " + ErrorNumberText(error) + " at " + location +
+         ".\r\n";
+}
+
+void StartRun(int argc, char** argv, Program started,
+              std::source_location where) {
+  program = started;
+  program_file = where.file_name();
+  SetCommandTail(argc, argv);
+  InitScreen();
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (int signal_number : {SIGINT, SIGHUP, SIGTERM, SIGQUIT}) {
+    sigaddset(&action.sa_mask, signal_number);
+  }
+  for (int signal_number : {SIGINT, SIGHUP, SIGTERM, SIGQUIT}) {
+    sigaction(signal_number, &action, nullptr);
+  }
+}
+
+void NoteNotDone() { not_done = true; }
+
+void ReportOnScreen() { report_on_screen = true; }
+
+void EndRun(std::source_location where) {
+  WriteOutAll(RunEnd::kDone, true);
+  IoStatus flushed = FlushScreen();
+  if (!flushed.ok()) RuntimeErrorReport(flushed.code, where);
+  Exit(not_done ? kNotDoneStatus : 0);
+}
+
+void RuntimeErrorReport(int error, std::source_location where,
+                        std::string_view file_name) {
+  WriteOutAll(RunEnd::kReport, false);
+  if (!file_name.empty()) {
+    // On a line of its own, even after a line the tool had not ended.
+    if (!ScreenAtLineStart()) HoldScreenText("\r\n");
+    HoldScreenText(std::string(file_name) + ": " + ErrorMeaning(error) +
+                   "\r\n");
+  }
+  if (report_on_screen) {
+    HoldScreenText(ReportLine(error, where));
+    FlushScreen();
+  } else {
+    FlushScreen();
+    host::WriteOutput(ReportLine(error, where));
+  }
+  Exit(error);
+}
+
+void ShowVersion() {
+  host::WriteOutput(std::string(program.name) + " " + ToolsVersion() + "\n");
+  Exit(0);
+}
+
+int NotedSignal() { return noted_signal; }
+
+void PollSignals() {
+  NotePoll();
+  if (noted_signal != 0) EndOnSignal();
+}
+
+void EndOnSignal() {
+  const int signal_number = noted_signal;
+  const bool is_break = signal_number == SIGINT;
+  // What the files hold goes out first, with the screen text that tells
+  // of it.
+  WriteOutAll(is_break ? RunEnd::kBreak : RunEnd::kSignal, false);
+  if (is_break) {
+    DiscardTypeAhead();
+    HoldScreenText("^C\r\n");
+  }
+  FlushScreen();
+  if (is_break) Exit(kBreakStatus);
+  // Any other signal ends the process by its default action, so that the
+  // caller sees it killed by that signal; a quit leaves no core file.
+  WriteOperationCounts();
+  if (signal_number == SIGQUIT) {
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+  }
+  signal(signal_number, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal_number);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal_number);
+  std::_Exit(128 + signal_number);  // not reached
+}
+
+}  // namespace dosrt

@@ -1,0 +1,113 @@
+#include "runtime/text_file.h"
+
+#include <algorithm>
+#include <array>
+
+#include "text/io_status.h"
+#include "runtime/run.h"
+
+namespace dosrt {
+
+namespace {
+
+constexpr size_t kChunk = 32 * 1024;
+constexpr int kCr = 0x0D;
+constexpr int kLf = 0x0A;
+constexpr int kCtrlZ = 0x1A;
+
+// The bytes that end the taking of a line's text: CR, LF and Ctrl-Z.
+constexpr std::array<bool, 256> kEndsTaking = [] {
+  std::array<bool, 256> ends{};
+  ends[kCr] = ends[kLf] = ends[kCtrlZ] = true;
+  return ends;
+}();
+
+}  // namespace
+
+TextFile::~TextFile() { TryClose(); }
+
+IoStatus TextFile::TryOpen(const ShortString& name, host::NameFrom from) {
+  if (is_open()) TryClose();
+  host::File file;
+  IoStatus status = host::OpenFile(name.view(), false, &file, from);
+  if (!status.ok()) return status;
+  file_ = std::move(file);
+  size_ = file_.size;
+  buffer_.clear();
+  next_ = 0;
+  buffer_start_ = 0;
+  return {};
+}
+
+void TextFile::Open(const ShortString& name, host::NameFrom from,
+                    std::source_location where) {
+  StopOnFailure(TryOpen(name, from), name.view(), where);
+}
+
+int TextFile::Peek(std::source_location where) {
+  if (next_ < buffer_.size()) return buffer_[next_];
+  const int64_t offset = buffer_start_ + static_cast<int64_t>(buffer_.size());
+  const int64_t left = size_ - offset;
+  if (left <= 0) return -1;
+  buffer_.resize(static_cast<size_t>(std::min<int64_t>(kChunk, left)));
+  size_t got = 0;
+  IoStatus status =
+      host::ReadAt(file_, offset, buffer_.data(), buffer_.size(), &got);
+  buffer_start_ = offset;
+  next_ = 0;
+  if (!status.ok()) {
+    buffer_.clear();
+    RuntimeErrorReport(status.code, where, file_.name);
+  }
+  if (got < buffer_.size()) size_ = offset + static_cast<int64_t>(got);
+  buffer_.resize(got);
+  return got > 0 ? buffer_[0] : -1;
+}
+
+bool TextFile::Eof(std::source_location where) {
+  if (!is_open()) RuntimeErrorReport(kFileNotOpenForInput, where);
+  int c = Peek(where);
+  return c < 0 || c == kCtrlZ;
+}
+
+ShortString TextFile::ReadLine(std::source_location where) {
+  if (!is_open()) RuntimeErrorReport(kFileNotOpenForInput, where);
+  ShortString line;
+  while (line.length() < ShortString::kMaxLength && Peek(where) >= 0) {
+    // Take what the buffer holds up to the first line end or Ctrl-Z.
+    const uint8_t* start = buffer_.data() + next_;
+    size_t n = std::min<size_t>(buffer_.size() - next_,
+                                ShortString::kMaxLength - line.length());
+    size_t taken = 0;
+    while (taken < n && !kEndsTaking[start[taken]]) ++taken;
+    line.Append(std::string_view(reinterpret_cast<const char*>(start), taken));
+    next_ += taken;
+    if (taken < n) break;
+  }
+  for (;;) {
+    int c = Peek(where);
+    if (c < 0 || c == kCtrlZ) break;
+    ++next_;
+    if (c == kLf) break;
+    if (c == kCr) {
+      if (Peek(where) == kLf) ++next_;
+      break;
+    }
+  }
+  return line;
+}
+
+IoStatus TextFile::TryClose() {
+  if (!is_open()) return {kFileNotOpen};
+  buffer_.clear();
+  next_ = 0;
+  return host::CloseFile(&file_);
+}
+
+void TextFile::Close(std::source_location where) {
+  if (!is_open()) RuntimeErrorReport(kFileNotOpen, where);
+  const std::string name = file_.name;
+  StopOnFailure(TryClose(), name, where);
+}
+
+}  // namespace dosrt

@@ -1,0 +1,22 @@
+// The small text helpers the tools share; each takes a text and returns a
+// new one.
+#ifndef TEXT_TEXT_HELPERS_H_
+#define TEXT_TEXT_HELPERS_H_
+
+#include "text/short_string.h"
+
+namespace dosrt {
+
+// UpCase applied to every character of `s`.
+ShortString UpperString(const ShortString& s);
+// `s` with one trailing backslash: one backslash already there is removed,
+// then one is appended ('' gives '\', 'C:\BBS' and 'C:\BBS\' give 'C:\BBS\',
+// a text ending in two keeps two). At 255 characters the added backslash
+// is lost to the cut.
+ShortString AddBackslash(const ShortString& s);
+// `s` with every blank (0x20) deleted.
+ShortString RemoveSpaces(const ShortString& s);
+
+}  // namespace dosrt
+
+#endif  // TEXT_TEXT_HELPERS_H_
