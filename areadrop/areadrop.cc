@@ -5,43 +5,17 @@
 // refuses to run when the current directory's "fboards.dat" is the very file
 // it reads, however that file is reached, since creating it would empty it.
 
-#include "runtime/arguments.h"
 #include "board/board_lock.h"
 #include "board/board_record.h"
-#include "runtime/console.h"
 #include "host/host.h"
+#include "runtime/arguments.h"
+#include "runtime/console.h"
 #include "runtime/record_file.h"
 #include "runtime/run.h"
 #include "text/short_string.h"
 #include "text/text_helpers.h"
 
-using dosrt::AddBackslash;
-using dosrt::AreaName;
-using dosrt::AreaOnDrive;
-using dosrt::AreaPath;
-using dosrt::BoardRecord;
-using dosrt::ClearScreen;
-using dosrt::EndRun;
-using dosrt::EndWithMessage;
-using dosrt::HelpAsked;
-using dosrt::kBoardFileName;
-using dosrt::kBoardRecordSize;
-using dosrt::LockBoard;
-using dosrt::ParamCount;
-using dosrt::ParamStr;
-using dosrt::RecordFile;
-using dosrt::ShortString;
-using dosrt::ShowVersion;
-using dosrt::StartRun;
-using dosrt::UpperString;
-using dosrt::VersionAsked;
-using dosrt::Write;
-using dosrt::WriteLine;
-
-namespace host = dosrt::host;
-using dosrt::IoStatus;
-using dosrt::NoteNotDone;
-using dosrt::StopOnFailure;
+namespace dosrt {
 using host::NameFrom;
 
 namespace {
@@ -71,9 +45,8 @@ ShortString drop_drive;  // the drive argument in upper case
   EndRun();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The run, from its start to its end.
+[[noreturn]] void RunAreadrop(int argc, char** argv) {
   StartRun(argc, argv, {DOSTOOLS_PROGRAM_NAME, DOSTOOLS_PROGRAM_MODULE});
   if (VersionAsked()) ShowVersion();
   ClearScreen();
@@ -126,3 +99,8 @@ int main(int argc, char** argv) {
   WriteLine();
   EndRun();
 }
+
+}  // namespace
+}  // namespace dosrt
+
+int main(int argc, char** argv) { dosrt::RunAreadrop(argc, argv); }

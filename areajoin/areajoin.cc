@@ -12,60 +12,21 @@
 #include <vector>
 
 #include "areajoin/list_numbers.h"
-#include "runtime/arguments.h"
 #include "board/board_lock.h"
 #include "board/board_record.h"
-#include "runtime/console.h"
-#include "text/dos_names.h"
 #include "host/host.h"
+#include "runtime/arguments.h"
+#include "runtime/console.h"
 #include "runtime/record_file.h"
 #include "runtime/run.h"
-#include "text/short_string.h"
 #include "runtime/text_file.h"
+#include "text/dos_names.h"
+#include "text/short_string.h"
 #include "text/text_helpers.h"
 
-using dosrt::AddBackslash;
-using dosrt::AreaName;
-using dosrt::AreaPath;
-using dosrt::BoardRecord;
-using dosrt::ClearScreen;
-using dosrt::Copy;
-using dosrt::EndRun;
-using dosrt::EndWithMessage;
-using dosrt::FixedByte;
-using dosrt::HelpAsked;
-using dosrt::IoStatus;
-using dosrt::IsDiscMark;
-using dosrt::kAreaFlagsOffset;
-using dosrt::kBoardFileName;
-using dosrt::kBoardRecordSize;
-using dosrt::kDiscAreaFlag;
-using dosrt::kNewAreaBytes;
-using dosrt::ListName;
-using dosrt::LockBoard;
-using dosrt::NumberToText;
-using dosrt::ParamCount;
-using dosrt::ParamStr;
-using dosrt::RecordFile;
-using dosrt::SetAreaName;
-using dosrt::SetAreaPath;
-using dosrt::SetListName;
-using dosrt::SetSecondPath;
-using dosrt::ShortString;
-using dosrt::ShowVersion;
-using dosrt::StartRun;
-using dosrt::StopOnFailure;
-using dosrt::TextFile;
-using dosrt::UpperString;
-using dosrt::VersionAsked;
-using dosrt::WriteLine;
-
-namespace host = dosrt::host;
-using areajoin::DiscListName;
-using areajoin::ListNumbers;
-using dosrt::ErrorMeaning;
-using dosrt::NoteNotDone;
-using dosrt::PollSignals;
+namespace dosrt {
+using ::areajoin::DiscListName;
+using ::areajoin::ListNumbers;
 using host::NameFrom;
 
 namespace {
@@ -122,7 +83,7 @@ void ReadListings() {
   constexpr std::string_view kExtension = ".DIR";
   for (const host::DirectoryEntry& entry : entries) {
     if (entry.is_directory) continue;
-    const std::string upper = dosrt::UpperName(entry.name);
+    const std::string upper = UpperName(entry.name);
     if (upper.size() > kExtension.size() && upper.ends_with(kExtension)) {
       numbers_used.MarkName(
           std::string_view(upper).substr(0, upper.size() - kExtension.size()));
@@ -144,8 +105,7 @@ bool IsBlankLine(const ShortString& line) {
 }
 
 bool StartsWithDrive(const ShortString& line) {
-  return dosrt::IsDriveLetter(static_cast<char>(line.At(1))) &&
-         line.At(2) == ':';
+  return IsDriveLetter(static_cast<char>(line.At(1))) && line.At(2) == ':';
 }
 
 // A line that adds nothing, after the records before it: the line and an
@@ -168,9 +128,8 @@ void Tell(RecordFile* target, const ShortString& text, bool failed) {
   EndRun();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The run, from its start to its end.
+[[noreturn]] void RunAreajoin(int argc, char** argv) {
   StartRun(argc, argv, {DOSTOOLS_PROGRAM_NAME, DOSTOOLS_PROGRAM_MODULE});
   if (VersionAsked()) ShowVersion();
   ClearScreen();
@@ -258,11 +217,16 @@ int main(int argc, char** argv) {
     IoStatus directory_written = new_board_file.CommitReplacement();
     if (!directory_written.ok()) {
       WriteLine(board_name + " is in place, but writing its directory out " +
-                "failed: " + ShortString(ErrorMeaning(directory_written.code)) +
-                ".");
+                "failed: " +
+                ShortString(ErrorMeaning(directory_written.code())) + ".");
     }
   }
   WriteLine("Done.");
   WriteLine();
   EndRun();
 }
+
+}  // namespace
+}  // namespace dosrt
+
+int main(int argc, char** argv) { dosrt::RunAreajoin(argc, argv); }

@@ -22,9 +22,9 @@ bool TryLock(const ShortString& data_dir, bool exclusive) {
   if (status.ok()) return taken;
   // A directory or drive that is not there is said by the open of the
   // board, which fails for the same reason.
-  if (!status.absent() && status.code != kDriveNotReady) {
+  if (!status.absent() && status.code() != kDriveNotReady) {
     WriteLine("Cannot lock " + data_dir + ": " +
-              ShortString(ErrorMeaning(status.code)) + "; going on without.");
+              ShortString(ErrorMeaning(status.code())) + "; going on without.");
   }
   return true;
 }

@@ -97,10 +97,10 @@ void Orphans::Lock() {
     const IoStatus status = host::TryLockBoard(board_name_, false, &taken,
                                                host::NameFrom::kArgument);
     if (!status.ok()) {
-      if (!status.absent() && status.code != kDriveNotReady) {
+      if (!status.absent() && status.code() != kDriveNotReady) {
         std::fprintf(stderr,
                      "boardview: Cannot lock %s: %s; going on without.\n",
-                     data_dir_.c_str(), ErrorMeaning(status.code).c_str());
+                     data_dir_.c_str(), ErrorMeaning(status.code()).c_str());
       }
       return;
     }
@@ -121,9 +121,9 @@ void Orphans::FindCandidates() {
       data_dir_, !dos_dir_, kListingSuffix, &absolute_, &found);
   if (!status.ok()) {
     NotRead(&out_, data_dir_,
-            status.code == kWriteProtected
+            status.code() == kWriteProtected
                 ? "lies on a disc image, from which no file can be removed"
-                : ErrorText(status.code));
+                : ErrorText(status.code()));
   }
   files_.reserve(found.size());
   for (host::HostDirectoryFile& file : found) {
@@ -184,9 +184,9 @@ void Orphans::MarkListing(int64_t k, const BoardRecord& area) {
   }
   // Nothing there, or on a drive that is not ready: no file of the data
   // directory, which is there.
-  if (status.absent() || status.code == kDriveNotReady) return;
+  if (status.absent() || status.code() == kDriveNotReady) return;
   NotRead(&out_, place.name,
-          ErrorText(status.code) + "; the listing of area " +
+          ErrorText(status.code()) + "; the listing of area " +
               std::to_string(k) + " cannot be told from the files of " +
               data_dir_ + ", so none is listed");
 }

@@ -73,8 +73,8 @@ RecordReader::Opened RecordReader::Open(const std::string& name,
     notice_->BeforeDosName();
     auto status = host::OpenFile(name, false, &file_);
     if (!status.ok()) {
-      reason_ = ErrorText(status.code);
-      return status.code == kFileNotFound || status.code == kPathNotFound
+      reason_ = ErrorText(status.code());
+      return status.code() == kFileNotFound || status.code() == kPathNotFound
                  ? Opened::kAbsent
                  : Opened::kFailed;
     }
@@ -106,7 +106,10 @@ RecordReader::Opened RecordReader::Open(const std::string& name,
   return Opened::kOpen;
 }
 
-void RecordReader::Close() { host::CloseFile(&file_); }
+void RecordReader::Close() {
+  // A file that was only read: closing it loses nothing.
+  IgnoreStatus(host::CloseFile(&file_));
+}
 
 void RecordReader::Rewind() {
   chunk_at_ = chunk_end_ = 0;
@@ -130,7 +133,7 @@ RecordReader::Step RecordReader::Next(int record_size, const uint8_t** record) {
     chunk_end_ += got;
     held += got;
     if (!status.ok()) {
-      reason_ = ErrorText(status.code) + ", reading byte " +
+      reason_ = ErrorText(status.code()) + ", reading byte " +
                 std::to_string(read_at) + " of its " + std::to_string(size());
       return Step::kFailed;
     }

@@ -18,46 +18,19 @@
 #include <unordered_set>
 #include <vector>
 
-#include "runtime/arguments.h"
 #include "board/board_lock.h"
 #include "board/board_record.h"
-#include "runtime/console.h"
-#include "text/dos_names.h"
 #include "host/drive_line.h"
 #include "host/host.h"
+#include "runtime/arguments.h"
+#include "runtime/console.h"
 #include "runtime/record_file.h"
 #include "runtime/run.h"
+#include "text/dos_names.h"
 #include "text/short_string.h"
 #include "text/text_helpers.h"
 
-namespace host = dosrt::host;
-using dosrt::AddBackslash;
-using dosrt::AreaPath;
-using dosrt::BoardRecord;
-using dosrt::CannotReadLine;
-using dosrt::ClearScreen;
-using dosrt::EndRun;
-using dosrt::EndWithMessage;
-using dosrt::ErrorMeaning;
-using dosrt::HelpAsked;
-using dosrt::IoStatus;
-using dosrt::kBoardFileName;
-using dosrt::kBoardRecordSize;
-using dosrt::LockBoard;
-using dosrt::NodeKey;
-using dosrt::NoteNotDone;
-using dosrt::NumberToText;
-using dosrt::ParamCount;
-using dosrt::ParamStr;
-using dosrt::PollSignals;
-using dosrt::RecordFile;
-using dosrt::ShortString;
-using dosrt::ShowVersion;
-using dosrt::StartRun;
-using dosrt::StopOnFailure;
-using dosrt::UpperString;
-using dosrt::VersionAsked;
-using dosrt::WriteLine;
+namespace dosrt {
 using host::NameFrom;
 
 namespace {
@@ -94,7 +67,7 @@ std::vector<Level> levels;
 std::set<NodeKey> entered;
 
 void CannotRead(std::string_view name, IoStatus status) {
-  WriteLine(CannotReadLine(name, status.code));
+  WriteLine(CannotReadLine(name, status.code()));
   NoteNotDone();
 }
 
@@ -129,7 +102,7 @@ void Visit(host::Place place) {
     if (dir.size() > kMaxAreaPath) {
       WriteLine("Left out: " + dir + " is longer than 30 characters.");
       ++too_long;
-    } else if (board_paths.count(dosrt::UpperName(dir)) > 0) {
+    } else if (board_paths.count(UpperName(dir)) > 0) {
       ++already_areas;
     } else {
       // The root keeps its backslash: "D:" alone would be the drive's
@@ -165,7 +138,7 @@ void Walk() {
     host::Place child;
     IoStatus status = host::EnterPlace(top.place, entry, &child);
     if (!status.ok()) {
-      CannotRead(top.place.name + dosrt::UpperName(entry.name) + "\\", status);
+      CannotRead(top.place.name + UpperName(entry.name) + "\\", status);
       continue;
     }
     if (!entered.insert(child.dir.key).second) {
@@ -180,7 +153,7 @@ void Walk() {
 // with the extension "$$$".
 ShortString TemporaryName(const ShortString& name) {
   std::string_view last = name.view();
-  last.remove_prefix(dosrt::DirectoryPartLength(last));
+  last.remove_prefix(DirectoryPartLength(last));
   return ShortString(last.substr(0, last.rfind('.'))) + ".$$$";
 }
 
@@ -194,15 +167,17 @@ void WriteOutputFile() {
                 output_name.view());
   size_t put = 0;
   IoStatus status = host::WriteAt(file, 0, lines.data(), lines.size(), &put);
-  if (status.ok() && put != lines.size()) status = {dosrt::kDiskWriteError};
+  if (status.ok() && put != lines.size()) status = {kDiskWriteError};
   IoStatus directory_written;
   if (status.ok()) status = host::CommitReplacement(file, &directory_written);
-  if (!status.ok()) host::DiscardReplacement(file);
-  host::CloseFile(&file);
+  // Whatever removing the new file or closing it gives, the write's
+  // failure is what the report tells.
+  if (!status.ok()) IgnoreStatus(host::DiscardReplacement(file));
+  IgnoreStatus(host::CloseFile(&file));
   StopOnFailure(status, output_name.view());
   if (!directory_written.ok()) {
     WriteLine(output_name + " is in place, but writing its directory out " +
-              "failed: " + ShortString(ErrorMeaning(directory_written.code)) +
+              "failed: " + ShortString(ErrorMeaning(directory_written.code())) +
               ".");
   }
 }
@@ -245,21 +220,20 @@ void TakeArguments() {
     }
   }
   if (positional.size() < 2) ShowUsage();
-  drive_letter = static_cast<char>(dosrt::UpCase(positional[0].At(1)));
+  drive_letter = static_cast<char>(UpCase(positional[0].At(1)));
   list_name = positional[1];
   if (positional.size() >= 3) data_dir = AddBackslash(positional[2]);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The run, from its start to its end.
+[[noreturn]] void RunDiscareas(int argc, char** argv) {
   StartRun(argc, argv, {DOSTOOLS_PROGRAM_NAME, DOSTOOLS_PROGRAM_MODULE});
-  dosrt::ReportOnScreen();
+  ReportOnScreen();
   if (VersionAsked()) ShowVersion();
   ClearScreen();
   if (HelpAsked()) ShowUsage();
   TakeArguments();
-  const std::string drive_problem = dosrt::DriveProblemLine(drive_letter);
+  const std::string drive_problem = DriveProblemLine(drive_letter);
   if (!drive_problem.empty()) {
     WriteLine(ShortString(drive_problem));
     NoteNotDone();
@@ -267,14 +241,14 @@ int main(int argc, char** argv) {
   }
 
   if (!data_dir.empty()) ReadBoardPaths();
-  if (dosrt::IsDriveLetter(drive_letter)) Walk();
+  if (IsDriveLetter(drive_letter)) Walk();
   if (output_name.empty()) {
     StopOnFailure(host::WriteData(lines), "standard output");
   } else {
     WriteOutputFile();
   }
 
-  const ShortString drive = dosrt::CharToString(drive_letter) + ":";
+  const ShortString drive = CharToString(drive_letter) + ":";
   if (too_long > 0) {
     WriteLine(Directories(too_long) +
               " left out: too long for an area's path.");
@@ -296,3 +270,8 @@ int main(int argc, char** argv) {
   }
   EndRun();
 }
+
+}  // namespace
+}  // namespace dosrt
+
+int main(int argc, char** argv) { dosrt::RunDiscareas(argc, argv); }

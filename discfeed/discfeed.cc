@@ -8,74 +8,28 @@
 #include <string>
 #include <unordered_set>
 
-#include "runtime/arguments.h"
 #include "board/board_lock.h"
 #include "board/board_record.h"
 #include "board/calendar.h"
-#include "runtime/console.h"
+#include "board/listing_record.h"
+#include "discfeed/list_line.h"
 #include "host/drive_line.h"
 #include "host/host.h"
-#include "board/listing_record.h"
+#include "runtime/arguments.h"
+#include "runtime/console.h"
 #include "runtime/record_file.h"
 #include "runtime/run.h"
-#include "text/short_string.h"
 #include "runtime/text_file.h"
+#include "text/short_string.h"
 #include "text/text_helpers.h"
-#include "discfeed/list_line.h"
 
-using discfeed::DescriptionColumn;
-using discfeed::IsSkippedLine;
-using discfeed::LineDescription;
-using discfeed::LookupName;
-using discfeed::PadFileName;
-using discfeed::SizeInBlocks;
-using dosrt::AddBackslash;
-using dosrt::AreaOnDrive;
-using dosrt::AreaPath;
-using dosrt::BoardRecord;
-using dosrt::CharToString;
-using dosrt::ClearScreen;
-using dosrt::EndRun;
-using dosrt::FileName;
-using dosrt::HelpAsked;
-using dosrt::IoStatus;
-using dosrt::IsDiscMark;
-using dosrt::kBoardFileName;
-using dosrt::kBoardRecordSize;
-using dosrt::kListingRecordSize;
-using dosrt::ListingFileName;
-using dosrt::ListingRecord;
-using dosrt::ListName;
-using dosrt::LockBoard;
-using dosrt::NumberToText;
-using dosrt::ParamCount;
-using dosrt::ParamStr;
-using dosrt::RecordFile;
-using dosrt::RemoveSpaces;
-using dosrt::ReslashDate;
-using dosrt::SetAddedBy;
-using dosrt::SetAddedDate;
-using dosrt::SetAddedDay;
-using dosrt::SetDescription;
-using dosrt::SetEntryCount;
-using dosrt::SetFileName;
-using dosrt::SetSizeBlocks;
-using dosrt::ShortString;
-using dosrt::ShowVersion;
-using dosrt::StartRun;
-using dosrt::StopOnFailure;
-using dosrt::TextFile;
-using dosrt::TodayDay;
-using dosrt::TodayString;
-using dosrt::UpperString;
-using dosrt::VersionAsked;
-using dosrt::WriteLine;
-
-namespace host = dosrt::host;
-using dosrt::DriveProblemLine;
-using dosrt::ListNameIsPlain;
-using dosrt::NoteNotDone;
-using dosrt::PollSignals;
+namespace dosrt {
+using ::discfeed::DescriptionColumn;
+using ::discfeed::IsSkippedLine;
+using ::discfeed::LineDescription;
+using ::discfeed::LookupName;
+using ::discfeed::PadFileName;
+using ::discfeed::SizeInBlocks;
 using host::NameFrom;
 
 namespace {
@@ -114,7 +68,7 @@ std::string NameKey(const ShortString& file_name) {
 // cannot be read; the run then ends with status 1.
 ShortString CannotRead(const ShortString& name, IoStatus status) {
   NoteNotDone();
-  return ShortString(dosrt::CannotReadLine(name.view(), status.code));
+  return ShortString(CannotReadLine(name.view(), status.code()));
 }
 
 // Opens the area's listing; a missing one is created with its all-zero
@@ -122,7 +76,7 @@ ShortString CannotRead(const ShortString& name, IoStatus status) {
 // so does a list name that names no listing (path not found).
 void OpenListing(const ShortString& listing_name) {
   if (!ListNameIsPlain(board)) {
-    StopOnFailure(IoStatus{dosrt::kPathNotFound}, listing_name.view());
+    StopOnFailure(IoStatus{kPathNotFound}, listing_name.view());
   }
   // A disc area's listing is in the data directory that the command line
   // gave; any other's in the area's own directory, a name from the board.
@@ -130,7 +84,7 @@ void OpenListing(const ShortString& listing_name) {
       IsDiscMark(ListName(board)) ? NameFrom::kArgument : NameFrom::kFile;
   IoStatus opened =
       listing_file.TryOpenExisting(listing_name, kListingRecordSize, from);
-  if (opened.code == dosrt::kFileNotFound) {
+  if (opened.code() == kFileNotFound) {
     listing_file.Create(listing_name, kListingRecordSize, from);
     record.fill(0);
     listing_file.Write(record);
@@ -261,9 +215,8 @@ void ShowTotals() {
   EndRun();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The run, from its start to its end.
+[[noreturn]] void RunDiscfeed(int argc, char** argv) {
   StartRun(argc, argv, {DOSTOOLS_PROGRAM_NAME, DOSTOOLS_PROGRAM_MODULE});
   if (VersionAsked()) ShowVersion();
   ClearScreen();
@@ -319,3 +272,8 @@ int main(int argc, char** argv) {
   WriteLine();
   EndRun();
 }
+
+}  // namespace
+}  // namespace dosrt
+
+int main(int argc, char** argv) { dosrt::RunDiscfeed(argc, argv); }

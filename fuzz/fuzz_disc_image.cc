@@ -86,11 +86,11 @@ int64_t bytes_read = 0;
 
 void ReadFile(Volume* volume, const Directory& dir, const VolumeEntry& entry) {
   VolumeFile file;
-  FUZZ_CHECK(volume->Open(dir, entry, true, &file).code ==
+  FUZZ_CHECK(volume->Open(dir, entry, true, &file).code() ==
              dosrt::kWriteProtected);
   const dosrt::IoStatus opened = volume->Open(dir, entry, false, &file);
   // A file is opened, or its bytes lie beyond the image.
-  FUZZ_CHECK(opened.ok() || opened.code == dosrt::kDataError);
+  FUZZ_CHECK(opened.ok() || opened.code() == dosrt::kDataError);
   if (!opened.ok()) return;
   FUZZ_CHECK(file.size == entry.size);
   std::vector<uint8_t> buffer(64 * 1024);
@@ -100,7 +100,7 @@ void ReadFile(Volume* volume, const Directory& dir, const VolumeEntry& entry) {
     const dosrt::IoStatus status =
         volume->ReadAt(file, at, buffer.data(), buffer.size(), &got);
     if (!status.ok()) {
-      FUZZ_CHECK(status.code == dosrt::kDataError);
+      FUZZ_CHECK(status.code() == dosrt::kDataError);
       break;
     }
     FUZZ_CHECK(got > 0 && got <= buffer.size());
@@ -127,7 +127,7 @@ void Walk(Volume* volume) {
     std::vector<VolumeEntry> entries;
     const dosrt::IoStatus listed = volume->List(dir, &entries);
     if (!listed.ok()) {
-      FUZZ_CHECK(listed.code == dosrt::kDataError);
+      FUZZ_CHECK(listed.code() == dosrt::kDataError);
       continue;
     }
     std::set<std::string> names;
@@ -141,13 +141,13 @@ void Walk(Volume* volume) {
                  again.locator == entry.locator);
       if (entry.kind == VolumeEntry::Kind::kDirectory) {
         VolumeFile file;
-        FUZZ_CHECK(volume->Open(dir, entry, false, &file).code ==
+        FUZZ_CHECK(volume->Open(dir, entry, false, &file).code() ==
                    dosrt::kAccessDenied);
         // A directory that cannot be (records where none can lie, or a
         // loop back to itself or above) is a data error when entered.
         Directory child;
         const dosrt::IoStatus entered = volume->Child(dir, entry, &child);
-        FUZZ_CHECK(entered.ok() || entered.code == dosrt::kDataError);
+        FUZZ_CHECK(entered.ok() || entered.code() == dosrt::kDataError);
         if (!entered.ok()) continue;
         FUZZ_CHECK(child.key == entry.key);
         if (depth < kMaxDepth) pending.push_back({child, depth + 1});
@@ -158,7 +158,7 @@ void Walk(Volume* volume) {
     }
     VolumeEntry missing;
     missing.name = "";
-    FUZZ_CHECK(volume->Stat(dir, &missing).code == dosrt::kFileNotFound);
+    FUZZ_CHECK(volume->Stat(dir, &missing).code() == dosrt::kFileNotFound);
   }
 }
 
@@ -168,7 +168,7 @@ void OpenAndWalk(const std::string& path) {
   const dosrt::IoStatus status =
       dosrt::OpenImageVolume(path, &volume, &problem);
   if (!status.ok()) {
-    FUZZ_CHECK(status.code == dosrt::kDriveNotReady);
+    FUZZ_CHECK(status.code() == dosrt::kDriveNotReady);
     FUZZ_CHECK(volume == nullptr);
     FUZZ_CHECK(problem.kind != ImageProblem::Kind::kNone);
     FUZZ_CHECK((problem.kind == ImageProblem::Kind::kMissingFile) ==

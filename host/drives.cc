@@ -39,7 +39,8 @@ Mapped& MappedAt(const std::string& path) {
   if (found.there && S_ISDIR(st.st_mode)) {
     found.volume = std::make_unique<HostVolume>(path);
   } else if (found.there) {
-    OpenImageVolume(path, &found.volume, &found.problem);
+    // An image that cannot be opened leaves no volume, and says why.
+    IgnoreStatus(OpenImageVolume(path, &found.volume, &found.problem));
   }
   return found;
 }
@@ -90,7 +91,7 @@ bool ReadConfigurationFile(std::string* text) {
   if (status.ok()) status = ReadHostFile(path, kMaxConfiguration, text);
   std::string meaning;
   if (!status.ok()) {
-    meaning = ErrorMeaning(status.code);
+    meaning = ErrorMeaning(status.code());
   } else if (text->size() > kMaxConfiguration) {
     meaning = "larger than 16 MiB";
   } else {

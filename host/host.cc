@@ -340,7 +340,7 @@ IoStatus OpenFile(std::string_view dos_name, bool for_writing, File* file,
   // first, and the directory is read only when it is not there.
   status = place.volume->Open(place.dir, VolumeEntry(resolved.last),
                               for_writing, &file->handle);
-  if (status.code == kFileNotFound) {
+  if (status.code() == kFileNotFound) {
     const DirectoryIndex* index = nullptr;
     status = cache.Get(*place.volume, place.dir, &index);
     if (!status.ok()) return status;
@@ -470,7 +470,8 @@ IoStatus WriteAt(const File& file, int64_t offset, const void* buffer,
   if (!file.is_open()) return {kFileNotOpen};
   if (fault == Fault::kShortWrite) {
     // Half the bytes go out, as on a disk that fills up mid-write.
-    file.volume->WriteAt(file.handle, offset, buffer, count / 2, put);
+    IgnoreStatus(
+        file.volume->WriteAt(file.handle, offset, buffer, count / 2, put));
     return {kDiskWriteError};
   }
   return file.volume->WriteAt(file.handle, offset, buffer, count, put);

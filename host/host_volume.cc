@@ -182,7 +182,7 @@ IoStatus HostVolume::Root(Directory* root) {
 IoStatus HostVolume::Child(const Directory& parent, const VolumeEntry& entry,
                            Directory* child) {
   IoStatus status = DirectoryAt(Join(parent.path, entry.name), child);
-  return status.code == kFileNotFound ? IoStatus{kPathNotFound} : status;
+  return status.code() == kFileNotFound ? IoStatus{kPathNotFound} : status;
 }
 
 IoStatus HostVolume::List(const Directory& dir,

@@ -17,7 +17,7 @@ constexpr size_t kFlushAt = 64 * 1024;
 
 void Flush(std::source_location where) {
   IoStatus status = FlushScreen();
-  if (!status.ok()) RuntimeErrorReport(status.code, where);
+  if (!status.ok()) RuntimeErrorReport(status.code(), where);
 }
 
 void Put(std::string_view text, bool line_end, std::source_location where) {

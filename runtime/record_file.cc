@@ -14,10 +14,12 @@ constexpr size_t kBufferBytes = 64 * 1024;
 
 }  // namespace
 
-RecordFile::~RecordFile() { TryClose(); }
+// A file still open at its end was the run's to close: the runs end
+// through WriteOut, which reports what fails.
+RecordFile::~RecordFile() { IgnoreStatus(TryClose()); }
 
 void RecordFile::Stop(IoStatus status, std::source_location where) {
-  if (!status.ok()) RuntimeErrorReport(status.code, where, file_.name);
+  if (!status.ok()) RuntimeErrorReport(status.code(), where, file_.name);
 }
 
 void RecordFile::UpdateRegistration() {
@@ -124,7 +126,7 @@ IoStatus RecordFile::CommitReplacement(std::source_location where) {
     Stop(host::CommitReplacement(file_, &directory_written), where);
   }
   // The new file is in place: a failure to close it loses nothing.
-  TryClose();
+  IgnoreStatus(TryClose());
   return directory_written;
 }
 
@@ -138,7 +140,7 @@ void RecordFile::ShowTextUpTo(size_t bytes) {
     HoldScreenText(std::string_view(held_text_).substr(0, text_end));
     // A terminal shows it now; a screen that fails is said at the next
     // console write.
-    if (ScreenOnTerminal()) FlushScreen();
+    if (ScreenOnTerminal()) IgnoreStatus(FlushScreen());
   }
   held_text_.clear();
   text_marks_.clear();
@@ -294,7 +296,7 @@ IoStatus RecordFile::TryClose() {
   IoStatus flushed = FlushWrites();
   if (replacing_) {
     // Closed without being put in place: the old file stays.
-    host::DiscardReplacement(file_);
+    IgnoreStatus(host::DiscardReplacement(file_));
     replacing_ = false;
     UpdateRegistration();
   }

@@ -86,7 +86,7 @@ void WriteOutAll(RunEnd end, bool stop_on_failure) {
     std::string name;
     IoStatus status = held->WriteOut(end, &site, &name);
     if (!status.ok() && stop_on_failure) {
-      RuntimeErrorReport(status.code, site, name);
+      RuntimeErrorReport(status.code(), site, name);
     }
     held = next;
   }
@@ -128,7 +128,7 @@ void ReportOnScreen() { report_on_screen = true; }
 void EndRun(std::source_location where) {
   WriteOutAll(RunEnd::kDone, true);
   IoStatus flushed = FlushScreen();
-  if (!flushed.ok()) RuntimeErrorReport(flushed.code, where);
+  if (!flushed.ok()) RuntimeErrorReport(flushed.code(), where);
   Exit(not_done ? kNotDoneStatus : 0);
 }
 
@@ -143,9 +143,9 @@ void RuntimeErrorReport(int error, std::source_location where,
   }
   if (report_on_screen) {
     HoldScreenText(ReportLine(error, where));
-    FlushScreen();
+    IgnoreStatus(FlushScreen());  // the run ends with the report all the same
   } else {
-    FlushScreen();
+    IgnoreStatus(FlushScreen());
     host::WriteOutput(ReportLine(error, where));
   }
   Exit(error);
@@ -173,7 +173,7 @@ void EndOnSignal() {
     DiscardTypeAhead();
     HoldScreenText("^C\r\n");
   }
-  FlushScreen();
+  IgnoreStatus(FlushScreen());  // the signal ends the run all the same
   if (is_break) Exit(kBreakStatus);
   // Any other signal ends the process by its default action, so that the
   // caller sees it killed by that signal; a quit leaves no core file.

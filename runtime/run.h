@@ -94,13 +94,13 @@ void ReportOnScreen();
 inline void StopOnFailure(
     IoStatus status,
     std::source_location where = std::source_location::current()) {
-  if (!status.ok()) RuntimeErrorReport(status.code, where);
+  if (!status.ok()) RuntimeErrorReport(status.code(), where);
 }
 // The same, naming the file the failed operation was on.
 inline void StopOnFailure(
     IoStatus status, std::string_view file_name,
     std::source_location where = std::source_location::current()) {
-  if (!status.ok()) RuntimeErrorReport(status.code, where, file_name);
+  if (!status.ok()) RuntimeErrorReport(status.code(), where, file_name);
 }
 
 // Writes "<program> <version>" to standard output and ends with status 0.

@@ -24,10 +24,11 @@ constexpr std::array<bool, 256> kEndsTaking = [] {
 
 }  // namespace
 
-TextFile::~TextFile() { TryClose(); }
+// A text file is only read: closing it loses nothing.
+TextFile::~TextFile() { IgnoreStatus(TryClose()); }
 
 IoStatus TextFile::TryOpen(const ShortString& name, host::NameFrom from) {
-  if (is_open()) TryClose();
+  if (is_open()) IgnoreStatus(TryClose());
   host::File file;
   IoStatus status = host::OpenFile(name.view(), false, &file, from);
   if (!status.ok()) return status;
@@ -57,7 +58,7 @@ int TextFile::Peek(std::source_location where) {
   next_ = 0;
   if (!status.ok()) {
     buffer_.clear();
-    RuntimeErrorReport(status.code, where, file_.name);
+    RuntimeErrorReport(status.code(), where, file_.name);
   }
   if (got < buffer_.size()) size_ = offset + static_cast<int64_t>(got);
   buffer_.resize(got);

@@ -205,7 +205,7 @@ class DirectoryCacheTest : public testing::Test {
   std::string Get(uint64_t inode) {
     const DirectoryIndex* index = nullptr;
     IoStatus status = cache_.Get(volume_, Dir(inode), &index);
-    if (!status.ok()) return "error " + std::to_string(status.code);
+    if (!status.ok()) return "error " + std::to_string(status.code());
     return index->entries().empty() ? "" : index->entry(0).name;
   }
   bool Held(uint64_t inode) { return cache_.Peek(Dir(inode)) != nullptr; }
@@ -250,7 +250,7 @@ TEST_F(DirectoryCacheTest, AFailedListingKeepsNothingAndGivesItsError) {
   EXPECT_EQ(Get(2), "FILE2");
   volume_.failing[3] = kTooManyOpenFiles;
   const DirectoryIndex* index = nullptr;
-  EXPECT_EQ(cache_.Get(volume_, Dir(3), &index).code, kTooManyOpenFiles);
+  EXPECT_EQ(cache_.Get(volume_, Dir(3), &index).code(), kTooManyOpenFiles);
   EXPECT_EQ(index, nullptr);
   EXPECT_FALSE(Held(3));
   // Nothing was put out for it.

@@ -74,7 +74,7 @@ class DiscImageTest : public testing::Test {
   std::string Find(const std::string& pattern) {
     host::FoundFile found;
     IoStatus status = host::FindFirst(pattern, &found);
-    if (!status.ok()) return "error " + std::to_string(status.code);
+    if (!status.ok()) return "error " + std::to_string(status.code());
     return found.name + " " + std::to_string(found.size);
   }
 
@@ -154,9 +154,9 @@ TEST_F(DiscImageTest, FilesReadAsTheTreeHoldsThem) {
         << c.offset << "+" << c.count;
   }
   size_t put = 99;
-  EXPECT_EQ(host::WriteAt(file, 0, "x", 1, &put).code, 150);
+  EXPECT_EQ(host::WriteAt(file, 0, "x", 1, &put).code(), 150);
   EXPECT_EQ(put, 0u);
-  EXPECT_EQ(host::Truncate(file, 0).code, 150);
+  EXPECT_EQ(host::Truncate(file, 0).code(), 150);
   EXPECT_TRUE(host::CloseFile(&file).ok());
 
   ASSERT_TRUE(
@@ -164,7 +164,7 @@ TEST_F(DiscImageTest, FilesReadAsTheTreeHoldsThem) {
   size_t got = 99;
   EXPECT_TRUE(host::ReadAt(file, 0, buffer.data(), 10, &got).ok());
   EXPECT_EQ(got, 0u);
-  host::CloseFile(&file);
+  EXPECT_TRUE(host::CloseFile(&file).ok());
 }
 
 TEST_F(DiscImageTest, TheDiscIsReadOnly) {
@@ -190,7 +190,7 @@ TEST_F(DiscImageTest, TheDiscIsReadOnly) {
     host::File file;
     IoStatus status = c.create ? host::CreateFile(c.name, &file)
                                : host::OpenFile(c.name, c.for_writing, &file);
-    EXPECT_EQ(status.code, c.want) << c.name;
+    EXPECT_EQ(status.code(), c.want) << c.name;
     EXPECT_FALSE(file.is_open()) << c.name;
   }
 }
@@ -226,7 +226,7 @@ TEST_F(DiscImageTest, EachDirectorysRecordsAreReadOnce) {
   char end[16];
   size_t got = 0;
   EXPECT_TRUE(host::ReadAt(file, kBigSize - 16, end, 16, &got).ok());
-  host::CloseFile(&file);
+  EXPECT_TRUE(host::CloseFile(&file).ok());
   for (int d = 0; d < 40; ++d) {
     EXPECT_EQ(Find("D:\\D" + std::to_string(d) + "\\F.ZIP"), "F.ZIP 1") << d;
     EXPECT_EQ(Find("D:\\GAMES\\ARCADE\\PACMAN.ZIP"), "PACMAN.ZIP 3") << d;
@@ -267,9 +267,9 @@ TEST_F(DiscImageTest, AnImageThatCannotBeReadIsADriveNotReady) {
     EXPECT_EQ(Find("D:\\GAMES\\ARCADE\\PACMAN.ZIP"), "error 152") << c.what;
     host::File file;
     EXPECT_EQ(
-        host::OpenFile("D:\\GAMES\\ARCADE\\PACMAN.ZIP", false, &file).code, 152)
+        host::OpenFile("D:\\GAMES\\ARCADE\\PACMAN.ZIP", false, &file).code(), 152)
         << c.what;
-    EXPECT_EQ(host::CreateFile("D:\\GAMES\\NEW.DIR", &file).code, 152)
+    EXPECT_EQ(host::CreateFile("D:\\GAMES\\NEW.DIR", &file).code(), 152)
         << c.what;
   }
   // The same file whole again is a disc.

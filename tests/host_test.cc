@@ -57,7 +57,7 @@ class HostTest : public testing::Test {
   std::string Find(const std::string& pattern) {
     host::FoundFile found;
     IoStatus status = host::FindFirst(pattern, &found);
-    if (!status.ok()) return "error " + std::to_string(status.code);
+    if (!status.ok()) return "error " + std::to_string(status.code());
     return found.name + " " + std::to_string(found.size);
   }
   Sandbox box_;
@@ -239,27 +239,27 @@ TEST_F(HostTest, OpenAndCreateFollowDosRules) {
   fs::permissions(box_.Path("d/RO.DAT"), fs::perms::owner_read);
   Map('D', box_.Path("d"));
   host::File file;
-  EXPECT_EQ(host::OpenFile("D:\\", false, &file).code, 5);
+  EXPECT_EQ(host::OpenFile("D:\\", false, &file).code(), 5);
   box_.MakeDir("d/SUB");
-  EXPECT_EQ(host::OpenFile("D:\\SUB", false, &file).code, 5);
-  EXPECT_EQ(host::CreateFile("D:\\SUB", &file).code, 5);
-  EXPECT_EQ(host::OpenFile("D:\\RO.DAT", true, &file).code, 5);
-  EXPECT_EQ(host::CreateFile("D:\\ro.dat", &file).code, 5);
+  EXPECT_EQ(host::OpenFile("D:\\SUB", false, &file).code(), 5);
+  EXPECT_EQ(host::CreateFile("D:\\SUB", &file).code(), 5);
+  EXPECT_EQ(host::OpenFile("D:\\RO.DAT", true, &file).code(), 5);
+  EXPECT_EQ(host::CreateFile("D:\\ro.dat", &file).code(), 5);
   ASSERT_TRUE(host::OpenFile("D:\\RO.DAT", false, &file).ok());
-  host::CloseFile(&file);
+  EXPECT_TRUE(host::CloseFile(&file).ok());
 
   // A new file is named in upper case, the code page 437 letters too; an
   // existing one in another case is the one emptied, and keeps its name.
   ASSERT_TRUE(host::CreateFile("D:\\FILES2.dir", &file).ok());
   EXPECT_EQ(file.name, "D:\\FILES2.dir");  // as the tool spelt it
-  host::CloseFile(&file);
+  EXPECT_TRUE(host::CloseFile(&file).ok());
   EXPECT_TRUE(box_.Exists("d/FILES2.DIR"));
   EXPECT_FALSE(box_.Exists("d/FILES2.dir"));
   ASSERT_TRUE(host::CreateFile("D:\\\x84rger.dat", &file).ok());
-  host::CloseFile(&file);
+  EXPECT_TRUE(host::CloseFile(&file).ok());
   EXPECT_TRUE(box_.Exists("d/\x8eRGER.DAT"));
   ASSERT_TRUE(host::CreateFile("D:\\FILES1.dir", &file).ok());
-  host::CloseFile(&file);
+  EXPECT_TRUE(host::CloseFile(&file).ok());
   EXPECT_FALSE(box_.Exists("d/FILES1.dir"));
   EXPECT_FALSE(box_.Exists("d/FILES1.DIR"));
   EXPECT_EQ(box_.Get("d/files1.DIR"), "");
@@ -282,12 +282,12 @@ TEST_F(HostTest, ADirectoryIsOneThroughEveryMappingAndSpelling) {
 
   host::File file;
   ASSERT_TRUE(host::CreateFile("C:\\BBS\\FILES1.dir", &file).ok());
-  host::CloseFile(&file);
+  EXPECT_TRUE(host::CloseFile(&file).ok());
   EXPECT_EQ(Find("E:\\files1.dir"), "FILES1.DIR 0");
   ASSERT_TRUE(host::OpenFile("E:\\files1.dir", true, &file).ok());
   size_t put = 0;
   ASSERT_TRUE(host::WriteAt(file, 0, "abc", 3, &put).ok());
-  host::CloseFile(&file);
+  EXPECT_TRUE(host::CloseFile(&file).ok());
   EXPECT_EQ(Where("E:\\Files1.Dir"), "abc");
   EXPECT_EQ(Where("c:\\Bbs\\Files1.Dir"), "abc");
   EXPECT_TRUE(host::SameFile("C:\\BBS\\files1.dir", "E:\\FILES1.DIR"));
@@ -295,7 +295,7 @@ TEST_F(HostTest, ADirectoryIsOneThroughEveryMappingAndSpelling) {
   for (const char* name : {"E:\\FILES1.DIR", "e:\\files1.dir"}) {
     box_.Put("c/BBS/FILES1.DIR", "abc");
     ASSERT_TRUE(host::CreateFile(name, &file).ok()) << name;
-    host::CloseFile(&file);
+    EXPECT_TRUE(host::CloseFile(&file).ok());
     EXPECT_EQ(box_.Get("c/BBS/FILES1.DIR"), "") << name;
     EXPECT_EQ(Names(box_.Path("c/BBS")), std::set<std::string>{"FILES1.DIR"})
         << name;

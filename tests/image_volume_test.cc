@@ -82,20 +82,20 @@ class ImageVolumeTest : public testing::TestWithParam<ImageKind> {
                  {}});
     ASSERT_EQ(run.status, 0) << run.console;
     GetParam().write(box_, box_.Get("made.iso"), &image_, &data_);
-    ASSERT_EQ(OpenImageVolume(image_.string(), &volume_).code, 0);
-    volume_->Root(&root_);
+    ASSERT_EQ(OpenImageVolume(image_.string(), &volume_).code(), 0);
+    EXPECT_TRUE(volume_->Root(&root_).ok());
   }
 
   // The entry `name` of `dir`, as Stat gives it.
   VolumeEntry Entry(const Directory& dir, const std::string& name) {
     VolumeEntry entry;
     entry.name = name;
-    EXPECT_EQ(volume_->Stat(dir, &entry).code, 0) << name;
+    EXPECT_EQ(volume_->Stat(dir, &entry).code(), 0) << name;
     return entry;
   }
   Directory Subdirectory(const Directory& dir, const std::string& name) {
     Directory child;
-    EXPECT_EQ(volume_->Child(dir, Entry(dir, name), &child).code, 0) << name;
+    EXPECT_EQ(volume_->Child(dir, Entry(dir, name), &child).code(), 0) << name;
     return child;
   }
   // The bytes of `count` from `offset` of the open file, or "error N".
@@ -103,7 +103,7 @@ class ImageVolumeTest : public testing::TestWithParam<ImageKind> {
     std::string bytes(count, '\0');
     size_t got = 0;
     IoStatus status = volume_->ReadAt(file, offset, bytes.data(), count, &got);
-    if (!status.ok()) return "error " + std::to_string(status.code);
+    if (!status.ok()) return "error " + std::to_string(status.code());
     bytes.resize(got);
     return bytes;
   }
@@ -117,19 +117,19 @@ class ImageVolumeTest : public testing::TestWithParam<ImageKind> {
 
 TEST_P(ImageVolumeTest, ListsThePrimaryVolumesNamesKindsAndSizes) {
   std::vector<VolumeEntry> entries;
-  ASSERT_EQ(volume_->List(root_, &entries).code, 0);
+  ASSERT_EQ(volume_->List(root_, &entries).code(), 0);
   EXPECT_EQ(Sorted(entries),
             (std::vector<std::string>{"BIG.DAT " + std::to_string(kBigSize),
                                       "EMPTY.DAT 0", "GAMES <DIR>", "NOTES 5",
                                       "README.TXT 10"}));
 
   const Directory games = Subdirectory(root_, "GAMES");
-  ASSERT_EQ(volume_->List(games, &entries).code, 0);
+  ASSERT_EQ(volume_->List(games, &entries).code(), 0);
   EXPECT_EQ(Sorted(entries),
             (std::vector<std::string>{"ARCADE <DIR>", "LONGFILE.TEX 1"}));
   const Directory arcade = Subdirectory(games, "ARCADE");
   EXPECT_EQ(arcade.path, "GAMES/ARCADE");
-  ASSERT_EQ(volume_->List(arcade, &entries).code, 0);
+  ASSERT_EQ(volume_->List(arcade, &entries).code(), 0);
   EXPECT_EQ(Sorted(entries),
             (std::vector<std::string>{"PACMAN.ZIP 200", "TETRIS.ZIP 7"}));
 
@@ -137,10 +137,10 @@ TEST_P(ImageVolumeTest, ListsThePrimaryVolumesNamesKindsAndSizes) {
   Directory by_path;
   by_path.path = "GAMES/ARCADE";
   std::vector<VolumeEntry> again;
-  ASSERT_EQ(volume_->List(by_path, &again).code, 0);
+  ASSERT_EQ(volume_->List(by_path, &again).code(), 0);
   EXPECT_EQ(Sorted(again), Sorted(entries));
   by_path.path = "GAMES/NOWHERE";
-  EXPECT_EQ(volume_->List(by_path, &again).code, dosrt::kPathNotFound);
+  EXPECT_EQ(volume_->List(by_path, &again).code(), dosrt::kPathNotFound);
 }
 
 TEST_P(ImageVolumeTest, KeysTellFilesAndDirectoriesApart) {
@@ -160,11 +160,11 @@ TEST_P(ImageVolumeTest, KeysTellFilesAndDirectoriesApart) {
 TEST_P(ImageVolumeTest, ReadsFilesAtAnyOffset) {
   const std::string big = Pattern(kBigSize);
   VolumeFile file;
-  ASSERT_EQ(volume_->Open(root_, Entry(root_, "BIG.DAT"), false, &file).code,
+  ASSERT_EQ(volume_->Open(root_, Entry(root_, "BIG.DAT"), false, &file).code(),
             0);
   EXPECT_EQ(file.size, static_cast<int64_t>(kBigSize));
   int64_t size = 0;
-  ASSERT_EQ(volume_->Size(file, &size).code, 0);
+  ASSERT_EQ(volume_->Size(file, &size).code(), 0);
   EXPECT_EQ(size, static_cast<int64_t>(kBigSize));
   struct Case {
     int64_t offset;
@@ -193,81 +193,81 @@ TEST_P(ImageVolumeTest, ReadsFilesAtAnyOffset) {
     whole += Read(file, at, 512);
   }
   EXPECT_TRUE(whole == big);
-  EXPECT_EQ(volume_->Close(&file).code, 0);
+  EXPECT_EQ(volume_->Close(&file).code(), 0);
   EXPECT_FALSE(file.is_open());
 
   // Files of other directories, and an empty one.
   const Directory arcade = Subdirectory(Subdirectory(root_, "GAMES"), "ARCADE");
   ASSERT_EQ(
-      volume_->Open(arcade, Entry(arcade, "TETRIS.ZIP"), false, &file).code, 0);
+      volume_->Open(arcade, Entry(arcade, "TETRIS.ZIP"), false, &file).code(), 0);
   EXPECT_EQ(Read(file, 0, 100), "tetris!");
-  volume_->Close(&file);
-  ASSERT_EQ(volume_->Open(root_, Entry(root_, "EMPTY.DAT"), false, &file).code,
+  EXPECT_TRUE(volume_->Close(&file).ok());
+  ASSERT_EQ(volume_->Open(root_, Entry(root_, "EMPTY.DAT"), false, &file).code(),
             0);
   EXPECT_EQ(Read(file, 0, 100), "");
-  volume_->Close(&file);
+  EXPECT_TRUE(volume_->Close(&file).ok());
 }
 
 TEST_P(ImageVolumeTest, OpensByExactNameAlone) {
   VolumeEntry by_name;
   by_name.name = "README.TXT";  // no locator, kind or size
   VolumeFile file;
-  ASSERT_EQ(volume_->Open(root_, by_name, false, &file).code, 0);
+  ASSERT_EQ(volume_->Open(root_, by_name, false, &file).code(), 0);
   EXPECT_EQ(Read(file, 0, 100), "read me!\r\n");
-  volume_->Close(&file);
+  EXPECT_TRUE(volume_->Close(&file).ok());
   // Names are the volume's own, exactly: no case folding, no version.
   for (const char* name : {"readme.txt", "README.TXT;1", "NOTES.", ""}) {
     by_name.name = name;
-    EXPECT_EQ(volume_->Open(root_, by_name, false, &file).code,
+    EXPECT_EQ(volume_->Open(root_, by_name, false, &file).code(),
               dosrt::kFileNotFound)
         << name;
-    EXPECT_EQ(volume_->Stat(root_, &by_name).code, dosrt::kFileNotFound)
+    EXPECT_EQ(volume_->Stat(root_, &by_name).code(), dosrt::kFileNotFound)
         << name;
   }
 }
 
 TEST_P(ImageVolumeTest, RefusesWritesDirectoriesAndMissingNames) {
   VolumeFile file;
-  EXPECT_EQ(volume_->Open(root_, Entry(root_, "README.TXT"), true, &file).code,
+  EXPECT_EQ(volume_->Open(root_, Entry(root_, "README.TXT"), true, &file).code(),
             dosrt::kWriteProtected);
-  EXPECT_EQ(volume_->Create(root_, "NEW.TXT", &file).code,
+  EXPECT_EQ(volume_->Create(root_, "NEW.TXT", &file).code(),
             dosrt::kWriteProtected);
-  EXPECT_EQ(volume_->Open(root_, Entry(root_, "GAMES"), false, &file).code,
+  EXPECT_EQ(volume_->Open(root_, Entry(root_, "GAMES"), false, &file).code(),
             dosrt::kAccessDenied);
   VolumeEntry missing;
   missing.name = "NOSUCH.DAT";
-  EXPECT_EQ(volume_->Open(root_, missing, false, &file).code,
+  EXPECT_EQ(volume_->Open(root_, missing, false, &file).code(),
             dosrt::kFileNotFound);
-  EXPECT_EQ(volume_->Stat(root_, &missing).code, dosrt::kFileNotFound);
+  EXPECT_EQ(volume_->Stat(root_, &missing).code(), dosrt::kFileNotFound);
   Directory child;
-  EXPECT_EQ(volume_->Child(root_, missing, &child).code, dosrt::kPathNotFound);
-  EXPECT_EQ(volume_->Child(root_, Entry(root_, "NOTES"), &child).code,
+  EXPECT_EQ(volume_->Child(root_, missing, &child).code(), dosrt::kPathNotFound);
+  EXPECT_EQ(volume_->Child(root_, Entry(root_, "NOTES"), &child).code(),
             dosrt::kPathNotFound);
   EXPECT_FALSE(file.is_open());
 
   // An open file cannot be written or cut either.
-  ASSERT_EQ(volume_->Open(root_, Entry(root_, "NOTES"), false, &file).code, 0);
+  ASSERT_EQ(volume_->Open(root_, Entry(root_, "NOTES"), false, &file).code(), 0);
   size_t put = 1;
-  EXPECT_EQ(volume_->WriteAt(file, 0, "x", 1, &put).code,
+  EXPECT_EQ(volume_->WriteAt(file, 0, "x", 1, &put).code(),
             dosrt::kWriteProtected);
   EXPECT_EQ(put, 0u);
-  EXPECT_EQ(volume_->Truncate(file, 0).code, dosrt::kWriteProtected);
+  EXPECT_EQ(volume_->Truncate(file, 0).code(), dosrt::kWriteProtected);
   EXPECT_EQ(Read(file, 0, 100), "notes");
 }
 
 TEST_P(ImageVolumeTest, HandlesStandForOpenFilesOnly) {
   VolumeFile notes, readme;
-  ASSERT_EQ(volume_->Open(root_, Entry(root_, "NOTES"), false, &notes).code, 0);
+  ASSERT_EQ(volume_->Open(root_, Entry(root_, "NOTES"), false, &notes).code(), 0);
   ASSERT_EQ(
-      volume_->Open(root_, Entry(root_, "README.TXT"), false, &readme).code, 0);
+      volume_->Open(root_, Entry(root_, "README.TXT"), false, &readme).code(), 0);
   EXPECT_NE(notes.handle, readme.handle);
   VolumeFile closed = notes;
-  EXPECT_EQ(volume_->Close(&notes).code, 0);
+  EXPECT_EQ(volume_->Close(&notes).code(), 0);
   EXPECT_EQ(Read(readme, 0, 4), "read");
   EXPECT_EQ(Read(closed, 0, 4), "error 103");
   int64_t size;
-  EXPECT_EQ(volume_->Size(closed, &size).code, dosrt::kFileNotOpen);
-  EXPECT_EQ(volume_->Close(&closed).code, dosrt::kFileNotOpen);
+  EXPECT_EQ(volume_->Size(closed, &size).code(), dosrt::kFileNotOpen);
+  EXPECT_EQ(volume_->Close(&closed).code(), dosrt::kFileNotOpen);
   EXPECT_FALSE(closed.is_open());
   VolumeFile never;
   EXPECT_EQ(Read(never, 0, 4), "error 103");
@@ -277,13 +277,13 @@ TEST_P(ImageVolumeTest, AnImageThatShrinksGivesDataErrors) {
   // What was read stays as read; what lies past the new end is an error,
   // never bytes that were not there.
   VolumeFile file;
-  ASSERT_EQ(volume_->Open(root_, Entry(root_, "BIG.DAT"), false, &file).code,
+  ASSERT_EQ(volume_->Open(root_, Entry(root_, "BIG.DAT"), false, &file).code(),
             0);
   const Directory games = Subdirectory(root_, "GAMES");
   ASSERT_EQ(truncate(data_.c_str(), 20 * 2048), 0);
   EXPECT_EQ(Read(file, kBigSize - 100, 100), "error 154");
   std::vector<VolumeEntry> entries;
-  EXPECT_EQ(volume_->List(games, &entries).code, dosrt::kDataError);
+  EXPECT_EQ(volume_->List(games, &entries).code(), dosrt::kDataError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ImageVolumeTest,
@@ -312,7 +312,7 @@ class NotAnImageTest : public testing::Test {
   }
   int Open(const fs::path& path) {
     std::unique_ptr<Volume> volume;
-    return OpenImageVolume(path.string(), &volume).code;
+    return OpenImageVolume(path.string(), &volume).code();
   }
   Sandbox box_;
   std::string iso_;
@@ -441,7 +441,7 @@ TEST_F(NotAnImageTest, DriveNotReady) {
     std::unique_ptr<Volume> volume;
     ImageProblem problem;
     EXPECT_EQ(
-        OpenImageVolume(box.Path(c.open).string(), &volume, &problem).code,
+        OpenImageVolume(box.Path(c.open).string(), &volume, &problem).code(),
         dosrt::kDriveNotReady)
         << c.what;
     EXPECT_EQ(volume, nullptr) << c.what;
@@ -457,11 +457,11 @@ TEST_F(NotAnImageTest, AnIsoEndingAsANeroFooterIsStillAnIso) {
       box_.Put("odd.iso", iso_ + std::string(kSector - 12, 'x') + "NER5" +
                               Big(iso_.size(), 8));
   std::unique_ptr<Volume> volume;
-  ASSERT_EQ(OpenImageVolume(path.string(), &volume).code, 0);
+  ASSERT_EQ(OpenImageVolume(path.string(), &volume).code(), 0);
   Directory root;
-  volume->Root(&root);
+  EXPECT_TRUE(volume->Root(&root).ok());
   std::vector<VolumeEntry> entries;
-  ASSERT_EQ(volume->List(root, &entries).code, 0);
+  ASSERT_EQ(volume->List(root, &entries).code(), 0);
   EXPECT_EQ(Sorted(entries),
             (std::vector<std::string>{"A.TXT 1", "B.DAT 50000"}));
 }
@@ -476,12 +476,12 @@ std::string Outcome(const std::string& image) {
   const fs::path path = box.Put("crafted.iso", image);
   std::unique_ptr<Volume> volume;
   IoStatus status = OpenImageVolume(path.string(), &volume);
-  if (!status.ok()) return "open " + std::to_string(status.code);
+  if (!status.ok()) return "open " + std::to_string(status.code());
   Directory root;
-  volume->Root(&root);
+  EXPECT_TRUE(volume->Root(&root).ok());
   std::vector<VolumeEntry> entries;
   status = volume->List(root, &entries);
-  if (!status.ok()) return "list " + std::to_string(status.code);
+  if (!status.ok()) return "list " + std::to_string(status.code());
   std::string shown;
   for (const VolumeEntry& entry : entries) {
     shown += (shown.empty() ? "" : ", ") + Show(entry);
@@ -494,7 +494,7 @@ std::string Outcome(const std::string& image) {
       if (status.ok()) status = volume->List(child, &inner);
       shown += "; " + entry.name +
                (status.ok() ? "/ " + std::to_string(inner.size())
-                            : "/:" + std::to_string(status.code));
+                            : "/:" + std::to_string(status.code()));
       continue;
     }
     VolumeFile file;
@@ -503,11 +503,11 @@ std::string Outcome(const std::string& image) {
     size_t got = 0;
     if (status.ok()) {
       status = volume->ReadAt(file, 0, bytes.data(), bytes.size(), &got);
-      volume->Close(&file);
+      EXPECT_TRUE(volume->Close(&file).ok());
     }
     shown += "; " + entry.name +
              (status.ok() ? "=" + bytes.substr(0, got)
-                          : ":" + std::to_string(status.code));
+                          : ":" + std::to_string(status.code()));
   }
   return shown;
 }
@@ -669,12 +669,12 @@ std::string Walk(const std::string& image,
   return InChild([&] {
     std::unique_ptr<Volume> volume;
     IoStatus status = OpenImageVolume(path.string(), &volume);
-    if (!status.ok()) return "open " + std::to_string(status.code);
+    if (!status.ok()) return "open " + std::to_string(status.code());
     Directory root;
-    volume->Root(&root);
+    EXPECT_TRUE(volume->Root(&root).ok());
     std::vector<VolumeEntry> entries;
     status = volume->List(root, &entries);
-    if (!status.ok()) return "list " + std::to_string(status.code);
+    if (!status.ok()) return "list " + std::to_string(status.code());
     std::vector<std::string> shown;
     for (const VolumeEntry& entry : entries) shown.push_back(Show(entry));
     std::string out;
@@ -694,11 +694,11 @@ std::string Walk(const std::string& image,
           status = volume->Open(dir, entry, false, &file);
           if (status.ok()) {
             status = volume->ReadAt(file, 0, bytes.data(), bytes.size(), &got);
-            volume->Close(&file);
+            EXPECT_TRUE(volume->Close(&file).ok());
           }
           out += "; " + name +
                  (status.ok() ? "=" + bytes.substr(0, got)
-                              : ":" + std::to_string(status.code));
+                              : ":" + std::to_string(status.code()));
           continue;
         }
         Directory child;
@@ -707,7 +707,7 @@ std::string Walk(const std::string& image,
         if (status.ok()) status = volume->List(child, &inner);
         out += "; " + name +
                (status.ok() ? "/ " + std::to_string(inner.size())
-                            : "/:" + std::to_string(status.code));
+                            : "/:" + std::to_string(status.code()));
         if (status.ok()) pending.push_back(child);
       }
     }
@@ -717,7 +717,7 @@ std::string Walk(const std::string& image,
       status = volume->List(dir, &entries);
       out += "; by path " + known +
              (status.ok() ? "/ " + std::to_string(entries.size())
-                          : "/:" + std::to_string(status.code));
+                          : "/:" + std::to_string(status.code()));
     }
     return out;
   });
@@ -820,7 +820,7 @@ TEST(CraftedImageTest, DescriptorsAreLookedAtUpToABound) {
                     reinterpret_cast<const uint8_t*>(descriptors.data()),
                     descriptors.size()),
                 &primary)
-                .code,
+                .code(),
             0);
   EXPECT_EQ(primary.sectors, 200);
   EXPECT_EQ(primary.root_extent, 100u);
@@ -830,7 +830,7 @@ TEST(CraftedImageTest, DescriptorsAreLookedAtUpToABound) {
                     reinterpret_cast<const uint8_t*>(descriptors.data()),
                     descriptors.size()),
                 &primary)
-                .code,
+                .code(),
             dosrt::kDriveNotReady);
 }
 

@@ -102,16 +102,16 @@ TEST(RecordFileTest, OpenFailuresAreStatuses) {
                                           fs::perms::group_read |
                                           fs::perms::others_read);
   RecordFile file;
-  EXPECT_EQ(file.TryOpenExisting(Name(box, "none.dat"), kR, kHostPath).code, 2);
-  EXPECT_EQ(file.TryOpenExisting(Name(box, "no/none.dat"), kR, kHostPath).code,
+  EXPECT_EQ(file.TryOpenExisting(Name(box, "none.dat"), kR, kHostPath).code(), 2);
+  EXPECT_EQ(file.TryOpenExisting(Name(box, "no/none.dat"), kR, kHostPath).code(),
             3);
-  EXPECT_EQ(file.TryCreate(Name(box, "no/new.dat"), kR, kHostPath).code, 3);
-  EXPECT_EQ(file.TryOpenExisting(Name(box, "ro.dat"), kR, kHostPath).code, 5);
-  EXPECT_EQ(file.TryCreate(Name(box, "ro.dat"), kR, kHostPath).code, 5);
+  EXPECT_EQ(file.TryCreate(Name(box, "no/new.dat"), kR, kHostPath).code(), 3);
+  EXPECT_EQ(file.TryOpenExisting(Name(box, "ro.dat"), kR, kHostPath).code(), 5);
+  EXPECT_EQ(file.TryCreate(Name(box, "ro.dat"), kR, kHostPath).code(), 5);
   EXPECT_EQ(box.Get("ro.dat"), "abcd");
   EXPECT_EQ(
       file.TryOpenExisting(ShortString(box.root().string()), kR, kHostPath)
-          .code,
+          .code(),
       5);
   EXPECT_FALSE(file.is_open());
 }
@@ -222,7 +222,7 @@ TEST(RecordFileDeathTest, AnnouncedTextFollowsItsRecords) {
   file.Write(Rec('b'));
   file.Announce("after b\r\n");
   ASSERT_TRUE(file.FlushWrites().ok());
-  FlushScreen();
+  ASSERT_TRUE(FlushScreen().ok());
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "none held\r\nafter a\r\nafter b\r\n");
   file.Close();

@@ -90,15 +90,15 @@ TEST(TextFileTest, MissingFileIsAStatus) {
   TextFile file;
   EXPECT_EQ(file.TryOpen(ShortString(box.Path("none.txt").string()),
                          host::NameFrom::kArgument)
-                .code,
+                .code(),
             2);
   EXPECT_EQ(file.TryOpen(ShortString(box.Path("no/none.txt").string()),
                          host::NameFrom::kArgument)
-                .code,
+                .code(),
             3);
   EXPECT_EQ(
       file.TryOpen(ShortString(box.root().string()), host::NameFrom::kArgument)
-          .code,
+          .code(),
       5);
   EXPECT_FALSE(file.is_open());
 }

@@ -164,12 +164,12 @@ ToolRun RunOnTerminal(const ToolCall& call) {
 std::string DosFileBytes(const std::string& dos_name, host::NameFrom from) {
   host::File file;
   IoStatus status = host::OpenFile(dos_name, false, &file, from);
-  if (!status.ok()) return "error " + std::to_string(status.code);
+  if (!status.ok()) return "error " + std::to_string(status.code());
   std::string bytes(static_cast<size_t>(file.size), '\0');
   size_t got = 0;
   status = host::ReadAt(file, 0, bytes.data(), bytes.size(), &got);
-  host::CloseFile(&file);
-  if (!status.ok()) return "error " + std::to_string(status.code);
+  IgnoreStatus(host::CloseFile(&file));  // the bytes are read
+  if (!status.ok()) return "error " + std::to_string(status.code());
   return bytes.substr(0, got);
 }
 

@@ -27,14 +27,28 @@ constexpr int kGeneralFailure = 162;
 constexpr int kBreakStatus = 255;
 
 // The outcome of a low-level operation: 0 for success, else its error
-// number.
-struct IoStatus {
-  int code = 0;
-  bool ok() const { return code == 0; }
+// number. A status that is not looked at is a compiler warning.
+class [[nodiscard]] IoStatus {
+ public:
+  constexpr IoStatus() = default;
+  // The status of error number `code`, 0 for success.
+  constexpr IoStatus(int code) : code_(code) {}  // NOLINT: numbers convert.
+
+  constexpr int code() const { return code_; }
+  constexpr bool ok() const { return code_ == 0; }
   // "File not found" and "path not found": the name leads to nothing. Every
   // other failure is an error of its own, never taken for absence.
-  bool absent() const { return code == kFileNotFound || code == kPathNotFound; }
+  constexpr bool absent() const {
+    return code_ == kFileNotFound || code_ == kPathNotFound;
+  }
+
+ private:
+  int code_ = 0;
 };
+
+// Takes a status the caller has no use for: the reason is said where it
+// is called.
+inline void IgnoreStatus(IoStatus) {}
 
 // An error number as the screen and the report show it: three digits
 // (2 is "002"), the low 8 bits.

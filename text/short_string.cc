@@ -88,11 +88,16 @@ constexpr std::array<uint8_t, 256> kUpCase = MakeUpCaseTable();
 }  // namespace short_string_internal
 
 ShortString NumberToText(int64_t value, int width) {
-  std::string digits = std::to_string(value);
-  if (static_cast<int>(digits.size()) < width) {
-    digits.insert(0, static_cast<size_t>(width) - digits.size(), ' ');
+  const std::string digits = std::to_string(value);
+  ShortString text;
+  // No text is longer than 255 characters, so neither is the padding.
+  for (int pad = std::min(width, ShortString::kMaxLength) -
+                 static_cast<int>(digits.size());
+       pad > 0; --pad) {
+    text.Append(' ');
   }
-  return ShortString(digits);
+  text.Append(digits);
+  return text;
 }
 
 namespace {
