@@ -1,6 +1,7 @@
 # Builds the tools with CMake. `make demo` runs them on the bundled sample
-# board; `make test` builds the test configuration and runs every test, then
-# does the same under AddressSanitizer and UndefinedBehaviorSanitizer.
+# board; `make test` builds the release configuration and the test
+# configuration and runs every test, then does the same under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 # `make install` puts the release build's tools and manual pages under PREFIX
 # (below DESTDIR when it is set); `make uninstall` takes them away again.
 # `make deb` builds the Debian package of the tools in build/deb/ and checks
@@ -53,7 +54,7 @@ demo: build
 
 test:
 	@scripts/ensure-packages.sh test
-	@scripts/test-all.sh $(JOBS) $(TEST_DIR) $(ASAN_DIR) $(TEST_FLAGS)
+	@scripts/test-all.sh $(JOBS) $(RELEASE_DIR) $(TEST_DIR) $(ASAN_DIR) $(TEST_FLAGS)
 
 # The benchmark (never part of `make test`): optimised tools against the
 # machine's floor on generated data, which later runs reuse.

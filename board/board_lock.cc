@@ -3,8 +3,8 @@
 #include <time.h>
 
 #include "board/board_record.h"
-#include "runtime/console.h"
 #include "host/host.h"
+#include "runtime/console.h"
 #include "runtime/run.h"
 
 namespace dosrt {

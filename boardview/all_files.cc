@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "boardview/output.h"
-#include "boardview/records.h"
 #include "board/board_record.h"
 #include "board/calendar.h"
 #include "board/listing_record.h"
+#include "boardview/output.h"
+#include "boardview/records.h"
 #include "text/short_string.h"
 
 namespace dosrt {

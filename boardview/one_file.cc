@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "boardview/output.h"
-#include "boardview/records.h"
 #include "board/board_record.h"
 #include "board/listing_record.h"
+#include "boardview/output.h"
+#include "boardview/records.h"
 #include "runtime/screen.h"
 #include "text/short_string.h"
 

@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "board/board_record.h"
 #include "boardview/output.h"
 #include "boardview/records.h"
-#include "board/board_record.h"
-#include "text/dos_names.h"
 #include "host/host.h"
+#include "text/dos_names.h"
 #include "text/io_status.h"
 
 namespace dosrt {

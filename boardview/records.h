@@ -15,10 +15,10 @@
 #include <string_view>
 #include <utility>
 
-#include "boardview/output.h"
 #include "board/board_record.h"
-#include "host/host.h"
 #include "board/listing_record.h"
+#include "boardview/output.h"
+#include "host/host.h"
 
 namespace dosrt {
 

@@ -8,22 +8,22 @@
 #include <filesystem>
 #include <string>
 
-#define FUZZ_CHECK(condition)                                            \
-  do {                                                                   \
-    if (!(condition)) {                                                  \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__,        \
-                   __LINE__, #condition);                                \
-      std::abort();                                                      \
-    }                                                                    \
+#define FUZZ_CHECK(condition)                                               \
+  do {                                                                      \
+    if (!(condition)) {                                                     \
+      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, \
+                   #condition);                                             \
+      std::abort();                                                         \
+    }                                                                       \
   } while (0)
 
 // A new directory in the system's temporary directory, named for `what`,
 // removed at the end of the run; short enough for a DOS name of 79
 // characters to reach a file in it. A target makes one.
 inline std::string ScratchDirectory(const char* what) {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / ("fuzz-" + std::string(what) +
-                                                 "-XXXXXX")).string();
+  std::string pattern = (std::filesystem::temp_directory_path() /
+                         ("fuzz-" + std::string(what) + "-XXXXXX"))
+                            .string();
   if (mkdtemp(pattern.data()) == nullptr) std::abort();
   static std::string made;  // one per target, removed when the run ends
   made = pattern;

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_check.h"
 #include "host/image_volume.h"
 #include "host/iso9660_records.h"
-#include "fuzz/fuzz_check.h"
 
 namespace dosrt {
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_check.h"
 #include "host/host.h"
 #include "text/short_string.h"
-#include "fuzz/fuzz_check.h"
 
 namespace dosrt {
 

@@ -10,9 +10,9 @@
 
 #include "board/board_record.h"
 #include "board/listing_record.h"
-#include "text/record_fields.h"
-#include "runtime/record_file.h"
 #include "fuzz/fuzz_check.h"
+#include "runtime/record_file.h"
+#include "text/record_fields.h"
 
 namespace dosrt {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/text_file.h"
 #include "fuzz/fuzz_check.h"
+#include "runtime/text_file.h"
 
 namespace dosrt {
 

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "text/short_string.h"
 #include "discfeed/list_line.h"
 #include "fuzz/fuzz_check.h"
+#include "text/short_string.h"
 
 namespace dosrt {
 

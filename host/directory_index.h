@@ -17,9 +17,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/volume.h"
 #include "text/dos_names.h"
 #include "text/io_status.h"
-#include "host/volume.h"
 
 namespace dosrt {
 

@@ -1,7 +1,7 @@
 #include "host/drive_line.h"
 
-#include "text/dos_names.h"
 #include "host/drives.h"
+#include "text/dos_names.h"
 #include "text/short_string.h"
 
 namespace dosrt {

@@ -7,11 +7,11 @@
 #include <memory>
 #include <optional>
 
-#include "text/dos_names.h"
 #include "host/emulator_config.h"
 #include "host/fault_seam.h"
 #include "host/host_volume.h"
 #include "host/image_volume.h"
+#include "text/dos_names.h"
 #include "text/short_string.h"
 
 namespace dosrt {

@@ -12,8 +12,8 @@
 
 #include <string>
 
-#include "text/io_status.h"
 #include "host/volume.h"
+#include "text/io_status.h"
 
 namespace dosrt {
 

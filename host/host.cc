@@ -8,10 +8,10 @@
 #include <unordered_map>
 
 #include "host/directory_index.h"
-#include "text/dos_names.h"
 #include "host/drives.h"
 #include "host/fault_seam.h"
 #include "host/host_volume.h"
+#include "text/dos_names.h"
 
 namespace dosrt::host {
 namespace {
@@ -695,8 +695,7 @@ IoStatus ListHostFiles(std::string_view dir, bool host_path,
   return {};
 }
 
-IoStatus FindIdentity(std::string_view dos_name, NodeKey* key,
-                      NameFrom from) {
+IoStatus FindIdentity(std::string_view dos_name, NodeKey* key, NameFrom from) {
   Fault fault = EnterOperation(Operation::kFind, dos_name);
   if (fault != Fault::kNone) return Injected(fault);
   // The directories of a million areas' paths are not all kept.

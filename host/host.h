@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "text/io_status.h"
 #include "host/volume.h"
+#include "text/io_status.h"
 
 namespace dosrt::host {
 

@@ -13,9 +13,9 @@
 #include <memory>
 #include <string>
 
-#include "text/io_status.h"
 #include "host/sector_source.h"
 #include "host/volume.h"
+#include "text/io_status.h"
 
 namespace dosrt {
 

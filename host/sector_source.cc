@@ -13,9 +13,9 @@
 #include <string_view>
 
 #include "host/cue_sheet.h"
-#include "text/dos_names.h"
 #include "host/iso9660_records.h"
 #include "host/nero_footer.h"
+#include "text/dos_names.h"
 
 namespace dosrt {
 namespace {

@@ -2,11 +2,10 @@
 
 #include <string>
 
-#include "host/drives.h"
 #include "host/fault_seam.h"
-#include "text/io_status.h"
 #include "runtime/run.h"
 #include "runtime/screen.h"
+#include "text/io_status.h"
 
 namespace dosrt {
 namespace {
@@ -34,12 +33,6 @@ void Put(std::string_view text, bool line_end, std::source_location where) {
 
 void ClearScreen(std::source_location where) {
   HoldClearScreen();
-  // A drive map that cannot be read is said once, at the top of the screen.
-  const std::string problem = DriveConfigurationProblem();
-  if (!problem.empty()) {
-    HoldScreenText(problem);
-    HoldScreenText("\r\n");
-  }
   if (ScreenOnTerminal()) Flush(where);
 }
 

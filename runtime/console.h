@@ -12,8 +12,8 @@
 
 namespace dosrt {
 
-// Clears the screen and homes the cursor (on a terminal only); then, when
-// the drive map of DOSDRIVE_CONF cannot be read, says so in one line.
+// Clears the screen and homes the cursor (on a terminal only); then shows
+// the notices the run was given for the top of the screen.
 void ClearScreen(std::source_location where = std::source_location::current());
 // Puts `text` on the screen.
 void Write(std::string_view text,

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/console.h"
 #include "host/fault_seam.h"
+#include "runtime/console.h"
 #include "runtime/screen.h"
 
 namespace dosrt {

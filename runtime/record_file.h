@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "host/host.h"
-#include "text/io_status.h"
 #include "runtime/run.h"
+#include "text/io_status.h"
 #include "text/short_string.h"
 
 namespace dosrt {

@@ -7,9 +7,10 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "runtime/arguments.h"
+#include "host/drives.h"
 #include "host/fault_seam.h"
 #include "host/host.h"
+#include "runtime/arguments.h"
 #include "runtime/screen.h"
 #include "text/version.h"
 
@@ -107,6 +108,8 @@ void StartRun(int argc, char** argv, Program started,
   program_file = where.file_name();
   SetCommandTail(argc, argv);
   InitScreen();
+  // A drive map that cannot be read is said once, at the top of the screen.
+  AddScreenNotice(DriveConfigurationProblem());
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
   struct sigaction action {};

@@ -13,6 +13,7 @@ namespace {
 bool on_terminal = false;
 bool at_line_start = true;
 std::string held;
+std::string notices;  // for the top of the screen
 
 // The glyphs of code page 437 as Unicode code points.
 constexpr char16_t kGlyphs[256] = {
@@ -101,8 +102,16 @@ void HoldScreenText(std::string_view text) {
   }
 }
 
+void AddScreenNotice(std::string_view line) {
+  if (line.empty()) return;
+  notices.append(line);
+  notices += "\r\n";
+}
+
 void HoldClearScreen() {
   if (on_terminal) held += "\x1b[H\x1b[2J";
+  HoldScreenText(notices);
+  notices.clear();
 }
 
 bool ScreenAtLineStart() { return at_line_start; }

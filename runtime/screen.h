@@ -18,7 +18,11 @@ void InitScreen();
 bool ScreenOnTerminal();
 // Holds `text` for the screen, as glyphs on a terminal.
 void HoldScreenText(std::string_view text);
-// On a terminal, holds the bytes that clear it and home the cursor.
+// Keeps `line` to be shown, with its CR LF, right after the screen is
+// cleared: a notice for the top of the screen. An empty line is none.
+void AddScreenNotice(std::string_view line);
+// On a terminal, holds the bytes that clear it and home the cursor; then
+// the notices kept for the top of the screen, once.
 void HoldClearScreen();
 // True when nothing has been put on the screen yet or the last text ended
 // its line.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "text/io_status.h"
 #include "runtime/run.h"
+#include "text/io_status.h"
 
 namespace dosrt {
 

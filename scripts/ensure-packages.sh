@@ -13,7 +13,7 @@ case "${1:-build}" in
   demo) packages+=(xorriso) ;;
   # chromium and node load boardview's web page in the browser test; dosbox
   # checks the reading of its configuration files.
-  test) packages+=(googletest libgtest-dev tmux man-db groff-base xorriso
+  test) packages+=(googletest libgtest-dev clang-format-14 tmux man-db groff-base xorriso
                    chromium nodejs dosbox) ;;
   bench) packages+=(hyperfine time xorriso) ;;
   # The fuzz build needs clang 15 or later for std::source_location.

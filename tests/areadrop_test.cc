@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "text/io_status.h"
 #include "tests/tool_runner.h"
+#include "text/io_status.h"
 
 namespace dosrt {
 

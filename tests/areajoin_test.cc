@@ -9,8 +9,8 @@
 #include <set>
 #include <string>
 
-#include "text/io_status.h"
 #include "tests/tool_runner.h"
+#include "text/io_status.h"
 
 namespace dosrt {
 

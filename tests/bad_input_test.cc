@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "text/dos_names.h"
 #include "board/listing_record.h"
 #include "tests/tool_runner.h"
+#include "text/dos_names.h"
 
 namespace dosrt {
 
@@ -608,9 +608,10 @@ std::vector<BadInput> Cases() {
        kNotReadyList + kNoneAdded + kDone,
        {"c/BBS/DFILES/FILES1.DIR"},
        [](const Outcome& o) {
-         const std::string line = "\r\nDrive D: is not ready; DOSDRIVE_D names " +
-                                  o.box.Path("notadisc.img").string() +
-                                  ", which is no CD image.\r\n@FILES1.dir";
+         const std::string line =
+             "\r\nDrive D: is not ready; DOSDRIVE_D names " +
+             o.box.Path("notadisc.img").string() +
+             ", which is no CD image.\r\n@FILES1.dir";
          EXPECT_NE(o.run.console.find(line), std::string::npos);
        },
        {},

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "board/listing_record.h"
-#include "text/version.h"
 #include "tests/tool_runner.h"
+#include "text/version.h"
 
 namespace dosrt {
 

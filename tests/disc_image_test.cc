@@ -267,7 +267,8 @@ TEST_F(DiscImageTest, AnImageThatCannotBeReadIsADriveNotReady) {
     EXPECT_EQ(Find("D:\\GAMES\\ARCADE\\PACMAN.ZIP"), "error 152") << c.what;
     host::File file;
     EXPECT_EQ(
-        host::OpenFile("D:\\GAMES\\ARCADE\\PACMAN.ZIP", false, &file).code(), 152)
+        host::OpenFile("D:\\GAMES\\ARCADE\\PACMAN.ZIP", false, &file).code(),
+        152)
         << c.what;
     EXPECT_EQ(host::CreateFile("D:\\GAMES\\NEW.DIR", &file).code(), 152)
         << c.what;

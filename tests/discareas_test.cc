@@ -169,7 +169,8 @@ TEST_F(DiscareasTest, UsageFlagsAndErrors) {
   }
   ToolRun version = Run({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.report, std::string("discareas ") + DOSTOOLS_PROJECT_VERSION + "\n");
+  EXPECT_EQ(version.report,
+            std::string("discareas ") + DOSTOOLS_PROJECT_VERSION + "\n");
   EXPECT_EQ(version.console, "");
 
   ToolRun none = Run({"D", "FILES.BBS"});

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "text/version.h"
 #include "tests/tool_runner.h"
+#include "text/version.h"
 
 namespace dosrt {
 

@@ -13,9 +13,9 @@
 #include <set>
 #include <string>
 
-#include "text/dos_names.h"
 #include "host/host_volume.h"
 #include "tests/tool_runner.h"
+#include "text/dos_names.h"
 
 namespace dosrt {
 

@@ -199,11 +199,12 @@ TEST_P(ImageVolumeTest, ReadsFilesAtAnyOffset) {
   // Files of other directories, and an empty one.
   const Directory arcade = Subdirectory(Subdirectory(root_, "GAMES"), "ARCADE");
   ASSERT_EQ(
-      volume_->Open(arcade, Entry(arcade, "TETRIS.ZIP"), false, &file).code(), 0);
+      volume_->Open(arcade, Entry(arcade, "TETRIS.ZIP"), false, &file).code(),
+      0);
   EXPECT_EQ(Read(file, 0, 100), "tetris!");
   EXPECT_TRUE(volume_->Close(&file).ok());
-  ASSERT_EQ(volume_->Open(root_, Entry(root_, "EMPTY.DAT"), false, &file).code(),
-            0);
+  ASSERT_EQ(
+      volume_->Open(root_, Entry(root_, "EMPTY.DAT"), false, &file).code(), 0);
   EXPECT_EQ(Read(file, 0, 100), "");
   EXPECT_TRUE(volume_->Close(&file).ok());
 }
@@ -228,8 +229,9 @@ TEST_P(ImageVolumeTest, OpensByExactNameAlone) {
 
 TEST_P(ImageVolumeTest, RefusesWritesDirectoriesAndMissingNames) {
   VolumeFile file;
-  EXPECT_EQ(volume_->Open(root_, Entry(root_, "README.TXT"), true, &file).code(),
-            dosrt::kWriteProtected);
+  EXPECT_EQ(
+      volume_->Open(root_, Entry(root_, "README.TXT"), true, &file).code(),
+      dosrt::kWriteProtected);
   EXPECT_EQ(volume_->Create(root_, "NEW.TXT", &file).code(),
             dosrt::kWriteProtected);
   EXPECT_EQ(volume_->Open(root_, Entry(root_, "GAMES"), false, &file).code(),
@@ -240,13 +242,15 @@ TEST_P(ImageVolumeTest, RefusesWritesDirectoriesAndMissingNames) {
             dosrt::kFileNotFound);
   EXPECT_EQ(volume_->Stat(root_, &missing).code(), dosrt::kFileNotFound);
   Directory child;
-  EXPECT_EQ(volume_->Child(root_, missing, &child).code(), dosrt::kPathNotFound);
+  EXPECT_EQ(volume_->Child(root_, missing, &child).code(),
+            dosrt::kPathNotFound);
   EXPECT_EQ(volume_->Child(root_, Entry(root_, "NOTES"), &child).code(),
             dosrt::kPathNotFound);
   EXPECT_FALSE(file.is_open());
 
   // An open file cannot be written or cut either.
-  ASSERT_EQ(volume_->Open(root_, Entry(root_, "NOTES"), false, &file).code(), 0);
+  ASSERT_EQ(volume_->Open(root_, Entry(root_, "NOTES"), false, &file).code(),
+            0);
   size_t put = 1;
   EXPECT_EQ(volume_->WriteAt(file, 0, "x", 1, &put).code(),
             dosrt::kWriteProtected);
@@ -257,9 +261,11 @@ TEST_P(ImageVolumeTest, RefusesWritesDirectoriesAndMissingNames) {
 
 TEST_P(ImageVolumeTest, HandlesStandForOpenFilesOnly) {
   VolumeFile notes, readme;
-  ASSERT_EQ(volume_->Open(root_, Entry(root_, "NOTES"), false, &notes).code(), 0);
+  ASSERT_EQ(volume_->Open(root_, Entry(root_, "NOTES"), false, &notes).code(),
+            0);
   ASSERT_EQ(
-      volume_->Open(root_, Entry(root_, "README.TXT"), false, &readme).code(), 0);
+      volume_->Open(root_, Entry(root_, "README.TXT"), false, &readme).code(),
+      0);
   EXPECT_NE(notes.handle, readme.handle);
   VolumeFile closed = notes;
   EXPECT_EQ(volume_->Close(&notes).code(), 0);

@@ -7,11 +7,16 @@
 # worked out; unpacked with dpkg -x, each program tells its version; and
 # lintian, when installed, finds no error in it.
 # Usage: package_test.sh CPACK BUILD_DIR SOURCE_DIR VERSION "PROGRAMS"
-# (the project's programs, separated by semicolons or blanks)
+# (BUILD_DIR a release build; the project's programs, separated by
+# semicolons or blanks)
 set -euo pipefail
 cpack=$1 build=$2 source=$3 version=$4
 read -r -a programs <<<"${5//;/ }"
 package=bbs-cdrom-tools
+if [[ -z $build || ! -f $build/CPackConfig.cmake ]]; then
+  echo "skipped: no release build to pack was given (make test builds one)"
+  exit 77
+fi
 doc=usr/share/doc/$package
 
 for needed in "$cpack" dpkg dpkg-deb dpkg-shlibdeps dpkg-parsechangelog file \
@@ -106,6 +111,8 @@ for p in "${programs[@]}"; do
   [[ $status -eq 0 ]] || fail "$p --version ends with status $status"
   [[ $out == "$p $version" ]] || fail "$p --version shows '$out'"
   [[ ! -s $scratch/$p.err ]] || fail "$p --version writes: $(cat "$scratch/$p.err")"
+  # The test seam and its variables are in test builds only.
+  grep -q DOSTEST_ "$bin" && fail "$p holds the test seam's variable names"
 done
 # gzip -9n: the maximum compression flag, no name and no time stamp.
 for gz in "$scratch"/root/usr/share/man/man1/*.gz "$scratch/root/$doc"/*.gz; do
@@ -131,7 +138,7 @@ if [[ -f $copyright ]]; then
     fail "the copyright does not point to the licence's text"
 fi
 
-# lintian: an error fails the test; warnings and notes are shown (a test
+# lintian: an error fails the test; warnings and notes are shown (this
 # build does not take Debian's hardening flags as make deb's build does, so
 # notes on hardening are to be expected here).
 if command -v lintian >/dev/null; then

@@ -10,9 +10,9 @@
 
 #include "board/board_record.h"
 #include "host/host.h"
-#include "text/record_fields.h"
 #include "runtime/screen.h"
 #include "tests/tool_runner.h"
+#include "text/record_fields.h"
 
 namespace dosrt {
 
@@ -102,9 +102,10 @@ TEST(RecordFileTest, OpenFailuresAreStatuses) {
                                           fs::perms::group_read |
                                           fs::perms::others_read);
   RecordFile file;
-  EXPECT_EQ(file.TryOpenExisting(Name(box, "none.dat"), kR, kHostPath).code(), 2);
-  EXPECT_EQ(file.TryOpenExisting(Name(box, "no/none.dat"), kR, kHostPath).code(),
-            3);
+  EXPECT_EQ(file.TryOpenExisting(Name(box, "none.dat"), kR, kHostPath).code(),
+            2);
+  EXPECT_EQ(
+      file.TryOpenExisting(Name(box, "no/none.dat"), kR, kHostPath).code(), 3);
   EXPECT_EQ(file.TryCreate(Name(box, "no/new.dat"), kR, kHostPath).code(), 3);
   EXPECT_EQ(file.TryOpenExisting(Name(box, "ro.dat"), kR, kHostPath).code(), 5);
   EXPECT_EQ(file.TryCreate(Name(box, "ro.dat"), kR, kHostPath).code(), 5);

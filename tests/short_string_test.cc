@@ -1,10 +1,11 @@
 // The text operations, the text helpers and the command tail, as tables.
+#include "text/short_string.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "runtime/arguments.h"
-#include "text/short_string.h"
 #include "text/text_helpers.h"
 
 namespace dosrt {
@@ -34,10 +35,14 @@ TEST(ShortStringTest, CopyPosDeleteInsert) {
     int i, n;
     const char* want;
   };
-  for (const CopyCase& c : {CopyCase{"ABC", 5, 2, ""}, {"ABC", 2, 10, "BC"},
-                            {"ABC", 0, 2, "AB"}, {"ABC", -3, 1, "A"},
-                            {"ABC", 3, 1, "C"}, {"ABC", 4, 1, ""},
-                            {"ABC", 1, 0, ""}, {"", 1, 5, ""}}) {
+  for (const CopyCase& c : {CopyCase{"ABC", 5, 2, ""},
+                            {"ABC", 2, 10, "BC"},
+                            {"ABC", 0, 2, "AB"},
+                            {"ABC", -3, 1, "A"},
+                            {"ABC", 3, 1, "C"},
+                            {"ABC", 4, 1, ""},
+                            {"ABC", 1, 0, ""},
+                            {"", 1, 5, ""}}) {
     EXPECT_EQ(Copy(c.s, c.i, c.n), ShortString(c.want))
         << c.s << " " << c.i << " " << c.n;
   }
@@ -46,9 +51,12 @@ TEST(ShortStringTest, CopyPosDeleteInsert) {
     const char* s;
     int want;
   };
-  for (const PosCase& c : {PosCase{".", "A.B.C", 2}, {"", "ABC", 0},
-                           {"X", "ABC", 0}, {"BC", "ABCBC", 2},
-                           {"ABCD", "ABC", 0}, {">", "", 0}}) {
+  for (const PosCase& c : {PosCase{".", "A.B.C", 2},
+                           {"", "ABC", 0},
+                           {"X", "ABC", 0},
+                           {"BC", "ABCBC", 2},
+                           {"ABCD", "ABC", 0},
+                           {">", "", 0}}) {
     EXPECT_EQ(Pos(c.t, c.s), c.want) << c.t << " in " << c.s;
   }
   struct DeleteCase {
@@ -56,9 +64,11 @@ TEST(ShortStringTest, CopyPosDeleteInsert) {
     int i, n;
     const char* want;
   };
-  for (const DeleteCase& c :
-       {DeleteCase{"ABCDE", 2, 2, "ADE"}, {"ABCDE", 4, 10, "ABC"},
-        {"ABC", 4, 1, "ABC"}, {"ABC", 0, 1, "ABC"}, {"ABC", 1, 0, "ABC"}}) {
+  for (const DeleteCase& c : {DeleteCase{"ABCDE", 2, 2, "ADE"},
+                              {"ABCDE", 4, 10, "ABC"},
+                              {"ABC", 4, 1, "ABC"},
+                              {"ABC", 0, 1, "ABC"},
+                              {"ABC", 1, 0, "ABC"}}) {
     EXPECT_EQ(Delete(c.s, c.i, c.n), ShortString(c.want))
         << c.s << " " << c.i << " " << c.n;
   }
@@ -68,9 +78,11 @@ TEST(ShortStringTest, CopyPosDeleteInsert) {
     int i;
     const char* want;
   };
-  for (const InsertCase& c :
-       {InsertCase{"  ", "A.B", 2, "A  .B"}, {"X", "ABC", 9, "ABCX"},
-        {"X", "ABC", 0, "XABC"}, {"X", "ABC", 3, "ABXC"}, {"X", "", 1, "X"}}) {
+  for (const InsertCase& c : {InsertCase{"  ", "A.B", 2, "A  .B"},
+                              {"X", "ABC", 9, "ABCX"},
+                              {"X", "ABC", 0, "XABC"},
+                              {"X", "ABC", 3, "ABXC"},
+                              {"X", "", 1, "X"}}) {
     EXPECT_EQ(Insert(c.t, c.s, c.i), ShortString(c.want))
         << c.t << " into " << c.s << " at " << c.i;
   }
@@ -103,14 +115,18 @@ TEST(ShortStringTest, TextToNumberValueAndStatus) {
     int status;
   };
   const Case cases[] = {
-      {"12", 12, 0},          {"  12", 12, 0},       {"+7", 7, 0},
-      {"-7", -7, 0},          {"$10", 16, 0},        {"$ff", 255, 0},
-      {"-$10", -16, 0},       {"12a", 0, 3},         {"12 ", 0, 3},
-      {"", 0, 1},             {"   ", 0, 4},         {"-", 0, 2},
-      {"$", 0, 2},            {"x", 0, 1},           {"1.5", 0, 2},
-      {"65535", -1, 0},       {"65536", 0, 0},       {"32768", -32768, 0},
-      {"2147483647", -1, 0},  {"2147483648", 0, 10}, {"-2147483648", 0, 0},
-      {"99999999999", 0, 10}, {"$FFFFFFFF", -1, 0},  {"$100000000", 0, 10},
+      {"12", 12, 0},         {"  12", 12, 0},
+      {"+7", 7, 0},          {"-7", -7, 0},
+      {"$10", 16, 0},        {"$ff", 255, 0},
+      {"-$10", -16, 0},      {"12a", 0, 3},
+      {"12 ", 0, 3},         {"", 0, 1},
+      {"   ", 0, 4},         {"-", 0, 2},
+      {"$", 0, 2},           {"x", 0, 1},
+      {"1.5", 0, 2},         {"65535", -1, 0},
+      {"65536", 0, 0},       {"32768", -32768, 0},
+      {"2147483647", -1, 0}, {"2147483648", 0, 10},
+      {"-2147483648", 0, 0}, {"99999999999", 0, 10},
+      {"$FFFFFFFF", -1, 0},  {"$100000000", 0, 10},
       {"\t5", 0, 1},
   };
   for (const Case& c : cases) {
@@ -145,7 +161,9 @@ TEST(TextHelpersTest, RemoveSpacesKeepsEverythingElse) {
 }
 
 TEST(ArgumentsTest, SplitsAtRunsOfSeparatorBytes) {
-  SetCommandTail("  SFFILES.BBS \t John\x01" "Doe   d: ");
+  SetCommandTail(
+      "  SFFILES.BBS \t John\x01"
+      "Doe   d: ");
   EXPECT_EQ(ParamCount(), 4);
   EXPECT_EQ(ParamStr(1), ShortString("SFFILES.BBS"));
   EXPECT_EQ(ParamStr(2), ShortString("John"));

@@ -63,15 +63,24 @@ namespace {
 constexpr uint8_t UpCaseOf(int c) {
   if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 'a' + 'A');
   switch (c) {
-    case 0x84: return 0x8E;
-    case 0x81: return 0x9A;
-    case 0x94: return 0x99;
-    case 0x86: return 0x8F;
-    case 0x91: return 0x92;
-    case 0x82: return 0x90;
-    case 0xA4: return 0xA5;
-    case 0x87: return 0x80;
-    default: return static_cast<uint8_t>(c);
+    case 0x84:
+      return 0x8E;
+    case 0x81:
+      return 0x9A;
+    case 0x94:
+      return 0x99;
+    case 0x86:
+      return 0x8F;
+    case 0x91:
+      return 0x92;
+    case 0x82:
+      return 0x90;
+    case 0xA4:
+      return 0xA5;
+    case 0x87:
+      return 0x80;
+    default:
+      return static_cast<uint8_t>(c);
   }
 }
 
