@@ -8,12 +8,6 @@
 #include "runtime/screen.h"
 
 namespace dosrt {
-namespace {
-
-constexpr size_t kBufferBytes = 64 * 1024;
-
-}  // namespace
-
 // A file still open at its end was the run's to close: the runs end
 // through WriteOut, which reports what fails.
 RecordFile::~RecordFile() { IgnoreStatus(TryClose()); }

@@ -12,6 +12,7 @@
 #ifndef RUNTIME_RECORD_FILE_H_
 #define RUNTIME_RECORD_FILE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <source_location>
 #include <span>
@@ -27,6 +28,10 @@ namespace dosrt {
 
 class RecordFile : public HeldWrites {
  public:
+  // Reads and held writes go out in pieces of whole records of at most this
+  // many bytes (one record when a record is larger).
+  static constexpr size_t kBufferBytes = 64 * 1024;
+
   RecordFile() = default;
   ~RecordFile();  // closes the file, writing out what it holds
   RecordFile(const RecordFile&) = delete;

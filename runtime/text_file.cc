@@ -10,7 +10,6 @@ namespace dosrt {
 
 namespace {
 
-constexpr size_t kChunk = 32 * 1024;
 constexpr int kCr = 0x0D;
 constexpr int kLf = 0x0A;
 constexpr int kCtrlZ = 0x1A;
@@ -50,7 +49,7 @@ int TextFile::Peek(std::source_location where) {
   const int64_t offset = buffer_start_ + static_cast<int64_t>(buffer_.size());
   const int64_t left = size_ - offset;
   if (left <= 0) return -1;
-  buffer_.resize(static_cast<size_t>(std::min<int64_t>(kChunk, left)));
+  buffer_.resize(static_cast<size_t>(std::min<int64_t>(kPieceBytes, left)));
   size_t got = 0;
   IoStatus status =
       host::ReadAt(file_, offset, buffer_.data(), buffer_.size(), &got);

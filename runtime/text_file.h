@@ -6,6 +6,7 @@
 #ifndef RUNTIME_TEXT_FILE_H_
 #define RUNTIME_TEXT_FILE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <source_location>
 #include <vector>
@@ -17,6 +18,9 @@ namespace dosrt {
 
 class TextFile {
  public:
+  // The file is read in pieces of this many bytes.
+  static constexpr size_t kPieceBytes = 32 * 1024;
+
   TextFile() = default;
   ~TextFile();
   TextFile(const TextFile&) = delete;

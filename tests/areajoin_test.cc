@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "runtime/record_file.h"
 #include "tests/tool_runner.h"
 #include "text/io_status.h"
 
@@ -338,10 +339,10 @@ TEST_F(AreajoinTest, ABoardEndingInAPieceStopsWith100BeforeAdding) {
   }
 }
 
-// The new board (the old records, then the new) goes out 496 records, one
-// 64 KiB piece, at a time. A write that fails part way ends the run with
-// its report and puts the new board in place holding the whole records
-// written before it: the old ones as they were, never a torn one. The
+// The new board (the old records, then the new) goes out a piece of whole
+// records at a time (496 of them in 64 KiB). A write that fails part way ends
+// the run with its report and puts the new board in place holding the whole
+// records written before it: the old ones as they were, never a torn one. The
 // screen shows the areas the new board holds, and no more.
 TEST_F(AreajoinTest, AFailedWriteLeavesOnlyWholeRecords) {
   struct Case {
@@ -350,15 +351,18 @@ TEST_F(AreajoinTest, AFailedWriteLeavesOnlyWholeRecords) {
     const char* kind;  // of the failure of the second write
     int error;
     int added;  // new records in the board after the run
-  } cases[] = {
+  };
+  // The records of a piece; the old board's two are in the first.
+  constexpr int kPiece = RecordFile::kBufferBytes / 132;
+  const Case cases[] = {
       // The second piece fails: none of it, or the half of it that went
-      // out (248 whole records), stays.
-      {"io", 1200, "io", 154, 494},
-      {"denied", 1200, "denied", 5, 494},
-      {"short", 1200, "shortwrite", 101, 494 + 248},
+      // out, stays.
+      {"io", 3 * kPiece, "io", 154, kPiece - 2},
+      {"denied", 3 * kPiece, "denied", 5, kPiece - 2},
+      {"short", 3 * kPiece, "shortwrite", 101, kPiece - 2 + kPiece / 2},
       // The last piece, 3 records, at the end: half of it is a record and
       // a half, cut back to the whole one.
-      {"short last", 497, "shortwrite", 101, 494 + 1},
+      {"short last", kPiece + 1, "shortwrite", 101, kPiece - 2 + 1},
   };
   for (const Case& c : cases) {
     box_.Put("c/BBS/FBOARDS.DAT", old_board_);
@@ -397,19 +401,20 @@ TEST_F(AreajoinTest, AFailedWriteLeavesOnlyWholeRecords) {
 // last whole record and put in place, and the run ends with 101.
 TEST_F(AreajoinTest, AFileSizeLimitCutsTheBoardBackToWholeRecords) {
   box_.Put("work/AREAS.CD", ManyAreas(1200));
-  // The second piece gets 34,528 of its bytes: 261 records and a piece.
+  // The limit falls inside a record of the second piece.
   constexpr uint64_t kLimit = 100000;
+  static_assert(kLimit > RecordFile::kBufferBytes && kLimit % 132 != 0);
   ToolRun run = Run({"C:\\BBS"}, {}, {{RLIMIT_FSIZE, kLimit}});
   EXPECT_EQ(run.status, 101);
   EXPECT_TRUE(std::regex_match(
       run.report, std::regex("Runtime error 101 at 0001:[0-9A-F]{4}\\.\r\n")))
       << run.report;
-  EXPECT_EQ(Board().size(), (496u + 261u) * 132u);
+  EXPECT_EQ(Board().size(), kLimit / 132 * 132);
   EXPECT_EQ(Board().substr(0, old_board_.size()), old_board_);
-  EXPECT_EQ(Added(), ManyAdded(494 + 261));
+  EXPECT_EQ(Added(), ManyAdded(kLimit / 132 - 2));
   EXPECT_EQ(Names(box_.Path("c/BBS")), std::set<std::string>{"FBOARDS.DAT"});
   const std::string end =
-      " Path     : D:\\A" + std::to_string(494 + 261) +
+      " Path     : D:\\A" + std::to_string(kLimit / 132 - 2) +
       "\\\r\n\r\nC:\\BBS\\FBOARDS.$$$: disk write error\r\n";
   ASSERT_GE(run.console.size(), end.size());
   EXPECT_EQ(run.console.substr(run.console.size() - end.size()), end);

@@ -38,6 +38,8 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/record_file.h"
+#include "runtime/text_file.h"
 #include "tests/tool_runner.h"
 
 namespace dosrt {
@@ -49,8 +51,8 @@ constexpr int kListingSize = 147;
 constexpr char kDate[] = "2024-03-15";
 // A record file reads and holds writes in this many bytes of whole records;
 // a text file is read in pieces of this size.
-constexpr size_t kRecordBufferBytes = 64 * 1024;
-constexpr size_t kTextPieceBytes = 32 * 1024;
+constexpr size_t kRecordBufferBytes = RecordFile::kBufferBytes;
+constexpr size_t kTextPieceBytes = TextFile::kPieceBytes;
 // The end of a run whose records' text comes last: areajoin's, once the new
 // board is in place.
 constexpr char kDoneLine[] = "Done.\r\n";
