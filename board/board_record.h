@@ -1,12 +1,14 @@
 // The board file "fboards.dat": one 132-byte BoardRecord per file area, no
 // header. Only ListName and AreaPath mean anything to the tools (AreaName is
-// shown); every other byte is carried as it stands.
+// shown); every other byte is carried as it stands. kBoardFields is the
+// table of the fields they read and write.
 #ifndef BOARD_BOARD_RECORD_H_
 #define BOARD_BOARD_RECORD_H_
 
 #include <array>
 #include <cstdint>
 
+#include "text/record_fields.h"
 #include "text/short_string.h"
 
 namespace dosrt {
@@ -18,11 +20,18 @@ using BoardRecord = std::array<uint8_t, kBoardRecordSize>;
 inline constexpr char kBoardFileName[] = "fboards.dat";
 inline constexpr char kBoardFileTitle[] = "FBOARDS.DAT";
 
-// Field offsets and capacities.
-constexpr int kAreaNameOffset = 0, kAreaNameCapacity = 39;
-constexpr int kListNameOffset = 40, kListNameCapacity = 8;
-constexpr int kAreaPathOffset = 49, kAreaPathCapacity = 30;
-constexpr int kSecondPathOffset = 80, kSecondPathCapacity = 30;
+// The fields the tools read and write, in their order in the record: one
+// row each, and an accessor below.
+inline constexpr RecordField kAreaNameField{"Area name", "area_name", 0,
+                                            FieldKind::kString, 39};
+inline constexpr RecordField kListNameField{"List name", "list_name", 40,
+                                            FieldKind::kString, 8};
+inline constexpr RecordField kAreaPathField{"Path", "area_path", 49,
+                                            FieldKind::kString, 30};
+inline constexpr RecordField kSecondPathField{"Second path", "second_path", 80,
+                                              FieldKind::kString, 30};
+inline constexpr RecordField kBoardFields[] = {
+    kAreaNameField, kListNameField, kAreaPathField, kSecondPathField};
 
 // Bytes 111 to 131 mean something to the board system only. The area adder
 // sets bit 0 of the flags byte and gives the others these values.
@@ -35,15 +44,31 @@ struct FixedByte {
 inline constexpr FixedByte kNewAreaBytes[] = {
     {111, 0}, {128, 30}, {129, 70}, {130, 64}, {131, 0}};
 
-ShortString AreaName(const BoardRecord& record);
-ShortString ListName(const BoardRecord& record);
-ShortString AreaPath(const BoardRecord& record);
-ShortString SecondPath(const BoardRecord& record);
 // Each stores its value cut to the field's capacity.
-void SetAreaName(BoardRecord& record, const ShortString& value);
-void SetListName(BoardRecord& record, const ShortString& value);
-void SetAreaPath(BoardRecord& record, const ShortString& value);
-void SetSecondPath(BoardRecord& record, const ShortString& value);
+inline ShortString AreaName(const BoardRecord& record) {
+  return GetString(record, kAreaNameField);
+}
+inline ShortString ListName(const BoardRecord& record) {
+  return GetString(record, kListNameField);
+}
+inline ShortString AreaPath(const BoardRecord& record) {
+  return GetString(record, kAreaPathField);
+}
+inline ShortString SecondPath(const BoardRecord& record) {
+  return GetString(record, kSecondPathField);
+}
+inline void SetAreaName(BoardRecord& record, const ShortString& value) {
+  SetString(record, kAreaNameField, value);
+}
+inline void SetListName(BoardRecord& record, const ShortString& value) {
+  SetString(record, kListNameField, value);
+}
+inline void SetAreaPath(BoardRecord& record, const ShortString& value) {
+  SetString(record, kAreaPathField, value);
+}
+inline void SetSecondPath(BoardRecord& record, const ShortString& value) {
+  SetString(record, kSecondPathField, value);
+}
 
 // True when the list name marks a disc area: its first character is '@' or
 // the grave accent. An empty name is no mark.

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "board/board_record.h"
+#include "text/record_fields.h"
 #include "text/short_string.h"
 
 namespace dosrt {
@@ -15,40 +16,78 @@ namespace dosrt {
 constexpr int kListingRecordSize = 147;
 using ListingRecord = std::array<uint8_t, kListingRecordSize>;
 
-// ListingEntry fields: offsets and string capacities.
-constexpr int kFileNameOffset = 0, kFileNameCapacity = 12;
-constexpr int kDescriptionOffset = 13, kDescriptionCapacity = 78;
-constexpr int kZeroWordOffset = 92;  // a word the importer writes 0
-constexpr int kSizeBlocksOffset = 95;
-constexpr int kAddedByOffset = 97, kAddedByCapacity = 36;
-constexpr int kAddedDateOffset = 134, kAddedDateCapacity = 8;
-constexpr int kAddedDayOffset = 143;
-constexpr int kLastByteOffset = 146;  // a byte the importer writes 0
-// ListingHeader (record 0): its only defined field.
-constexpr int kEntryCountOffset = 95;
-
+// A ListingEntry's fields, in their order in the record: one row each, and
+// an accessor below.
 // FileName: the padded 8.3 name ('PKZ204G .EXE').
-ShortString FileName(const ListingRecord& record);
-ShortString Description(const ListingRecord& record);
+inline constexpr RecordField kFileNameField{"File name", "file_name", 0,
+                                            FieldKind::kString, 12};
+inline constexpr RecordField kDescriptionField{
+    "Description", "description", 13, FieldKind::kString, 78, true};
 // SizeBlocks: the file's size in 128-byte blocks.
-uint16_t SizeBlocks(const ListingRecord& record);
+inline constexpr RecordField kSizeBlocksField{"Blocks", "size_blocks", 95,
+                                              FieldKind::kWord};
 // AddedBy: the sysop's first and last name.
-ShortString AddedBy(const ListingRecord& record);
+inline constexpr RecordField kAddedByField{"Added by", "added_by", 97,
+                                           FieldKind::kString, 36};
 // AddedDate: MM/DD/YY.
-ShortString AddedDate(const ListingRecord& record);
+inline constexpr RecordField kAddedDateField{"Date", "added_date", 134,
+                                             FieldKind::kString, 8};
 // AddedDay: the day number of the run date.
-int16_t AddedDay(const ListingRecord& record);
-// EntryCount of a header: the number of entries after it (low 16 bits).
-uint16_t EntryCount(const ListingRecord& header);
+inline constexpr RecordField kAddedDayField{"Day", "added_day", 143,
+                                            FieldKind::kInteger};
+inline constexpr RecordField kListingFields[] = {
+    kFileNameField, kDescriptionField, kSizeBlocksField,
+    kAddedByField,  kAddedDateField,   kAddedDayField};
+constexpr int kZeroWordOffset = 92;   // a word the importer writes 0
+constexpr int kLastByteOffset = 146;  // a byte the importer writes 0
+// ListingHeader (record 0): its only defined field, the number of entries
+// after it (the low 16 bits).
+inline constexpr RecordField kEntryCountField{"Header count", "entry_count", 95,
+                                              FieldKind::kWord};
 
 // Each string setter stores its value cut to the field's capacity.
-void SetFileName(ListingRecord& record, const ShortString& value);
-void SetDescription(ListingRecord& record, const ShortString& value);
-void SetSizeBlocks(ListingRecord& record, uint16_t value);
-void SetAddedBy(ListingRecord& record, const ShortString& value);
-void SetAddedDate(ListingRecord& record, const ShortString& value);
-void SetAddedDay(ListingRecord& record, int16_t value);
-void SetEntryCount(ListingRecord& header, uint16_t value);
+inline ShortString FileName(const ListingRecord& record) {
+  return GetString(record, kFileNameField);
+}
+inline ShortString Description(const ListingRecord& record) {
+  return GetString(record, kDescriptionField);
+}
+inline uint16_t SizeBlocks(const ListingRecord& record) {
+  return static_cast<uint16_t>(GetNumber(record, kSizeBlocksField));
+}
+inline ShortString AddedBy(const ListingRecord& record) {
+  return GetString(record, kAddedByField);
+}
+inline ShortString AddedDate(const ListingRecord& record) {
+  return GetString(record, kAddedDateField);
+}
+inline int16_t AddedDay(const ListingRecord& record) {
+  return static_cast<int16_t>(GetNumber(record, kAddedDayField));
+}
+inline uint16_t EntryCount(const ListingRecord& header) {
+  return static_cast<uint16_t>(GetNumber(header, kEntryCountField));
+}
+inline void SetFileName(ListingRecord& record, const ShortString& value) {
+  SetString(record, kFileNameField, value);
+}
+inline void SetDescription(ListingRecord& record, const ShortString& value) {
+  SetString(record, kDescriptionField, value);
+}
+inline void SetSizeBlocks(ListingRecord& record, uint16_t value) {
+  SetNumber(record, kSizeBlocksField, value);
+}
+inline void SetAddedBy(ListingRecord& record, const ShortString& value) {
+  SetString(record, kAddedByField, value);
+}
+inline void SetAddedDate(ListingRecord& record, const ShortString& value) {
+  SetString(record, kAddedDateField, value);
+}
+inline void SetAddedDay(ListingRecord& record, int16_t value) {
+  SetNumber(record, kAddedDayField, value);
+}
+inline void SetEntryCount(ListingRecord& header, uint16_t value) {
+  SetNumber(header, kEntryCountField, value);
+}
 
 // The listing file of an area: for a disc area (ListName marked '@' or '`')
 // AddBackslash(data_dir) + ListName's characters 2 to 8 + ".dir"; for any

@@ -25,7 +25,7 @@ constexpr int kTextWidth = 79;
 // their fields' capacities, then the description from column 33 on.
 constexpr int kSizeWidth = 6;  // "~8192k", the most 65535 blocks make
 constexpr int kDescriptionColumn =
-    kFileNameCapacity + 2 + kSizeWidth + 2 + kAddedDateCapacity + 2;
+    kFileNameField.capacity + 2 + kSizeWidth + 2 + kAddedDateField.capacity + 2;
 // The warnings kept about one listing; the others are counted.
 constexpr size_t kKeptWarnings = 20;
 
@@ -441,9 +441,10 @@ void AllFiles::TextArea(int64_t k, const BoardRecord& area) {
   if (survey.entries > 0) {
     EmitWrapped(std::string(kTextWidth, '-'), 0);
     whole = EachEntry(survey, [&](const ListingRecord& entry) {
-      EmitWrapped(Padded(Dos(FileName(entry)), kFileNameCapacity) + "  " +
+      EmitWrapped(Padded(Dos(FileName(entry)), kFileNameField.capacity) + "  " +
                       Padded(SizeText(SizeBlocks(entry)), kSizeWidth, true) +
-                      "  " + Padded(Dos(AddedDate(entry)), kAddedDateCapacity) +
+                      "  " +
+                      Padded(Dos(AddedDate(entry)), kAddedDateField.capacity) +
                       "  " + Dos(Description(entry)),
                   kDescriptionColumn);
     });

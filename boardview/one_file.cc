@@ -82,45 +82,91 @@ std::string Json(std::string_view text, bool cp437 = true) {
 
 // ---- The rows of a board and of a listing ----
 
+// A field's cell: a string as the table shows it, a number at the right.
+Cell FieldCell(std::span<const uint8_t> record, const RecordField& field) {
+  if (field.kind == FieldKind::kString) return Shown(GetString(record, field));
+  return Number(GetNumber(record, field));
+}
+
+// A field's member of a JSON object, with its ", " before it.
+std::string FieldJson(std::span<const uint8_t> record,
+                      const RecordField& field) {
+  const std::string value = field.kind == FieldKind::kString
+                                ? Json(GetString(record, field))
+                                : std::to_string(GetNumber(record, field));
+  return ", \"" + std::string(field.key) + "\": " + value;
+}
+
+// The fields in the order a table shows them: the wide ones last.
+template <size_t n>
+std::vector<RecordField> TableOrder(const RecordField (&fields)[n]) {
+  std::vector<RecordField> order;
+  for (bool wide : {false, true}) {
+    for (const RecordField& field : fields) {
+      if (field.wide == wide) order.push_back(field);
+    }
+  }
+  return order;
+}
+
+// A board's columns: its fields, the area's kind after its list name, and
+// its listing file.
+Row BoardHeads() {
+  Row heads = {Plain("#", true)};
+  for (const RecordField& field : TableOrder(kBoardFields)) {
+    heads.push_back(Plain(std::string(field.title)));
+    if (field.offset == kListNameField.offset) heads.push_back(Plain("Kind"));
+  }
+  heads.push_back(Plain("Listing file"));
+  return heads;
+}
+
 Row BoardRow(int64_t k, const BoardRecord& board, const ShortString& data_dir) {
-  bool disc = IsDiscMark(ListName(board));
-  return {Number(static_cast<long>(k)),
-          Shown(AreaName(board)),
-          Shown(ListName(board)),
-          Plain(disc ? "disc" : "hard disk"),
-          Shown(AreaPath(board)),
-          Shown(SecondPath(board)),
-          Shown(ListingFileName(board, data_dir))};
+  Row row = {Number(static_cast<long>(k))};
+  for (const RecordField& field : TableOrder(kBoardFields)) {
+    row.push_back(FieldCell(board, field));
+    if (field.offset == kListNameField.offset) {
+      row.push_back(Plain(IsDiscMark(ListName(board)) ? "disc" : "hard disk"));
+    }
+  }
+  row.push_back(Shown(ListingFileName(board, data_dir)));
+  return row;
 }
 
 std::string BoardJson(int64_t k, const BoardRecord& board,
                       const ShortString& data_dir) {
-  bool disc = IsDiscMark(ListName(board));
-  return "    {\"number\": " + std::to_string(k) +
-         ", \"area_name\": " + Json(AreaName(board)) +
-         ", \"list_name\": " + Json(ListName(board)) +
-         ", \"area_path\": " + Json(AreaPath(board)) +
-         ", \"second_path\": " + Json(SecondPath(board)) +
-         ", \"disc_area\": " + (disc ? "true" : "false") +
+  std::string json = "    {\"number\": " + std::to_string(k);
+  for (const RecordField& field : kBoardFields) json += FieldJson(board, field);
+  return json + ", \"disc_area\": " +
+         (IsDiscMark(ListName(board)) ? "true" : "false") +
          ", \"listing_file\": " + Json(ListingFileName(board, data_dir)) + "}";
+}
+
+// A listing's columns: its entries' fields.
+Row ListingHeads() {
+  Row heads = {Plain("#", true)};
+  for (const RecordField& field : TableOrder(kListingFields)) {
+    heads.push_back(
+        Plain(std::string(field.title), field.kind != FieldKind::kString));
+  }
+  return heads;
 }
 
 // Record 1 of a listing is its header; entry k is record k + 1.
 Row ListingRow(int64_t k, const ListingRecord& entry) {
-  return {Number(static_cast<long>(k)), Shown(FileName(entry)),
-          Number(SizeBlocks(entry)),    Shown(AddedBy(entry)),
-          Shown(AddedDate(entry)),      Number(AddedDay(entry)),
-          Shown(Description(entry))};
+  Row row = {Number(static_cast<long>(k))};
+  for (const RecordField& field : TableOrder(kListingFields)) {
+    row.push_back(FieldCell(entry, field));
+  }
+  return row;
 }
 
 std::string ListingJson(int64_t k, const ListingRecord& entry) {
-  return "    {\"number\": " + std::to_string(k) +
-         ", \"file_name\": " + Json(FileName(entry)) +
-         ", \"description\": " + Json(Description(entry)) +
-         ", \"size_blocks\": " + std::to_string(SizeBlocks(entry)) +
-         ", \"added_by\": " + Json(AddedBy(entry)) +
-         ", \"added_date\": " + Json(AddedDate(entry)) +
-         ", \"added_day\": " + std::to_string(AddedDay(entry)) + "}";
+  std::string json = "    {\"number\": " + std::to_string(k);
+  for (const RecordField& field : kListingFields) {
+    json += FieldJson(entry, field);
+  }
+  return json + "}";
 }
 
 // The header's count beside the number of entries the file holds.
@@ -252,10 +298,7 @@ void OneFile::EmitJsonHead(const char* type, int record_size) {
 
 void OneFile::ShowBoard() {
   const ShortString data_dir = DataDirectory(name_);
-  const Row heads = {Plain("#", true),     Plain("Area name"),
-                     Plain("List name"),   Plain("Kind"),
-                     Plain("Path"),        Plain("Second path"),
-                     Plain("Listing file")};
+  const Row heads = BoardHeads();
   auto check = [](int64_t k, std::span<const uint8_t> record, auto& warn) {
     CheckBoardRecord(record, k, warn);
   };
@@ -293,10 +336,7 @@ void OneFile::ShowBoard() {
 }
 
 void OneFile::ShowListing() {
-  const Row heads = {Plain("#", true),      Plain("File name"),
-                     Plain("Blocks", true), Plain("Added by"),
-                     Plain("Date"),         Plain("Day", true),
-                     Plain("Description")};
+  const Row heads = ListingHeads();
   auto check = [](int64_t k, std::span<const uint8_t> record, auto& warn) {
     if (k > 1) CheckListingEntry(record, k - 1, warn);
   };

@@ -154,9 +154,9 @@ RecordReader::Step RecordReader::Next(int record_size, const uint8_t** record) {
 // ---- Warnings ----
 
 std::string LengthWarning(std::span<const uint8_t> record,
-                          const std::string& which, const StringField& field) {
+                          const std::string& which, const RecordField& field) {
   if (record[field.offset] <= field.capacity) return {};
-  return which + ": the length byte of " + field.name + " is " +
+  return which + ": the length byte of " + std::string(field.title) + " is " +
          std::to_string(record[field.offset]) + ", over its " +
          std::to_string(field.capacity) + " characters; shown cut to " +
          std::to_string(field.capacity);

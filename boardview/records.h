@@ -199,48 +199,36 @@ Record RecordOf(std::span<const uint8_t> bytes) {
 
 // ---- Warnings about records ----
 
-// A string field of a record: its name in warnings, where its length byte
-// is and how many characters it holds.
-struct StringField {
-  const char* name;
-  int offset;
-  int capacity;
-};
-inline constexpr StringField kBoardStringFields[] = {
-    {"Area name", kAreaNameOffset, kAreaNameCapacity},
-    {"List name", kListNameOffset, kListNameCapacity},
-    {"Path", kAreaPathOffset, kAreaPathCapacity},
-    {"Second path", kSecondPathOffset, kSecondPathCapacity},
-};
-inline constexpr StringField kEntryStringFields[] = {
-    {"File name", kFileNameOffset, kFileNameCapacity},
-    {"Description", kDescriptionOffset, kDescriptionCapacity},
-    {"Added by", kAddedByOffset, kAddedByCapacity},
-    {"Date", kAddedDateOffset, kAddedDateCapacity},
-};
-
-// The warning for `field` of `record` when its length byte claims more than
-// the field's capacity; empty when it claims no more. `which` names the
-// record ("entry 3").
+// The warning for the string `field` of `record` when its length byte
+// claims more than the field's capacity; empty when it claims no more.
+// `which` names the record ("entry 3").
 std::string LengthWarning(std::span<const uint8_t> record,
-                          const std::string& which, const StringField& field);
+                          const std::string& which, const RecordField& field);
 
-// Calls `warn(text)` with the warnings about one board record and about one
-// listing entry (number `k` from 1), in the order of their fields.
+// Calls `warn(text)` with the warnings about the string fields of one
+// record of a kind whose fields are `fields` (`which` and the record's
+// number `k` from 1 name it: "area 3", "entry 3"), in the order of the
+// fields.
+template <typename Warn>
+void CheckFields(std::span<const uint8_t> record,
+                 std::span<const RecordField> fields, const char* which,
+                 int64_t k, Warn&& warn) {
+  for (const RecordField& field : fields) {
+    if (field.kind != FieldKind::kString ||
+        record[field.offset] <= field.capacity) {
+      continue;
+    }
+    warn(LengthWarning(record, which + std::to_string(k), field));
+  }
+}
 template <typename Warn>
 void CheckBoardRecord(std::span<const uint8_t> record, int64_t k, Warn&& warn) {
-  for (const StringField& field : kBoardStringFields) {
-    if (record[field.offset] <= field.capacity) continue;
-    warn(LengthWarning(record, "area " + std::to_string(k), field));
-  }
+  CheckFields(record, kBoardFields, "area ", k, warn);
 }
 template <typename Warn>
 void CheckListingEntry(std::span<const uint8_t> record, int64_t k,
                        Warn&& warn) {
-  for (const StringField& field : kEntryStringFields) {
-    if (record[field.offset] <= field.capacity) continue;
-    warn(LengthWarning(record, "entry " + std::to_string(k), field));
-  }
+  CheckFields(record, kListingFields, "entry ", k, warn);
 }
 
 // The warning for `piece` bytes after the last whole record (none for 0):

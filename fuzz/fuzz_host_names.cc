@@ -101,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   host::SameFile(pattern, "D:\\" + pattern);
   host::File file;
   if (host::OpenFile("D:\\" + pattern, false, &file).ok()) {
-    host::CloseFile(&file);
+    // A file opened for reading only: closing it can lose nothing.
+    IgnoreStatus(host::CloseFile(&file));
   }
   if (host::FindFirst(pattern, &found).ok()) {
     FUZZ_CHECK(!found.name.empty());

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "board/board_record.h"
@@ -18,7 +19,7 @@ namespace dosrt {
 
 namespace {
 
-std::string directory;
+std::string directory;  // drive R: as this host names it
 
 template <typename Record>
 Record RecordFrom(const uint8_t* data, size_t size) {
@@ -27,23 +28,44 @@ Record RecordFrom(const uint8_t* data, size_t size) {
   return record;
 }
 
-void CheckBoard(const BoardRecord& board) {
-  struct Field {
-    ShortString (*get)(const BoardRecord&);
-    void (*set)(BoardRecord&, const ShortString&);
-    int capacity;
-  };
-  const Field fields[] = {{AreaName, SetAreaName, kAreaNameCapacity},
-                          {ListName, SetListName, kListNameCapacity},
-                          {AreaPath, SetAreaPath, kAreaPathCapacity},
-                          {SecondPath, SetSecondPath, kSecondPathCapacity}};
-  for (const Field& f : fields) {
-    ShortString value = f.get(board);
-    FUZZ_CHECK(value.length() <= f.capacity);
-    BoardRecord copy{};
-    f.set(copy, value);
-    FUZZ_CHECK(f.get(copy) == value);
+// Every field of the table reads as at most its capacity (a number as its
+// kind's range) and stores back as it read, leaving the other bytes alone.
+void CheckFields(std::span<const uint8_t> record,
+                 std::span<const RecordField> fields) {
+  std::string copy(record.begin(), record.end());
+  auto bytes =
+      std::span<uint8_t>(reinterpret_cast<uint8_t*>(copy.data()), copy.size());
+  for (const RecordField& field : fields) {
+    if (field.kind == FieldKind::kString) {
+      const ShortString value = GetString(record, field);
+      FUZZ_CHECK(value.length() <= field.capacity);
+      SetString(bytes, field, value);
+      FUZZ_CHECK(GetString(bytes, field) == value);
+    } else {
+      const int32_t value = GetNumber(record, field);
+      FUZZ_CHECK(field.kind == FieldKind::kWord
+                     ? value >= 0 && value <= 65535
+                     : value >= -32768 && value <= 32767);
+      SetNumber(bytes, field, value);
+      FUZZ_CHECK(GetNumber(bytes, field) == value);
+    }
   }
+  // Storing back what was read changes no byte but a length byte that was
+  // over its field's capacity.
+  for (size_t at = 0; at < record.size(); ++at) {
+    if (bytes[at] == record[at]) continue;
+    bool length_byte = false;
+    for (const RecordField& field : fields) {
+      length_byte |= field.kind == FieldKind::kString &&
+                     static_cast<size_t>(field.offset) == at &&
+                     record[at] > field.capacity;
+    }
+    FUZZ_CHECK(length_byte);
+  }
+}
+
+void CheckBoard(const BoardRecord& board) {
+  CheckFields(board, kBoardFields);
   const ShortString list = ListName(board);
   FUZZ_CHECK(IsDiscMark(list) ==
              (!list.empty() && (list.At(1) == '@' || list.At(1) == '`')));
@@ -57,27 +79,12 @@ void CheckBoard(const BoardRecord& board) {
 }
 
 void CheckListing(const ListingRecord& entry) {
-  FUZZ_CHECK(FileName(entry).length() <= kFileNameCapacity);
-  FUZZ_CHECK(Description(entry).length() <= kDescriptionCapacity);
-  FUZZ_CHECK(AddedBy(entry).length() <= kAddedByCapacity);
-  FUZZ_CHECK(AddedDate(entry).length() <= kAddedDateCapacity);
+  CheckFields(entry, kListingFields);
   ListingRecord copy = entry;
-  SetFileName(copy, FileName(entry));
-  SetDescription(copy, Description(entry));
-  SetSizeBlocks(copy, SizeBlocks(entry));
-  SetAddedBy(copy, AddedBy(entry));
-  SetAddedDate(copy, AddedDate(entry));
-  SetAddedDay(copy, AddedDay(entry));
-  FUZZ_CHECK(FileName(copy) == FileName(entry));
-  FUZZ_CHECK(Description(copy) == Description(entry));
-  FUZZ_CHECK(SizeBlocks(copy) == SizeBlocks(entry));
-  FUZZ_CHECK(AddedBy(copy) == AddedBy(entry));
-  FUZZ_CHECK(AddedDate(copy) == AddedDate(entry));
-  FUZZ_CHECK(AddedDay(copy) == AddedDay(entry));
   const uint16_t count = EntryCount(entry);
   SetEntryCount(copy, count);
   FUZZ_CHECK(EntryCount(copy) == count);
-  FUZZ_CHECK(GetWord(entry, kSizeBlocksOffset) == SizeBlocks(entry));
+  FUZZ_CHECK(GetWord(entry, kSizeBlocksField.offset) == SizeBlocks(entry));
 }
 
 // Reads the file of `size` bytes as records of `r` bytes and writes them
@@ -91,8 +98,8 @@ void CheckRecordFile(const uint8_t* data, size_t size, int r) {
   std::fclose(out);
 
   RecordFile in, to;
-  FUZZ_CHECK(in.TryOpenExisting(ShortString(source), r).ok());
-  FUZZ_CHECK(to.TryCreate(ShortString(copy), r).ok());
+  FUZZ_CHECK(in.TryOpenExisting(ShortString("R:\\SOURCE.DAT"), r).ok());
+  FUZZ_CHECK(to.TryCreate(ShortString("R:\\COPY.DAT"), r).ok());
   const int64_t count = in.RecordCount();
   FUZZ_CHECK(count == static_cast<int64_t>(size) / r);
   std::string record(r, '\0');
@@ -126,6 +133,7 @@ void CheckRecordFile(const uint8_t* data, size_t size, int r) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   directory = ScratchDirectory("records");
+  setenv("DOSDRIVE_R", directory.c_str(), 1);
   return 0;
 }
 

@@ -41,12 +41,14 @@ std::vector<std::string> ExpectedLines(const uint8_t* data, size_t size) {
   return lines;
 }
 
-std::string file_path;
+std::string file_path;  // the file as this host names it; T:\LIST.BBS
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  file_path = ScratchDirectory("text") + "/LIST.BBS";
+  const std::string directory = ScratchDirectory("text");
+  setenv("DOSDRIVE_T", directory.c_str(), 1);
+  file_path = directory + "/LIST.BBS";
   return 0;
 }
 
@@ -58,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::vector<std::string> expected = ExpectedLines(data, size);
   TextFile text;
-  FUZZ_CHECK(text.TryOpen(ShortString(file_path)).ok());
+  FUZZ_CHECK(text.TryOpen(ShortString("T:\\LIST.BBS")).ok());
   size_t n = 0;
   while (!text.Eof()) {
     ShortString line = text.ReadLine();

@@ -385,7 +385,7 @@ TEST_F(BoardviewTest, ReadsWhatTheToolsMake) {
 // pass of their own.
 TEST_F(BoardviewTest, ThousandsOfWarningsAreAllShown) {
   std::string entry = entries_.substr(0, 147);
-  entry[kDescriptionOffset] = 90;  // over its 78
+  entry[kDescriptionField.offset] = 90;  // over its 78
   std::string bytes = Header(1500);
   for (int k = 0; k < 1500; ++k) bytes += entry;
   box_.Put("warned.dir", bytes);

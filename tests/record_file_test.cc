@@ -237,11 +237,12 @@ namespace {
 TEST(RecordFieldsTest, AFieldNeverReadsPastItsCapacity) {
   BoardRecord record{};
   record.fill('x');
-  record[kListNameOffset] = 200;  // a length byte over the capacity of 8
+  record[kListNameField.offset] = 200;  // a length byte over the capacity of 8
   EXPECT_EQ(ListName(record), ShortString("xxxxxxxx"));
   SetAreaPath(record, ShortString(std::string(40, 'p')));
-  EXPECT_EQ(record[kAreaPathOffset], 30);
-  EXPECT_EQ(record[kSecondPathOffset], 'x');  // the next field is untouched
+  EXPECT_EQ(record[kAreaPathField.offset], 30);
+  EXPECT_EQ(record[kSecondPathField.offset],
+            'x');  // the next field is untouched
   SetWord(record, 95, 0x1234);
   EXPECT_EQ(record[95], 0x34);
   EXPECT_EQ(record[96], 0x12);

@@ -37,4 +37,24 @@ void SetInteger(std::span<uint8_t> record, int offset, int16_t value) {
   SetWord(record, offset, static_cast<uint16_t>(value));
 }
 
+ShortString GetString(std::span<const uint8_t> record,
+                      const RecordField& field) {
+  return GetStringField(record, field.offset, field.capacity);
+}
+
+void SetString(std::span<uint8_t> record, const RecordField& field,
+               const ShortString& value) {
+  SetStringField(record, field.offset, field.capacity, value);
+}
+
+int32_t GetNumber(std::span<const uint8_t> record, const RecordField& field) {
+  return field.kind == FieldKind::kInteger ? GetInteger(record, field.offset)
+                                           : GetWord(record, field.offset);
+}
+
+void SetNumber(std::span<uint8_t> record, const RecordField& field,
+               int32_t value) {
+  SetWord(record, field.offset, static_cast<uint16_t>(value));
+}
+
 }  // namespace dosrt
