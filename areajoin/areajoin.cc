@@ -100,8 +100,9 @@ bool NextListName(ShortString* list_name) {
   return true;
 }
 
+// An empty line, or one of blanks and tabs only: passed over without a word.
 bool IsBlankLine(const ShortString& line) {
-  return line.view().find_first_not_of(' ') == std::string_view::npos;
+  return line.view().find_first_not_of(" \t") == std::string_view::npos;
 }
 
 bool StartsWithDrive(const ShortString& line) {

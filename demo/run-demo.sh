@@ -56,11 +56,11 @@ echo
 areas() {
   local dir=$1
   echo "=== discareas writes AREAS.CD from the directories that hold SFFILES.BBS"
-  echo "    (in $(basename "$dir")) discareas D SFFILES.BBS 'C:\BBS\DFILES' > AREAS.CD"
+  echo "    (in $(basename "$dir")) discareas -o AREAS.CD D SFFILES.BBS 'C:\BBS\DFILES'"
   echo
   local status=0
-  (cd "$dir" && "$build/discareas/discareas" D SFFILES.BBS 'C:\BBS\DFILES' \
-    >AREAS.CD 2>"$scratch/screen.txt") || status=$?
+  (cd "$dir" && "$build/discareas/discareas" -o AREAS.CD D SFFILES.BBS \
+    'C:\BBS\DFILES' 2>"$scratch/screen.txt") || status=$?
   show "$scratch/screen.txt"
   echo "    [exit status $status]; AREAS.CD holds:"
   sed 's/\r$//; s/^/        /' "$dir/AREAS.CD"

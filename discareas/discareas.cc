@@ -11,7 +11,8 @@
 // (a link to a directory already walked is passed over, so a looping tree
 // ends), at any depth. Standard output holds only the lines, written once
 // the whole drive is walked, or with -o FILE they go to FILE, whole or not
-// at all; the messages and the runtime error report go to the screen.
+// at all (a drive without the list leaves FILE as it was); the messages and
+// the runtime error report go to the screen.
 
 #include <set>
 #include <string>
@@ -242,9 +243,12 @@ void TakeArguments() {
 
   if (!data_dir.empty()) ReadBoardPaths();
   if (IsDriveLetter(drive_letter)) Walk();
+  // A drive without the list is a mistake (a misspelt name, the wrong
+  // disc): FILE keeps the lines of an earlier run.
+  const bool found_none = listed + too_long + already_areas == 0;
   if (output_name.empty()) {
     StopOnFailure(host::WriteData(lines), "standard output");
-  } else {
+  } else if (!found_none) {
     WriteOutputFile();
   }
 
@@ -263,7 +267,7 @@ void TakeArguments() {
                                  : " links to directories already walked") +
               " passed over.");
   }
-  if (listed + too_long + already_areas == 0) {
+  if (found_none) {
     WriteLine("No " + UpperString(list_name) + " was found on drive " + drive +
               ".");
     NoteNotDone();

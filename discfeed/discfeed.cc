@@ -262,9 +262,11 @@ void ShowTotals() {
   board_file.Close();
   ShowTotals();
   if (disc_areas > 0 && lists_found == 0) {
-    WriteLine("No " + UpperString(list_file_name) +
-              " was found in any of the " + NumberToText(disc_areas) +
-              " areas on drive " + CharToString(disc_letter) + ":.");
+    WriteLine("No " + UpperString(list_file_name) + " was found in " +
+              (disc_areas == 1
+                   ? ShortString("the 1 area")
+                   : "any of the " + NumberToText(disc_areas) + " areas") +
+              " on drive " + CharToString(disc_letter) + ":.");
     NoteNotDone();
   }
   WriteLine();

@@ -152,6 +152,7 @@ TEST_F(AreajoinTest, LinesThatNameNoNewDirectoryAddNothing) {
   } cases[] = {
       {"empty", "", "", 0},
       {"blanks", "   ", "", 0},
+      {"blanks and tabs", " \t\t ", "", 0},
       {"no drive", "GAMES\\ARCADE",
        "Not added: GAMES\\ARCADE has no drive letter.\r\n\r\n", 1},
       {"a Unix path", "/srv/discs/cpm/BEEHIVE",

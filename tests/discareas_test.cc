@@ -248,6 +248,12 @@ TEST_F(DiscareasTest, TheLinesAreWrittenWholeOrNotAtAll) {
   EXPECT_NE(failed.console.find("AREAS.CD: disk write error\r\n"),
             std::string::npos)
       << failed.console;
+  // A drive without the list is a failure that leaves FILE as it was.
+  ToolRun misspelt = Run({"-o", "AREAS.CD", "D", "SFFILE.BBS"});
+  EXPECT_EQ(misspelt.status, 1);
+  EXPECT_EQ(misspelt.console, Crlf("No SFFILE.BBS was found on drive D:.\n"));
+  EXPECT_EQ(box_.Get("work/AREAS.CD"), "old lines\r\n");
+  EXPECT_FALSE(box_.Exists("work/AREAS.$$$"));
 }
 
 // The walk goes through the drive's own directories: a link back to a

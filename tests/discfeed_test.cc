@@ -481,19 +481,18 @@ TEST_F(DiscfeedTest, UnmappedDiscDriveIsNamedAfterTheStartLine) {
   args[3] = "e";
   ToolRun run = Run(args);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(
-      run.console,
-      "Adding FILES to FILES.DIR.\r\n"
-      "Drive E: is not mapped; set DOSDRIVE_E to the disc's directory "
-      "or image.\r\n"
-      "@FILES1.dir     \r\n"
-      "CDROM Dir C:\\BBS\\DFILES\\FILES1.dir   \r\n"
-      "Opening E:\\GAMES\\SFFILES.BBS\r\n" +
-          Totals(0, 1, 0, 'E') +
-          "No SFFILES.BBS was found in any of the 1 areas on drive E:.\r\n"
-          "\r\n"
-          "Done.\r\n"
-          "\r\n");
+  EXPECT_EQ(run.console,
+            "Adding FILES to FILES.DIR.\r\n"
+            "Drive E: is not mapped; set DOSDRIVE_E to the disc's directory "
+            "or image.\r\n"
+            "@FILES1.dir     \r\n"
+            "CDROM Dir C:\\BBS\\DFILES\\FILES1.dir   \r\n"
+            "Opening E:\\GAMES\\SFFILES.BBS\r\n" +
+                Totals(0, 1, 0, 'E') +
+                "No SFFILES.BBS was found in the 1 area on drive E:.\r\n"
+                "\r\n"
+                "Done.\r\n"
+                "\r\n");
   EXPECT_EQ(Dfiles("FILES1.DIR"), Header(0));
 
   // A drive that is no letter has no mapping to ask for, and no area.

@@ -186,7 +186,7 @@ TEST_F(FlagsTest, AFlagAmongOtherArgumentsIsNoFlag) {
        "Opening D:\\GAMES\\--help\r\n"
        "Added 0 entries to the 1 area on drive D:; 0 listed files were not "
        "found.\r\n"
-       "No --HELP was found in any of the 1 areas on drive D:.\r\n"
+       "No --HELP was found in the 1 area on drive D:.\r\n"
        "\r\nDone.\r\n\r\n"},
   };
   // Each is a run that did not do what was asked (a board not found, the

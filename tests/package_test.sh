@@ -2,7 +2,7 @@
 # The Debian package: CPack packs this build tree into a scratch directory;
 # the package holds the programs in /usr/bin, stripped and without a
 # run path, their pages gzipped in /usr/share/man/man1 and the README, the
-# changelog and the copyright in /usr/share/doc/<package>; its control
+# changelog, the copyright and the doc/ pages in /usr/share/doc/<package>; its control
 # fields carry the project's version and the dependencies dpkg-shlibdeps
 # worked out; unpacked with dpkg -x, each program tells its version; and
 # lintian, when installed, finds no error in it.
@@ -70,6 +70,11 @@ grep -q '^usr/share/man/man1/.*\.1$' "$scratch/paths.txt" &&
 for f in copyright changelog.gz README.md.gz; do
   grep -qx "$doc/$f" "$scratch/paths.txt" || fail "no $doc/$f"
 done
+# The pages the README links to, in doc/ beside it.
+for page in "$source"/doc/*.md; do
+  f=doc/$(basename "$page").gz
+  grep -qx "$doc/$f" "$scratch/paths.txt" || fail "no $doc/$f"
+done
 
 # The control fields.
 dpkg-deb -I "$deb" | tee "$scratch/info.txt"
@@ -115,7 +120,8 @@ for p in "${programs[@]}"; do
   grep -q DOSTEST_ "$bin" && fail "$p holds the test seam's variable names"
 done
 # gzip -9n: the maximum compression flag, no name and no time stamp.
-for gz in "$scratch"/root/usr/share/man/man1/*.gz "$scratch/root/$doc"/*.gz; do
+for gz in "$scratch"/root/usr/share/man/man1/*.gz "$scratch/root/$doc"/*.gz \
+  "$scratch/root/$doc"/doc/*.gz; do
   [[ -f $gz ]] || continue
   gzip -t "$gz" || fail "$(basename "$gz") is not a good gzip file"
   header=$(od -A n -t x1 -N 10 "$gz" | tr -d ' \n')
