@@ -43,12 +43,6 @@ std::string Entry(const std::string& name, const std::string& description,
   return std::string(r.begin(), r.end());
 }
 
-std::string Header(uint16_t count) {
-  ListingRecord r{};
-  SetEntryCount(r, count);
-  return std::string(r.begin(), r.end());
-}
-
 // `text` with every `from` replaced by `to`.
 std::string Replaced(std::string text, const std::string& from,
                      const std::string& to) {
@@ -121,7 +115,7 @@ class AllFilesTest : public testing::Test {
                   MakeBoard("Empty area", "EMPTY", "C:\\BBS\\EMPTY\\"),
                   MakeBoard(kCd + "MISC", "@FILES4", "D:\\MISC\\")}));
     box_.Put("c/BBS/UP/UPLOADS.dir",
-             Header(2) +
+             HeaderBytes(2) +
                  Entry("CAFE    .TXT",
                        "Menu of the caf\x82 <script>alert(1)</script> & more",
                        17, "03/14/24") +
@@ -130,16 +124,18 @@ class AllFilesTest : public testing::Test {
                        "it at the last blank",
                        1000, "03/15/24"));
     box_.Put("c/BBS/DFILES/FILES1.dir",
-             Header(3) + Entry("PACMAN  .ZIP", "Eat the dots", 2, "03/15/24") +
+             HeaderBytes(3) +
+                 Entry("PACMAN  .ZIP", "Eat the dots", 2, "03/15/24") +
                  Entry("TETRIS  .ZIP", "Falling blocks", 1, "03/15/24") +
                  Entry("README  .   ", "", 0, "03/15/24"));
     // FILES2.dir is missing; FILES3.dir ends in a piece of a record.
     box_.Put("c/BBS/DFILES/FILES3.dir",
-             Header(1) + Entry("HISTORY .TXT", "A history", 9, "03/01/24") +
+             HeaderBytes(1) +
+                 Entry("HISTORY .TXT", "A history", 9, "03/01/24") +
                  std::string(60, 'x'));
-    box_.Put("c/BBS/EMPTY/EMPTY.dir", Header(0));
+    box_.Put("c/BBS/EMPTY/EMPTY.dir", HeaderBytes(0));
     box_.Put("c/BBS/DFILES/FILES4.dir",
-             Header(5) + Entry("NOTES   .   ", "Notes", 3, "02/29/24"));
+             HeaderBytes(5) + Entry("NOTES   .   ", "Notes", 3, "02/29/24"));
   }
 
   ToolRun List(std::vector<std::string> args,
@@ -223,11 +219,11 @@ TEST_F(AllFilesTest, Cp437FormIsTheBytesAsStored) {
   // Bytes that would break its lines or end the text become blanks; all
   // others, control bytes too, are as stored. The UTF-8 form shows each
   // as its glyph.
-  box_.Put("c/BBS/EMPTY/EMPTY.dir", Header(1) + Entry("ODD     .BIN",
-                                                      "a\rb\nc\x1A"
-                                                      "d\x01"
-                                                      "e\x1B",
-                                                      1, "03/15/24"));
+  box_.Put("c/BBS/EMPTY/EMPTY.dir", HeaderBytes(1) + Entry("ODD     .BIN",
+                                                           "a\rb\nc\x1A"
+                                                           "d\x01"
+                                                           "e\x1B",
+                                                           1, "03/15/24"));
   run = List({"--all", "--cp437", "C:\\BBS\\DFILES"});
   EXPECT_NE(run.report.find("\r\nODD     .BIN     ~1k  03/15/24  a b c d\x01"
                             "e\x1B\r\n"),
@@ -309,7 +305,7 @@ TEST_F(AllFilesTest, EveryStringOfTheBoardIsEscaped) {
   box_.Put("c/BBS/DFILES/FBOARDS.DAT",
            BoardBytes({MakeBoard(hostile, "UPLOADS", "C:\\BBS\\UP\\<i>\\")}));
   box_.Put("c/BBS/UP/<i>/UPLOADS.dir",
-           Header(1) + Entry("<A>&'.\"Z\"", hostile, 1, "<br>'\"&"));
+           HeaderBytes(1) + Entry("<A>&'.\"Z\"", hostile, 1, "<br>'\"&"));
   ToolRun run = List({"--all", "--html", "C:\\BBS\\DFILES"});
   EXPECT_EQ(run.status, 0) << run.console;
   const std::string& page = run.report;
@@ -572,7 +568,7 @@ TEST_F(AllFilesTest, TheFilterBringsTheFirstMatchIntoView) {
   for (int k = 1; k <= 80; ++k) {
     const std::string n = std::to_string(k);
     areas.push_back(MakeBoard("Area " + n, "A" + n, "C:\\AREAS\\"));
-    std::string listing = Header(k % 2 == 0 ? 3 : 2) +
+    std::string listing = HeaderBytes(k % 2 == 0 ? 3 : 2) +
                           Entry("FIRST   .TXT", "Area " + n, 1, "03/15/24") +
                           Entry("SECOND  .TXT", "More of " + n, 1, "03/15/24");
     if (k % 2 == 0) {
@@ -610,7 +606,7 @@ TEST_F(AllFilesTest, TheFilterBringsTheFirstMatchIntoView) {
 // A board of `areas` disc areas that all share one listing of 30000
 // entries, and the bytes a run reads to survey the first of them.
 int64_t PutBigBoard(const Sandbox& box, int areas) {
-  std::string listing = Header(30000);
+  std::string listing = HeaderBytes(30000);
   const std::string entry = Entry("FILE    .ZIP", "A file", 8, "03/15/24");
   for (int k = 0; k < 30000; ++k) listing += entry;
   box.Put("c/BBS/DFILES/FILES1.dir", listing);

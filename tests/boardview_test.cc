@@ -35,12 +35,6 @@ std::string Entry(const std::string& name, const std::string& description,
   return std::string(r.begin(), r.end());
 }
 
-std::string Header(uint16_t count) {
-  ListingRecord r{};
-  SetEntryCount(r, count);
-  return std::string(r.begin(), r.end());
-}
-
 class BoardviewTest : public testing::Test {
  protected:
   ToolRun View(std::vector<std::string> args,
@@ -84,7 +78,7 @@ TEST_F(BoardviewTest, BoardTableDecodesEveryField) {
 }
 
 TEST_F(BoardviewTest, ListingTableShowsTheCountBesideTheEntries) {
-  PutListing(Header(2) + entries_);
+  PutListing(HeaderBytes(2) + entries_);
   ToolRun run = View({"C:\\BBS\\DFILES\\FILES1.DIR"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.report,
@@ -129,7 +123,7 @@ TEST_F(BoardviewTest, WarningsForPiecesCountsAndLengthBytes) {
        "characters; shown cut to 39\n",
        true},
       {"listing with a wrong count and a piece", "l/FILES1.DIR",
-       Header(7) + entries_ + "abc",
+       HeaderBytes(7) + entries_ + "abc",
        "l/FILES1.DIR: listing file, a header and 2 entries (444 bytes, 147 "
        "a record)\n"
        "Header count: 7; entries in the file: 2\n"
@@ -143,7 +137,7 @@ TEST_F(BoardviewTest, WarningsForPiecesCountsAndLengthBytes) {
        "Warning: 3 bytes after the last whole record: a piece of a record "
        "(discfeed writes its next entry over it)\n",
        false},
-      {"header only", "l/files1.dir", Header(0),
+      {"header only", "l/files1.dir", HeaderBytes(0),
        "l/files1.dir: listing file, a header and 0 entries (147 bytes, 147 "
        "a record)\n"
        "Header count: 0; entries in the file: 0\n",
@@ -167,7 +161,7 @@ TEST_F(BoardviewTest, WarningsForPiecesCountsAndLengthBytes) {
 
 // A header holds the low 16 bits of the count: 65537 entries give 1.
 TEST_F(BoardviewTest, CountsPast65535AreTheirLow16Bits) {
-  std::string bytes = Header(1);
+  std::string bytes = HeaderBytes(1);
   const std::string entry = entries_.substr(0, 147);
   for (int k = 0; k < 65537; ++k) bytes += entry;
   box_.Put("big.dir", bytes);
@@ -208,7 +202,7 @@ TEST_F(BoardviewTest, JsonForm) {
       "  ]\n"
       "}\n");
 
-  PutListing(Header(2) + entries_);
+  PutListing(HeaderBytes(2) + entries_);
   run = View({"C:\\BBS\\DFILES\\FILES1.DIR", "--json"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.report,
@@ -244,7 +238,7 @@ TEST_F(BoardviewTest, JsonForm) {
 
 TEST_F(BoardviewTest, TheNameOrAnOptionTellsTheKind) {
   box_.Put("areas.bin", board_);
-  box_.Put("FILES.BAK", Header(2) + entries_);
+  box_.Put("FILES.BAK", HeaderBytes(2) + entries_);
   box_.Put("c/BBS/DFILES/FBOARDS.DAT", board_);
   struct Case {
     std::vector<std::string> args;
@@ -386,7 +380,7 @@ TEST_F(BoardviewTest, ReadsWhatTheToolsMake) {
 TEST_F(BoardviewTest, ThousandsOfWarningsAreAllShown) {
   std::string entry = entries_.substr(0, 147);
   entry[kDescriptionField.offset] = 90;  // over its 78
-  std::string bytes = Header(1500);
+  std::string bytes = HeaderBytes(1500);
   for (int k = 0; k < 1500; ++k) bytes += entry;
   box_.Put("warned.dir", bytes);
   ToolRun run = View({"warned.dir"});
@@ -530,16 +524,11 @@ bool SetRecordedSize(const fs::path& image, const std::string& identifier,
 TEST_F(BoardviewTest, AListingWhoseDiscRecordClaims4GiB) {
   if (FindProgram("xorriso").empty())
     GTEST_SKIP() << "xorriso is not installed";
-  std::string listing = Header(2) + entries_;
+  std::string listing = HeaderBytes(2) + entries_;
   for (int k = 0; k < 600; ++k) listing += entries_.substr(0, 147);
   box_.Put("tree/BIG.DIR", listing);
-  box_.Put("tree/SMALL.DIR", Header(2) + entries_);
-  ToolRun made =
-      RunTool({FindProgram("xorriso"),
-               {"-as", "mkisofs", "-V", "DISC", "-o",
-                box_.Path("disc.iso").string(), box_.Path("tree").string()},
-               box_.root(),
-               {}});
+  box_.Put("tree/SMALL.DIR", HeaderBytes(2) + entries_);
+  ToolRun made = MakeIsoImage(box_.Path("tree"), box_.Path("disc.iso"));
   ASSERT_EQ(made.status, 0) << made.console;
   ASSERT_TRUE(SetRecordedSize(box_.Path("disc.iso"), "BIG.DIR;1", 0xFFFFFFFF));
   std::map<std::string, std::string> env = {

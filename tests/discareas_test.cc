@@ -71,12 +71,7 @@ TEST_F(DiscareasTest, AnImageOfTheDiscGivesItsOwnNames) {
   if (FindProgram("xorriso").empty())
     GTEST_SKIP() << "xorriso is not installed";
   MakeDisc("tree");
-  ToolRun made =
-      RunTool({FindProgram("xorriso"),
-               {"-as", "mkisofs", "-V", "DISC", "-o",
-                box_.Path("disc.iso").string(), box_.Path("tree").string()},
-               box_.root(),
-               {}});
+  ToolRun made = MakeIsoImage(box_.Path("tree"), box_.Path("disc.iso"));
   ASSERT_EQ(made.status, 0) << made.console;
   ToolRun run = Run({"D", "SFFILES.BBS"}, "disc.iso");
   EXPECT_EQ(run.status, 0) << run.console << run.report;

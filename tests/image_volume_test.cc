@@ -474,6 +474,53 @@ TEST_F(NotAnImageTest, AnIsoEndingAsANeroFooterIsStillAnIso) {
 
 // --- Crafted images ----------------------------------------------------------
 
+// The image's volume and its root's entries; empty when both are had,
+// else "open N" or "list N".
+std::string OpenRoot(const fs::path& path, std::unique_ptr<Volume>* volume,
+                     Directory* root, std::vector<VolumeEntry>* entries) {
+  IoStatus status = OpenImageVolume(path.string(), volume);
+  if (!status.ok()) return "open " + std::to_string(status.code());
+  EXPECT_TRUE((*volume)->Root(root).ok());
+  status = (*volume)->List(*root, entries);
+  if (!status.ok()) return "list " + std::to_string(status.code());
+  return "";
+}
+
+// The entries as Show gives them, separated by ", ".
+std::string Shown(const std::vector<VolumeEntry>& entries) {
+  std::string shown;
+  for (const VolumeEntry& entry : entries) {
+    shown += (shown.empty() ? "" : ", ") + Show(entry);
+  }
+  return shown;
+}
+
+// A file entry opened and read whole: "=bytes", or ":N" for its error.
+std::string ReadWhole(Volume& volume, const Directory& dir,
+                      const VolumeEntry& entry) {
+  VolumeFile file;
+  std::string bytes(static_cast<size_t>(entry.size.value_or(0)), '\0');
+  size_t got = 0;
+  IoStatus status = volume.Open(dir, entry, false, &file);
+  if (status.ok()) {
+    status = volume.ReadAt(file, 0, bytes.data(), bytes.size(), &got);
+    EXPECT_TRUE(volume.Close(&file).ok());
+  }
+  return status.ok() ? "=" + bytes.substr(0, got)
+                     : ":" + std::to_string(status.code());
+}
+
+// A directory entered and listed: "/ N" with its number of names, or "/:E"
+// for the error of entering or listing it; `child` is the directory.
+std::string EnterWhole(Volume& volume, const Directory& dir,
+                       const VolumeEntry& entry, Directory* child) {
+  std::vector<VolumeEntry> inner;
+  IoStatus status = volume.Child(dir, entry, child);
+  if (status.ok()) status = volume.List(*child, &inner);
+  return status.ok() ? "/ " + std::to_string(inner.size())
+                     : "/:" + std::to_string(status.code());
+}
+
 // What a volume shows of an image: "open N" when it cannot be opened, else
 // the root's listing (or "list N"), then for each file of it the outcome of
 // opening and reading it all ("NAME=bytes" or "NAME:N").
@@ -481,39 +528,17 @@ std::string Outcome(const std::string& image) {
   Sandbox box;
   const fs::path path = box.Put("crafted.iso", image);
   std::unique_ptr<Volume> volume;
-  IoStatus status = OpenImageVolume(path.string(), &volume);
-  if (!status.ok()) return "open " + std::to_string(status.code());
   Directory root;
-  EXPECT_TRUE(volume->Root(&root).ok());
   std::vector<VolumeEntry> entries;
-  status = volume->List(root, &entries);
-  if (!status.ok()) return "list " + std::to_string(status.code());
-  std::string shown;
+  const std::string failed = OpenRoot(path, &volume, &root, &entries);
+  if (!failed.empty()) return failed;
+  std::string shown = Shown(entries);
   for (const VolumeEntry& entry : entries) {
-    shown += (shown.empty() ? "" : ", ") + Show(entry);
-  }
-  for (const VolumeEntry& entry : entries) {
-    if (entry.kind == Kind::kDirectory) {
-      Directory child;
-      std::vector<VolumeEntry> inner;
-      status = volume->Child(root, entry, &child);
-      if (status.ok()) status = volume->List(child, &inner);
-      shown += "; " + entry.name +
-               (status.ok() ? "/ " + std::to_string(inner.size())
-                            : "/:" + std::to_string(status.code()));
-      continue;
-    }
-    VolumeFile file;
-    status = volume->Open(root, entry, false, &file);
-    std::string bytes(static_cast<size_t>(entry.size.value_or(0)), '\0');
-    size_t got = 0;
-    if (status.ok()) {
-      status = volume->ReadAt(file, 0, bytes.data(), bytes.size(), &got);
-      EXPECT_TRUE(volume->Close(&file).ok());
-    }
+    Directory child;
     shown += "; " + entry.name +
-             (status.ok() ? "=" + bytes.substr(0, got)
-                          : ":" + std::to_string(status.code()));
+             (entry.kind == Kind::kDirectory
+                  ? EnterWhole(*volume, root, entry, &child)
+                  : ReadWhole(*volume, root, entry));
   }
   return shown;
 }
@@ -674,18 +699,11 @@ std::string Walk(const std::string& image,
   const fs::path path = box.Put("crafted.iso", image);
   return InChild([&] {
     std::unique_ptr<Volume> volume;
-    IoStatus status = OpenImageVolume(path.string(), &volume);
-    if (!status.ok()) return "open " + std::to_string(status.code());
     Directory root;
-    EXPECT_TRUE(volume->Root(&root).ok());
     std::vector<VolumeEntry> entries;
-    status = volume->List(root, &entries);
-    if (!status.ok()) return "list " + std::to_string(status.code());
-    std::vector<std::string> shown;
-    for (const VolumeEntry& entry : entries) shown.push_back(Show(entry));
-    std::string out;
-    for (const std::string& name : shown)
-      out += (out.empty() ? "" : ", ") + name;
+    const std::string failed = OpenRoot(path, &volume, &root, &entries);
+    if (!failed.empty()) return failed;
+    std::string out = Shown(entries);
     std::vector<Directory> pending = {root};
     for (size_t at = 0; at < pending.size() && at < 20; ++at) {
       const Directory dir = pending[at];
@@ -694,33 +712,19 @@ std::string Walk(const std::string& image,
         const std::string name =
             (dir.path.empty() ? "" : dir.path + "/") + entry.name;
         if (entry.kind != Kind::kDirectory) {
-          VolumeFile file;
-          std::string bytes(static_cast<size_t>(entry.size.value_or(0)), '\0');
-          size_t got = 0;
-          status = volume->Open(dir, entry, false, &file);
-          if (status.ok()) {
-            status = volume->ReadAt(file, 0, bytes.data(), bytes.size(), &got);
-            EXPECT_TRUE(volume->Close(&file).ok());
-          }
-          out += "; " + name +
-                 (status.ok() ? "=" + bytes.substr(0, got)
-                              : ":" + std::to_string(status.code()));
+          out += "; " + name + ReadWhole(*volume, dir, entry);
           continue;
         }
         Directory child;
-        std::vector<VolumeEntry> inner;
-        status = volume->Child(dir, entry, &child);
-        if (status.ok()) status = volume->List(child, &inner);
-        out += "; " + name +
-               (status.ok() ? "/ " + std::to_string(inner.size())
-                            : "/:" + std::to_string(status.code()));
-        if (status.ok()) pending.push_back(child);
+        const std::string entered = EnterWhole(*volume, dir, entry, &child);
+        out += "; " + name + entered;
+        if (entered.starts_with("/ ")) pending.push_back(child);
       }
     }
     for (const std::string& known : by_path) {
       Directory dir;
       dir.path = known;
-      status = volume->List(dir, &entries);
+      const IoStatus status = volume->List(dir, &entries);
       out += "; by path " + known +
              (status.ok() ? "/ " + std::to_string(entries.size())
                           : "/:" + std::to_string(status.code()));

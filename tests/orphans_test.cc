@@ -23,12 +23,6 @@ namespace dosrt {
 
 namespace {
 
-std::string Header(uint16_t count) {
-  ListingRecord r{};
-  SetEntryCount(r, count);
-  return std::string(r.begin(), r.end());
-}
-
 class OrphansTest : public testing::Test {
  protected:
   ToolRun Orphans(const std::string& data_dir,
@@ -60,7 +54,7 @@ TEST_F(OrphansTest, TheListingsThatNoAreaUses) {
                MakeBoard("Unmapped drive", "GONE", "G:\\GONE\\"),
                MakeBoard("Drive not ready", "LATE", "H:\\LATE\\"),
            }));
-  const std::string listing = Header(0);
+  const std::string listing = HeaderBytes(0);
   for (const char* name : {
            "FILES1.DIR",     // area 1
            "files1.dir",     // listed: area 1's is FILES1.DIR, found first
@@ -118,8 +112,8 @@ TEST_F(OrphansTest, NothingToRemoveAndAnEmptyBoard) {
   EXPECT_EQ(run.report, "");
   EXPECT_EQ(run.console, "");
 
-  box_.Put("c/BBS/DFILES/FILES1.DIR", Header(0));
-  box_.Put("c/BBS/DFILES/FILES2.DIR", Header(0));
+  box_.Put("c/BBS/DFILES/FILES1.DIR", HeaderBytes(0));
+  box_.Put("c/BBS/DFILES/FILES2.DIR", HeaderBytes(0));
   box_.Put("c/BBS/DFILES/FBOARDS.DAT", "");
   run = Orphans("C:\\BBS\\DFILES");
   EXPECT_EQ(run.status, 0);
@@ -230,8 +224,8 @@ TEST_F(OrphansTest, ADroppedDiscLeavesNothingBehind) {
 TEST_F(OrphansTest, WaitsForARunThatChangesTheBoard) {
   box_.Put("c/BBS/DFILES/FBOARDS.DAT",
            BoardBytes({MakeBoard("Disc", "@FILES1", "D:\\GAMES\\")}));
-  box_.Put("c/BBS/DFILES/FILES1.DIR", Header(0));
-  box_.Put("c/BBS/DFILES/FILES2.DIR", Header(0));
+  box_.Put("c/BBS/DFILES/FILES1.DIR", HeaderBytes(0));
+  box_.Put("c/BBS/DFILES/FILES2.DIR", HeaderBytes(0));
   const std::string dir = Real("c/BBS/DFILES");
   const int fd = open(box_.Path("c/BBS/DFILES").c_str(),
                       O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -284,8 +278,8 @@ TEST_F(OrphansTest, WhatCannotBeRead) {
   box_.Put("c/BBS/DFILES/FBOARDS.DAT",
            BoardBytes({MakeBoard("Disc", "@FILES1", "D:\\GAMES\\"),
                        MakeBoard("Uploads", "UPLOADS", "C:\\BBS\\UP\\")}));
-  box_.Put("c/BBS/DFILES/FILES2.DIR", Header(0));
-  box_.Put("c/BBS/UP/UPLOADS.DIR", Header(0));
+  box_.Put("c/BBS/DFILES/FILES2.DIR", HeaderBytes(0));
+  box_.Put("c/BBS/UP/UPLOADS.DIR", HeaderBytes(0));
   box_.MakeDir("empty");
   const std::string dir = Real("c/BBS/DFILES");
   struct Case {
@@ -347,13 +341,8 @@ TEST_F(OrphansTest, ADataDirectoryOnADisc) {
     GTEST_SKIP() << "xorriso is not installed";
   }
   box_.Put("tree/BBS/FBOARDS.DAT", "");
-  box_.Put("tree/BBS/FILES1.DIR", Header(0));
-  ToolRun made =
-      RunTool({FindProgram("xorriso"),
-               {"-as", "mkisofs", "-V", "DISC", "-o",
-                box_.Path("disc.iso").string(), box_.Path("tree").string()},
-               box_.root(),
-               {}});
+  box_.Put("tree/BBS/FILES1.DIR", HeaderBytes(0));
+  ToolRun made = MakeIsoImage(box_.Path("tree"), box_.Path("disc.iso"));
   ASSERT_EQ(made.status, 0) << made.console;
   ToolRun run =
       Orphans("D:\\BBS", {{"DOSDRIVE_D", box_.Path("disc.iso").string()}});

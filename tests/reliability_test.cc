@@ -1442,23 +1442,13 @@ void BigQuietDisc(const Sandbox& box) {
 }
 
 TEST(LoopSignalTest, EndsTheRunAtTheNextStep) {
+  const auto discareas = [](const Sandbox& box) {
+    return ToolCall{
+        DISCAREAS_PATH, {"D", "SFFILES.BBS"}, box.Path("work"), DriveEnv(box)};
+  };
   const LoopCase cases[] = {
-      {"discareas walking the disc", SIGTERM,
-       [](const Sandbox& box) {
-         return ToolCall{DISCAREAS_PATH,
-                         {"D", "SFFILES.BBS"},
-                         box.Path("work"),
-                         DriveEnv(box)};
-       },
-       "find", "20"},
-      {"discareas walking the disc", SIGQUIT,
-       [](const Sandbox& box) {
-         return ToolCall{DISCAREAS_PATH,
-                         {"D", "SFFILES.BBS"},
-                         box.Path("work"),
-                         DriveEnv(box)};
-       },
-       "find", "20"},
+      {"discareas walking the disc", SIGTERM, discareas, "find", "20"},
+      {"discareas walking the disc", SIGQUIT, discareas, "find", "20"},
       {"discfeed looking up listed names", SIGHUP,
        [](const Sandbox& box) {
          return DiscfeedCall(box, "SFFILES.BBS", "work");

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "board/listing_record.h"
 #include "host/host.h"
 
 namespace dosrt {
@@ -184,6 +185,14 @@ std::string FindProgram(const std::string& name) {
   return {};
 }
 
+ToolRun MakeIsoImage(const fs::path& tree, const fs::path& image) {
+  return RunTool(
+      {FindProgram("xorriso"),
+       {"-as", "mkisofs", "-V", "DISC", "-o", image.string(), tree.string()},
+       tree.parent_path(),
+       {}});
+}
+
 std::string Crlf(const std::string& text) {
   std::string result;
   for (char c : text) {
@@ -214,6 +223,12 @@ std::string BoardBytes(const std::vector<BoardRecord>& records) {
     bytes.append(reinterpret_cast<const char*>(r.data()), r.size());
   }
   return bytes;
+}
+
+std::string HeaderBytes(uint16_t count) {
+  ListingRecord header{};
+  SetEntryCount(header, count);
+  return std::string(header.begin(), header.end());
 }
 
 std::vector<BoardRecord> ParseBoard(const std::string& bytes) {

@@ -80,6 +80,9 @@ std::string DosFileBytes(const std::string& dos_name,
 
 // The program `name` on PATH; empty when there is none.
 std::string FindProgram(const std::string& name);
+// Makes `image`, the ISO 9660 image (volume DISC, no Joliet names) of the
+// host directory `tree`, with xorriso; its run.
+ToolRun MakeIsoImage(const fs::path& tree, const fs::path& image);
 
 // The bytes of a text given with "\n" line ends, as CR LF lines.
 std::string Crlf(const std::string& text);
@@ -90,6 +93,8 @@ BoardRecord MakeBoard(const std::string& area_name,
                       const std::string& list_name,
                       const std::string& area_path, bool fill = false);
 std::string BoardBytes(const std::vector<BoardRecord>& records);
+// The bytes of a listing's header record that counts `count` entries.
+std::string HeaderBytes(uint16_t count);
 std::vector<BoardRecord> ParseBoard(const std::string& bytes);
 
 }  // namespace dosrt
