@@ -8,7 +8,6 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "areajoin/list_numbers.h"
@@ -21,6 +20,7 @@
 #include "runtime/run.h"
 #include "runtime/text_file.h"
 #include "text/dos_names.h"
+#include "text/name_set.h"
 #include "text/short_string.h"
 #include "text/text_helpers.h"
 
@@ -44,14 +44,14 @@ RecordFile new_board_file;
 TextFile areas_file;
 BoardRecord board;
 ShortString board_dir;
-// The listing numbers in use: by a disc area of the board, or by a listing
-// file in the data directory (read once, when the first number is needed).
+// The listing numbers in use by a disc area of the board, or by the lines
+// added so far; a listing file in the data directory takes a number too,
+// as each is looked for.
 ListNumbers numbers_used;
-bool listings_read = false;
 int area_counter = 1;
 // The board's area paths, upper case, each with its trailing backslash,
 // and those of the lines added so far.
-std::unordered_set<std::string> area_paths;
+NameSet area_paths;
 
 // The line's directory after its drive, backslashes made blanks.
 ShortString AreaTitle(const ShortString& line) {
@@ -63,40 +63,34 @@ ShortString AreaTitle(const ShortString& line) {
 }
 
 void NoteBoardArea(const BoardRecord& area) {
-  area_paths.insert(UpperString(AddBackslash(AreaPath(area))).str());
+  area_paths.Insert(UpperString(AddBackslash(AreaPath(area))).view());
   const ShortString list_name = ListName(area);
   if (IsDiscMark(list_name)) {
     numbers_used.MarkName(UpperString(Copy(list_name, 2, 7)).view());
   }
 }
 
-// Notes the numbers of the listing files already in the data directory
+// True when the data directory holds the listing file of `list_name`
 // ("FILES12.DIR" in any case). A directory that cannot be read ends the
-// run: a number is never used unchecked.
-void ReadListings() {
-  listings_read = true;
-  std::vector<host::DirectoryEntry> entries;
-  IoStatus status =
-      host::ListDirectory(board_dir.view(), &entries, NameFrom::kArgument);
-  if (status.absent()) return;  // no directory, so no listing either
-  StopOnFailure(status, board_dir.view());
-  constexpr std::string_view kExtension = ".DIR";
-  for (const host::DirectoryEntry& entry : entries) {
-    if (entry.is_directory) continue;
-    const std::string upper = UpperName(entry.name);
-    if (upper.size() > kExtension.size() && upper.ends_with(kExtension)) {
-      numbers_used.MarkName(
-          std::string_view(upper).substr(0, upper.size() - kExtension.size()));
-    }
-  }
+// run: a number is never used unchecked; one that is not there holds no
+// listing.
+bool ListingExists(const ShortString& list_name) {
+  const ShortString listing = board_dir + Copy(list_name, 2, 7) + ".DIR";
+  host::FoundFile found;
+  const IoStatus status =
+      host::FindFirst(listing.view(), &found, NameFrom::kArgument);
+  if (status.absent()) return false;
+  StopOnFailure(status, listing.view());
+  return true;
 }
 
-// The next listing name no disc area and no listing file uses; false when
-// every one up to the last that fits is taken.
+// The next listing name that no disc area and no listing file uses; false
+// when every one up to the last that fits is taken.
 bool NextListName(ShortString* list_name) {
-  if (!listings_read) ReadListings();
-  if (!numbers_used.TakeNext(&area_counter)) return false;
-  *list_name = DiscListName(area_counter);
+  do {
+    if (!numbers_used.TakeNext(&area_counter)) return false;
+    *list_name = DiscListName(area_counter);
+  } while (ListingExists(*list_name));
   return true;
 }
 
@@ -184,8 +178,8 @@ void Tell(RecordFile* target, const ShortString& text, bool failed) {
            true);
       continue;
     }
-    std::string path_key = UpperString(area_path).str();
-    if (area_paths.contains(path_key)) {
+    const ShortString path_key = UpperString(area_path);
+    if (area_paths.Contains(path_key.view())) {
       Tell(target, "Already an area of the board: " + area_path, false);
       continue;
     }
@@ -205,7 +199,7 @@ void Tell(RecordFile* target, const ShortString& text, bool failed) {
       board[fixed.offset] = fixed.value;
     }
     target->Write(board);
-    area_paths.insert(std::move(path_key));
+    area_paths.Insert(path_key.view());
     // The area's lines show once its record is in the board.
     target->Announce(("Area name: " + AreaName(board)).str() +
                      ("Filename : " + ListName(board)).str() + "\r\n" +

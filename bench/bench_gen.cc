@@ -11,8 +11,12 @@
 //                            remover, a third of them on drive D
 // With --case-variants N the first disc directory also holds N empty files
 // whose names differ only in case ("abcdefghijklmnop.txt" and its variants).
+// With --board-areas N the board holds N more disc areas after the disc's,
+// in directories below D:\NONE\ that the disc does not hold (a board a
+// sysop's mistake or an attacker made huge), and AREAS.CD is one new line.
 // Usage: bench_gen OUT --dirs D --files F --hd H [--drop-records N]
 //        [--max-size BYTES] [--real-data] [--case-variants N]
+//        [--board-areas N]
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +44,7 @@ struct Settings {
   long max_size = 4 * 1024 * 1024;
   bool real_data = false;
   long case_variants = 0;
+  long board_areas = 0;
 };
 
 uint64_t rng_state = 0x9E3779B97F4A7C15ULL;
@@ -76,6 +81,13 @@ std::string Number(long n, int width) {
   char text[32];
   std::snprintf(text, sizeof text, "%0*ld", width, n);
   return text;
+}
+
+// The listing name the area adder gives its n-th disc area: the digits
+// stay whole.
+std::string DiscListName(long n) {
+  const std::string number = std::to_string(n);
+  return "@" + std::string("FILES").substr(0, 7 - number.size()) + number;
 }
 
 // A file of `size` bytes: sparse, or with its bytes written.
@@ -169,16 +181,24 @@ void MakeDisc(const Settings& s, std::string* board, std::string* areas) {
     if (d == 0) MakeCaseVariants(dir, s.case_variants);
     std::ofstream(dir / "SFFILES.BBS", std::ios::binary) << list;
     *areas += "D:\\" + dir_name + "\r\n";
-    // Listing names as the area adder gives them: the digits stay whole.
-    std::string number = std::to_string(d + 1);
     *board += Board(
         "\x03"
         "3CD \x03"
         "5" +
             dir_name,
-        "@" + std::string("FILES").substr(0, 7 - number.size()) + number,
-        "D:\\" + dir_name + "\\");
+        DiscListName(d + 1), "D:\\" + dir_name + "\\");
   }
+}
+
+void MakeBoardAreas(const Settings& s, std::string* board, std::string* areas) {
+  fs::create_directories(s.out / "disc" / "NONE");
+  board->reserve(board->size() + s.board_areas * 132);
+  for (long a = 0; a < s.board_areas; ++a) {
+    const std::string dir_name = Number(a, 7);
+    *board += Board("Area " + dir_name, DiscListName(s.dirs + a + 1),
+                    "D:\\NONE\\" + dir_name + "\\");
+  }
+  *areas = "D:\\NEW\r\n";
 }
 
 void MakeHardDiskAreas(const Settings& s, std::string* board) {
@@ -216,7 +236,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: bench_gen OUT --dirs D --files F --hd H "
                  "[--drop-records N] [--max-size BYTES] [--real-data] "
-                 "[--case-variants N]\n");
+                 "[--case-variants N] [--board-areas N]\n");
     return 2;
   }
   Settings s;
@@ -237,6 +257,8 @@ int main(int argc, char** argv) {
       s.real_data = true;
     else if (a == "--case-variants")
       s.case_variants = Arg(argc, argv, &i);
+    else if (a == "--board-areas")
+      s.board_areas = Arg(argc, argv, &i);
     else {
       std::fprintf(stderr, "bench_gen: unknown option %s\n", a.c_str());
       return 2;
@@ -247,6 +269,7 @@ int main(int argc, char** argv) {
   fs::create_directories(s.out / "work");
   std::string board, areas;
   if (s.dirs > 0) MakeDisc(s, &board, &areas);
+  if (s.board_areas > 0) MakeBoardAreas(s, &board, &areas);
   MakeHardDiskAreas(s, &board);
   std::ofstream(s.out / "c" / "BBS" / "DFILES" / "fboards.dat",
                 std::ios::binary)

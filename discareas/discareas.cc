@@ -16,7 +16,6 @@
 
 #include <set>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "board/board_lock.h"
@@ -28,6 +27,7 @@
 #include "runtime/record_file.h"
 #include "runtime/run.h"
 #include "text/dos_names.h"
+#include "text/name_set.h"
 #include "text/short_string.h"
 #include "text/text_helpers.h"
 
@@ -48,7 +48,7 @@ ShortString output_name;  // -o FILE; empty for standard output
 RecordFile board_file;
 BoardRecord board;
 // The board's area paths, upper case, each with its trailing backslash.
-std::unordered_set<std::string> board_paths;
+NameSet board_paths;
 
 std::string lines;  // the AREAS.CD being made
 int listed = 0;
@@ -82,7 +82,7 @@ void ReadBoardPaths() {
   while (!board_file.Eof()) {
     PollSignals();
     board_file.Read(board);
-    board_paths.insert(UpperString(AddBackslash(AreaPath(board))).str());
+    board_paths.Insert(UpperString(AddBackslash(AreaPath(board))).view());
   }
   board_file.Close();
 }
@@ -103,7 +103,7 @@ void Visit(host::Place place) {
     if (dir.size() > kMaxAreaPath) {
       WriteLine("Left out: " + dir + " is longer than 30 characters.");
       ++too_long;
-    } else if (board_paths.count(UpperName(dir)) > 0) {
+    } else if (board_paths.Contains(UpperName(dir))) {
       ++already_areas;
     } else {
       // The root keeps its backslash: "D:" alone would be the drive's

@@ -421,9 +421,9 @@ TEST_F(AreajoinTest, AFileSizeLimitCutsTheBoardBackToWholeRecords) {
   EXPECT_EQ(run.console.substr(run.console.size() - end.size()), end);
 }
 
-// The look-up of the listings in the data directory that cannot tell which
-// are there ends the run with its report before anything is added: a
-// number is never used unchecked. "Not found" is their absence.
+// The look-up of a listing in the data directory that cannot tell whether
+// it is there ends the run with its report before anything is added: a
+// number is never used unchecked. "Not found" is its absence.
 TEST_F(AreajoinTest, ALookUpThatFailsEndsTheRun) {
   box_.Put("work/AREAS.CD", Crlf("D:\\A\nD:\\B\n"));
   struct Case {
@@ -453,7 +453,7 @@ TEST_F(AreajoinTest, ALookUpThatFailsEndsTheRun) {
         << c.kind << ": " << run.report;
     EXPECT_EQ(run.console,
               "Adding AREAS.CD to C:\\BBS\\FBOARDS.DAT.\r\n"
-              "C:\\BBS\\: " +
+              "C:\\BBS\\FILES1.DIR: " +
                   ErrorMeaning(c.error) + "\r\n")
         << c.kind;
     EXPECT_EQ(Board(), old_board_) << c.kind;

@@ -41,6 +41,7 @@
 #include "runtime/record_file.h"
 #include "runtime/text_file.h"
 #include "tests/tool_runner.h"
+#include "text/dos_names.h"
 
 namespace dosrt {
 
@@ -1309,9 +1310,11 @@ class Matrix {
         if (op.kind == "close" && LastBefore(k, "rename", op.name)) {
           return Clean();
         }
-        // A data directory whose listings are not found holds none: their
-        // numbers count as free.
+        // A listing number is looked for in the data directory before it
+        // is given: a listing not found leaves its number free, so only a
+        // miss of the listing that is there changes the run.
         if (op.kind == "find" && fault == FaultKind::kNotFound) {
+          if (UpperName(op.name) != "C:\\BBS\\FILES2.DIR") return Clean();
           return Like(Changed("c/BBS/FILES2.dir", Change::kRemove),
                       "c/BBS/FILES2.dir");
         }

@@ -1,0 +1,66 @@
+#include "text/name_set.h"
+
+namespace dosrt {
+
+uint64_t NameSet::Hash(std::string_view name) {
+  // FNV-1a, then mixed so that the low bits, which pick the slot, depend
+  // on every byte.
+  uint64_t hash = 0xCBF29CE484222325ULL;
+  for (char c : name) {
+    hash = (hash ^ static_cast<uint8_t>(c)) * 0x100000001B3ULL;
+  }
+  hash ^= hash >> 29;
+  hash *= 0xBF58476D1CE4E5B9ULL;
+  return hash ^ (hash >> 32);
+}
+
+std::string_view NameSet::At(uint32_t place) const {
+  const size_t at = place - 1;
+  return std::string_view(bytes_).substr(at + 1,
+                                         static_cast<uint8_t>(bytes_[at]));
+}
+
+size_t NameSet::SlotOf(std::string_view name, uint64_t hash) const {
+  const size_t mask = slots_.size() - 1;
+  for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    if (slots_[slot] == kEmpty || At(slots_[slot]) == name) return slot;
+  }
+}
+
+void NameSet::Grow() {
+  std::vector<uint32_t> old;
+  old.swap(slots_);
+  slots_.assign(old.empty() ? kFirstSlots : old.size() * 2, kEmpty);
+  for (uint32_t place : old) {
+    if (place != kEmpty) slots_[SlotOf(At(place), Hash(At(place)))] = place;
+  }
+}
+
+bool NameSet::Insert(std::string_view name) {
+  name = name.substr(0, 255);
+  // At most half the slots are taken, so every probe ends soon.
+  if ((size_ + 1) * 2 > slots_.size()) Grow();
+  const size_t slot = SlotOf(name, Hash(name));
+  if (slots_[slot] != kEmpty) return false;
+  slots_[slot] = static_cast<uint32_t>(bytes_.size() + 1);
+  bytes_ += static_cast<char>(name.size());
+  bytes_ += name;
+  ++size_;
+  return true;
+}
+
+bool NameSet::Contains(std::string_view name) const {
+  if (size_ == 0) return false;
+  name = name.substr(0, 255);
+  return slots_[SlotOf(name, Hash(name))] != kEmpty;
+}
+
+void NameSet::Clear() {
+  bytes_.clear();
+  bytes_.shrink_to_fit();
+  slots_.clear();
+  slots_.shrink_to_fit();
+  size_ = 0;
+}
+
+}  // namespace dosrt
