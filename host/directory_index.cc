@@ -2,71 +2,144 @@
 
 #include <utility>
 
-namespace dosrt {
+#include "text/name_set.h"
+#include "text/short_string.h"
 
-DirectoryIndex::DirectoryIndex(std::vector<VolumeEntry> entries)
+namespace dosrt {
+namespace {
+
+// A table holds at most 7 keys in 10 slots, so that every probe ends soon.
+bool Full(size_t used, size_t slots) { return (used + 1) * 10 > slots * 7; }
+
+uint8_t MarkOf(uint64_t hash) { return static_cast<uint8_t>(hash >> 56); }
+
+}  // namespace
+
+DirectoryIndex::DirectoryIndex(EntryList entries)
     : entries_(std::move(entries)) {
-  by_upper_.reserve(entries_.size());
-  by_key_.reserve(entries_.size());
+  size_t slots = 16;
+  while (Full(entries_.size(), slots)) slots *= 2;
+  for (Table* table : {&by_upper_, &by_key_}) {
+    table->slots.assign(slots, 0);
+    table->marks.assign(slots, 0);
+  }
   for (uint32_t at = 0; at < entries_.size(); ++at) {
-    std::string upper = UpperName(entries_[at].name);
-    std::string key = EntryKey83(upper);
-    Insert(by_upper_, std::move(upper), at, false);
-    if (!key.empty()) Insert(by_key_, std::move(key), at, false);
+    Insert(by_upper_, By::kUpper, KeyOf(at, By::kUpper), at, false);
+    const std::string key = KeyOf(at, By::kKey83);
+    if (!key.empty()) Insert(by_key_, By::kKey83, key, at, false);
   }
   // Only names that share a group need an order: each group is sorted
   // once, so the whole costs O(n log n) however large the groups are.
   for (std::vector<uint32_t>& group : groups_) {
     std::sort(group.begin(), group.end(), [this](uint32_t a, uint32_t b) {
-      return NameBefore(entries_[a].name, entries_[b].name);
+      return NameBefore(entries_.name(a), entries_.name(b));
     });
   }
 }
 
-void DirectoryIndex::Insert(GroupMap& map, std::string key, uint32_t at,
-                            bool in_order) {
-  auto [it, added] = map.try_emplace(std::move(key), at);
-  if (added) return;
-  uint32_t& slot = it->second;
-  if ((slot & kGroup) == 0) {
-    groups_.push_back({slot});
-    slot = kGroup | static_cast<uint32_t>(groups_.size() - 1);
+std::string DirectoryIndex::KeyOf(uint32_t at, By by) const {
+  const std::string_view name = entries_.name(at);
+  if (by == By::kUpper) return UpperName(name);
+  // No name longer than "NAMENAME.EXT" has an 8.3 key.
+  return name.size() > 12 ? std::string() : EntryKey83(UpperName(name));
+}
+
+uint32_t DirectoryIndex::FirstOf(uint32_t group) const {
+  return (group & kGroup) == 0 ? group : groups_[group & ~kGroup].front();
+}
+
+size_t DirectoryIndex::SlotOf(const Table& table, By by, std::string_view key,
+                              uint64_t hash) const {
+  const size_t mask = table.slots.size() - 1;
+  const uint8_t mark = MarkOf(hash);
+  for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const uint32_t held = table.slots[slot];
+    if (held == 0) return slot;
+    if (table.marks[slot] != mark) continue;
+    const std::string_view name = entries_.name(FirstOf(held - 1));
+    if (by == By::kUpper) {
+      // Compared byte by byte, with no key made.
+      if (name.size() != key.size()) continue;
+      size_t i = 0;
+      while (i < key.size() && UpCase(static_cast<uint8_t>(name[i])) ==
+                                   static_cast<uint8_t>(key[i])) {
+        ++i;
+      }
+      if (i == key.size()) return slot;
+    } else if (KeyOf(FirstOf(held - 1), by) == key) {
+      return slot;
+    }
   }
-  std::vector<uint32_t>& group = groups_[slot & ~kGroup];
+}
+
+void DirectoryIndex::Grow(Table& table, By by) {
+  std::vector<uint32_t> old = std::move(table.slots);
+  table.slots.assign(old.size() * 2, 0);
+  table.marks.assign(old.size() * 2, 0);
+  for (uint32_t held : old) {
+    if (held == 0) continue;
+    const std::string key = KeyOf(FirstOf(held - 1), by);
+    const uint64_t hash = NameHash(key);
+    const size_t slot = SlotOf(table, by, key, hash);
+    table.slots[slot] = held;
+    table.marks[slot] = MarkOf(hash);
+  }
+}
+
+void DirectoryIndex::Insert(Table& table, By by, const std::string& key,
+                            uint32_t at, bool in_order) {
+  if (Full(table.used, table.slots.size())) Grow(table, by);
+  const uint64_t hash = NameHash(key);
+  const size_t slot = SlotOf(table, by, key, hash);
+  uint32_t& held = table.slots[slot];
+  if (held == 0) {
+    held = at + 1;
+    table.marks[slot] = MarkOf(hash);
+    ++table.used;
+    return;
+  }
+  uint32_t group = held - 1;
+  if ((group & kGroup) == 0) {
+    groups_.push_back({group});
+    group = kGroup | static_cast<uint32_t>(groups_.size() - 1);
+    held = group + 1;
+  }
+  std::vector<uint32_t>& members = groups_[group & ~kGroup];
   if (!in_order) {
-    group.push_back(at);
+    members.push_back(at);
     return;
   }
   auto place = std::lower_bound(
-      group.begin(), group.end(), at, [this](uint32_t a, uint32_t b) {
-        return NameBefore(entries_[a].name, entries_[b].name);
+      members.begin(), members.end(), at, [this](uint32_t a, uint32_t b) {
+        return NameBefore(entries_.name(a), entries_.name(b));
       });
-  group.insert(place, at);
+  members.insert(place, at);
 }
 
-std::span<const uint32_t> DirectoryIndex::Group(const GroupMap& map,
+std::span<const uint32_t> DirectoryIndex::Group(const Table& table, By by,
                                                 const std::string& key,
                                                 uint32_t* single) const {
-  auto it = map.find(key);
-  if (it == map.end()) return {};
-  if ((it->second & kGroup) == 0) {
-    *single = it->second;
+  const uint32_t held = table.slots[SlotOf(table, by, key, NameHash(key))];
+  if (held == 0) return {};
+  const uint32_t group = held - 1;
+  if ((group & kGroup) == 0) {
+    *single = group;
     return {single, 1};
   }
-  return groups_[it->second & ~kGroup];
+  return groups_[group & ~kGroup];
 }
 
-void DirectoryIndex::Add(VolumeEntry entry) {
-  std::string upper = UpperName(entry.name);
+void DirectoryIndex::Add(const VolumeEntry& entry) {
+  const std::string upper = UpperName(entry.name);
   uint32_t single = 0;
-  for (uint32_t at : Group(by_upper_, upper, &single)) {
-    if (entries_[at].name == entry.name) return;
+  for (uint32_t at : Group(by_upper_, By::kUpper, upper, &single)) {
+    if (entries_.name(at) == entry.name) return;
   }
-  std::string key = EntryKey83(upper);
-  entries_.push_back(std::move(entry));
-  const auto at = static_cast<uint32_t>(entries_.size() - 1);
-  Insert(by_upper_, std::move(upper), at, true);
-  if (!key.empty()) Insert(by_key_, std::move(key), at, true);
+  entries_.Add(entry);
+  const uint32_t at = entries_.size() - 1;
+  const std::string key = KeyOf(at, By::kKey83);
+  Insert(by_upper_, By::kUpper, upper, at, true);
+  if (!key.empty()) Insert(by_key_, By::kKey83, key, at, true);
 }
 
 const DirectoryIndex* DirectoryCache::Touch(Slot& slot) {
@@ -81,8 +154,8 @@ IoStatus DirectoryCache::Get(Volume& volume, const Directory& dir,
     *index = Touch(hit->second);
     return {};
   }
-  std::vector<VolumeEntry> entries;
-  IoStatus status = volume.List(dir, &entries);
+  EntryList entries;
+  IoStatus status = volume.ListInto(dir, &entries);
   if (!status.ok()) return status;
   if (slots_.size() >= capacity_) {
     slots_.erase(uses_.back());
@@ -101,9 +174,9 @@ const DirectoryIndex* DirectoryCache::Peek(const Directory& dir) {
   return hit == slots_.end() ? nullptr : Touch(hit->second);
 }
 
-void DirectoryCache::Created(const Directory& dir, VolumeEntry entry) {
+void DirectoryCache::Created(const Directory& dir, const VolumeEntry& entry) {
   auto hit = slots_.find(dir.key);
-  if (hit != slots_.end()) hit->second.index->Add(std::move(entry));
+  if (hit != slots_.end()) hit->second.index->Add(entry);
 }
 
 void DirectoryCache::Clear() {

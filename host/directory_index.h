@@ -4,6 +4,11 @@
 // cache keys each directory by its identity (NodeKey), so every spelling and
 // every drive mapping of a directory shares one index, and a file the run
 // creates is found through all of them.
+//
+// An index is compact, as a data directory of a million listings needs it:
+// the names as an EntryList, and two open-addressing tables of entry
+// numbers, one by upper-case name and one by 8.3 key, about 25 bytes an
+// entry beside its name.
 #ifndef HOST_DIRECTORY_INDEX_H_
 #define HOST_DIRECTORY_INDEX_H_
 
@@ -17,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/entry_list.h"
 #include "host/volume.h"
 #include "text/dos_names.h"
 #include "text/io_status.h"
@@ -27,10 +33,13 @@ class DirectoryIndex {
  public:
   // Indexes `entries` in O(n log n) at worst, however many of the names
   // differ only in case.
-  explicit DirectoryIndex(std::vector<VolumeEntry> entries);
+  explicit DirectoryIndex(EntryList entries);
 
-  const std::vector<VolumeEntry>& entries() const { return entries_; }
-  const VolumeEntry& entry(uint32_t at) const { return entries_[at]; }
+  const EntryList& entries() const { return entries_; }
+  uint32_t size() const { return entries_.size(); }
+  std::string_view name(uint32_t at) const { return entries_.name(at); }
+  // The entry as the volume listed it.
+  VolumeEntry entry(uint32_t at) const { return entries_.entry(at); }
 
   // Calls `visit(at)` for the entries `name` may stand for, in the order
   // DOS tries them: the entry spelt exactly so, the others equal to it
@@ -42,22 +51,43 @@ class DirectoryIndex {
   int64_t Find(std::string_view name, Visit visit) const;
 
   // Adds an entry the run created; nothing when the name is there already.
-  void Add(VolumeEntry entry);
+  void Add(const VolumeEntry& entry);
 
  private:
-  // A name's group: one entry, or (kGroup | n) for groups_[n], a list of
+  // A key's group in a table: one entry, or (kGroup | n) for groups_[n],
   // entries sorted by NameBefore.
   static constexpr uint32_t kGroup = 0x80000000;
-  using GroupMap = std::unordered_map<std::string, uint32_t>;
+  enum class By { kUpper, kKey83 };
 
-  void Insert(GroupMap& map, std::string key, uint32_t at, bool in_order);
-  // The entries of `key`'s group in `map`, sorted; empty when none.
-  std::span<const uint32_t> Group(const GroupMap& map, const std::string& key,
+  // A table from keys to groups. Its slots hold a group plus one (0 is an
+  // empty slot) and a byte of the key's hash beside it; the keys are not
+  // kept but made again from a group's first entry when a slot is looked
+  // at.
+  struct Table {
+    std::vector<uint32_t> slots;
+    std::vector<uint8_t> marks;
+    uint32_t used = 0;
+  };
+
+  // The key `at` has in the table `by`: its upper-case name, or its 8.3
+  // key (empty for a name that has none).
+  std::string KeyOf(uint32_t at, By by) const;
+  uint32_t FirstOf(uint32_t group) const;
+  // The slot of `key` in `table`: the one that holds it, or the empty one
+  // where it would go.
+  size_t SlotOf(const Table& table, By by, std::string_view key,
+                uint64_t hash) const;
+  void Insert(Table& table, By by, const std::string& key, uint32_t at,
+              bool in_order);
+  void Grow(Table& table, By by);
+  // The entries of `key`'s group, sorted; empty when none.
+  std::span<const uint32_t> Group(const Table& table, By by,
+                                  const std::string& key,
                                   uint32_t* single) const;
 
-  std::vector<VolumeEntry> entries_;
-  GroupMap by_upper_;
-  GroupMap by_key_;
+  EntryList entries_;
+  Table by_upper_;
+  Table by_key_;
   std::vector<std::vector<uint32_t>> groups_;
 };
 
@@ -65,18 +95,19 @@ template <typename Visit>
 int64_t DirectoryIndex::Find(std::string_view name, Visit visit) const {
   uint32_t single_upper = 0, single_key = 0;
   std::span<const uint32_t> same =
-      Group(by_upper_, UpperName(name), &single_upper);
+      Group(by_upper_, By::kUpper, UpperName(name), &single_upper);
   // The exact spelling first: the group is in order of its bytes.
   auto exact = std::lower_bound(same.begin(), same.end(), name,
                                 [this](uint32_t at, std::string_view n) {
-                                  return entries_[at].name < n;
+                                  return entries_.name(at) < n;
                                 });
-  const bool has_exact = exact != same.end() && entries_[*exact].name == name;
+  const bool has_exact = exact != same.end() && entries_.name(*exact) == name;
   if (has_exact && visit(*exact)) return *exact;
   for (auto it = same.begin(); it != same.end(); ++it) {
     if (!(has_exact && it == exact) && visit(*it)) return *it;
   }
-  for (uint32_t at : Group(by_key_, LookupKey83(name, false), &single_key)) {
+  for (uint32_t at :
+       Group(by_key_, By::kKey83, LookupKey83(name, false), &single_key)) {
     if (visit(at)) return at;
   }
   return -1;
@@ -94,7 +125,7 @@ class DirectoryCache {
   // The index of `dir` when the cache holds it; null otherwise.
   const DirectoryIndex* Peek(const Directory& dir);
   // Tells the cache of a file the run created in `dir`.
-  void Created(const Directory& dir, VolumeEntry entry);
+  void Created(const Directory& dir, const VolumeEntry& entry);
   void Clear();
 
  private:

@@ -240,34 +240,37 @@ IoStatus FindIn(const Place& place, std::string_view name, FoundFile* found) {
   IoStatus failure{kFileNotFound};
   int64_t size = 0;
   static VolumeEntry asked;  // reused: a search is made for every line
+  const EntryList& entries = index->entries();
   auto ordinary = [&](uint32_t at) {
-    const VolumeEntry& entry = index->entry(at);
-    if (entry.name.empty() || entry.name[0] == '.') return false;
-    if (entry.kind == VolumeEntry::Kind::kDirectory) return false;
-    const VolumeEntry* known = &entry;
-    if (entry.kind == VolumeEntry::Kind::kUnknown || !entry.size) {
-      asked.name = entry.name;
+    const std::string_view entry_name = entries.name(at);
+    if (entry_name.empty() || entry_name[0] == '.') return false;
+    VolumeEntry::Kind kind = entries.kind(at);
+    if (kind == VolumeEntry::Kind::kDirectory) return false;
+    std::optional<int64_t> entry_size = entries.entry_size(at);
+    if (kind == VolumeEntry::Kind::kUnknown || !entry_size) {
+      asked.name.assign(entry_name);
       IoStatus stat = place.volume->Stat(place.dir, &asked);
       if (!stat.ok()) {
         if (!stat.absent()) failure = stat;
         return false;
       }
-      known = &asked;
+      kind = asked.kind;
+      entry_size = asked.size;
     }
-    if (known->kind != VolumeEntry::Kind::kFile) return false;
-    size = known->size.value_or(0);
+    if (kind != VolumeEntry::Kind::kFile) return false;
+    size = entry_size.value_or(0);
     return true;
   };
   int64_t at = -1;
   if (HasWildcard(name)) {
     const std::string pattern = LookupKey83(name, true);
     std::vector<uint32_t> matches;
-    for (uint32_t i = 0; i < index->entries().size(); ++i) {
-      std::string key = EntryKey83(UpperName(index->entry(i).name));
+    for (uint32_t i = 0; i < index->size(); ++i) {
+      std::string key = EntryKey83(UpperName(index->name(i)));
       if (!key.empty() && KeyMatches(pattern, key)) matches.push_back(i);
     }
     std::sort(matches.begin(), matches.end(), [&](uint32_t a, uint32_t b) {
-      return NameBefore(index->entry(a).name, index->entry(b).name);
+      return NameBefore(index->name(a), index->name(b));
     });
     for (uint32_t match : matches) {
       if (ordinary(match)) {
@@ -279,7 +282,7 @@ IoStatus FindIn(const Place& place, std::string_view name, FoundFile* found) {
     at = index->Find(name, ordinary);
   }
   if (at < 0) return failure;
-  found->name = index->entry(static_cast<uint32_t>(at)).name;
+  found->name = index->name(static_cast<uint32_t>(at));
   found->size = size;
   return {};
 }
@@ -290,9 +293,9 @@ IoStatus ListIn(const Place& place, std::vector<DirectoryEntry>* entries) {
   const DirectoryIndex* index = nullptr;
   IoStatus status = cache.Get(*place.volume, place.dir, &index);
   if (!status.ok()) return status;
-  for (const VolumeEntry& entry : index->entries()) {
-    if (entry.name.empty() || entry.name[0] == '.') continue;
-    VolumeEntry known = entry;
+  for (uint32_t at = 0; at < index->size(); ++at) {
+    VolumeEntry known = index->entry(at);
+    if (known.name.empty() || known.name[0] == '.') continue;
     if (known.kind == VolumeEntry::Kind::kUnknown) {
       status = place.volume->Stat(place.dir, &known);
       if (status.absent()) continue;
@@ -300,8 +303,8 @@ IoStatus ListIn(const Place& place, std::vector<DirectoryEntry>* entries) {
     }
     if (known.kind == VolumeEntry::Kind::kFile ||
         known.kind == VolumeEntry::Kind::kDirectory) {
-      entries->push_back(DirectoryEntry{
-          entry.name, known.kind == VolumeEntry::Kind::kDirectory});
+      const bool is_directory = known.kind == VolumeEntry::Kind::kDirectory;
+      entries->push_back(DirectoryEntry{std::move(known.name), is_directory});
     }
   }
   std::sort(entries->begin(), entries->end(),
@@ -345,7 +348,7 @@ IoStatus OpenFile(std::string_view dos_name, bool for_writing, File* file,
     status = cache.Get(*place.volume, place.dir, &index);
     if (!status.ok()) return status;
     int64_t at = index->Find(resolved.last, [&](uint32_t candidate) {
-      return index->entry(candidate).name != resolved.last;
+      return index->name(candidate) != resolved.last;
     });
     if (at < 0) return {kFileNotFound};
     status =

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "host/entry_list.h"
 #include "text/dos_names.h"
 
 namespace dosrt {
@@ -185,35 +186,53 @@ IoStatus HostVolume::Child(const Directory& parent, const VolumeEntry& entry,
   return status.code() == kFileNotFound ? IoStatus{kPathNotFound} : status;
 }
 
-IoStatus HostVolume::List(const Directory& dir,
-                          std::vector<VolumeEntry>* entries) {
+IoStatus HostVolume::ListInto(const Directory& dir, EntryList* entries) {
+  entries->Clear();
   int fd = open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return FromErrno();
-  DIR* stream = fdopendir(fd);
-  if (stream == nullptr) {
-    IoStatus status = FromErrno();
+  IoStatus status;
+  alignas(8) char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t got = getdents64(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) status = FromErrno();
+    if (got <= 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      // The kind the listing tells saves a question per entry; a link is
+      // asked about, as what it leads to counts.
+      entries->Add(name, entry->d_type == DT_REG ? VolumeEntry::Kind::kFile
+                         : entry->d_type == DT_DIR
+                             ? VolumeEntry::Kind::kDirectory
+                             : VolumeEntry::Kind::kUnknown);
+    }
+  }
+  if (!status.ok()) {
     close(fd);
+    entries->Clear();
     return status;
   }
+  // The directory just read is the one whose files are asked about next.
+  if (open_fd_ >= 0) close(open_fd_);
+  open_fd_ = fd;
+  open_path_ = dir.path;
+  return {};
+}
+
+IoStatus HostVolume::List(const Directory& dir,
+                          std::vector<VolumeEntry>* entries) {
+  EntryList listed;
+  IoStatus status = ListInto(dir, &listed);
   entries->clear();
-  for (;;) {
-    errno = 0;
-    dirent* entry = readdir(stream);
-    if (entry == nullptr) break;
-    std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    // The kind the listing tells saves a question per entry; a link is
-    // asked about, as what it leads to counts.
-    VolumeEntry::Kind kind = entry->d_type == DT_REG ? VolumeEntry::Kind::kFile
-                             : entry->d_type == DT_DIR
-                                 ? VolumeEntry::Kind::kDirectory
-                                 : VolumeEntry::Kind::kUnknown;
-    entries->push_back(VolumeEntry(std::string(name), kind));
+  if (!status.ok()) return status;
+  entries->reserve(listed.size());
+  for (uint32_t at = 0; at < listed.size(); ++at) {
+    entries->push_back(listed.entry(at));
   }
-  IoStatus status = FromErrno();
-  closedir(stream);
-  if (!status.ok()) entries->clear();
-  return status;
+  return {};
 }
 
 IoStatus HostVolume::Stat(const Directory& dir, VolumeEntry* entry) {

@@ -1,6 +1,17 @@
 #include "host/volume.h"
 
+#include "host/entry_list.h"
+
 namespace dosrt {
+
+IoStatus Volume::ListInto(const Directory& dir, EntryList* entries) {
+  std::vector<VolumeEntry> listed;
+  IoStatus status = List(dir, &listed);
+  entries->Clear();
+  if (!status.ok()) return status;
+  for (const VolumeEntry& entry : listed) entries->Add(entry);
+  return {};
+}
 
 // A volume that cannot write: every writing operation is refused as on a
 // write-protected disc.

@@ -70,6 +70,8 @@ struct VolumeFile {
   bool is_open() const { return handle >= 0; }
 };
 
+class EntryList;
+
 class Volume {
  public:
   virtual ~Volume() = default;
@@ -83,6 +85,9 @@ class Volume {
   // that cannot be read gives its error (4, 154, ...), never an empty list.
   virtual IoStatus List(const Directory& dir,
                         std::vector<VolumeEntry>* entries) = 0;
+  // The same names into a compact list (host/entry_list.h), as an index of
+  // a directory of any size takes them; by default made from List.
+  virtual IoStatus ListInto(const Directory& dir, EntryList* entries);
   // Fills in the kind, size and key of `entry` of `dir`, following links;
   // 2 when there is nothing of that name.
   virtual IoStatus Stat(const Directory& dir, VolumeEntry* entry) = 0;

@@ -24,8 +24,8 @@ VolumeEntry Named(std::string name) {
 }
 
 DirectoryIndex Index(const std::vector<std::string>& names) {
-  std::vector<VolumeEntry> entries;
-  for (const std::string& name : names) entries.push_back(Named(name));
+  EntryList entries;
+  for (const std::string& name : names) entries.Add(name, Named(name).kind);
   return DirectoryIndex(std::move(entries));
 }
 
@@ -50,6 +50,34 @@ int64_t FindTaking(const DirectoryIndex& index, const std::string& name,
 }
 
 using Names = std::vector<std::string>;
+
+// A compact list gives back each entry as it was added, the sizes and
+// locators of those that had them whether the first of them came first,
+// later or never.
+TEST(EntryListTest, GivesBackEveryEntryAsAdded) {
+  using Kind = VolumeEntry::Kind;
+  const std::vector<VolumeEntry> cases[] = {
+      {VolumeEntry("A", Kind::kDirectory, 2048, 20),
+       VolumeEntry("PACMAN.ZIP", Kind::kFile, 3, 30)},
+      {VolumeEntry("one"), VolumeEntry("two", Kind::kFile, 0),
+       VolumeEntry("", Kind::kOther), VolumeEntry("four", Kind::kFile, {}, 7)},
+      {VolumeEntry("plain", Kind::kFile), VolumeEntry("x")},
+  };
+  for (const std::vector<VolumeEntry>& entries : cases) {
+    EntryList list;
+    for (const VolumeEntry& entry : entries) list.Add(entry);
+    ASSERT_EQ(list.size(), entries.size());
+    for (uint32_t at = 0; at < list.size(); ++at) {
+      const VolumeEntry got = list.entry(at);
+      EXPECT_EQ(got.name, entries[at].name);
+      EXPECT_EQ(got.kind, entries[at].kind) << got.name;
+      EXPECT_EQ(got.size, entries[at].size) << got.name;
+      EXPECT_EQ(got.locator, entries[at].locator) << got.name;
+    }
+    list.Clear();
+    EXPECT_EQ(list.size(), 0u);
+  }
+}
 
 TEST(DirectoryIndexTest, FindTriesTheExactNameThenTheCaseThenThe83Key) {
   const DirectoryIndex index = Index(
@@ -97,7 +125,7 @@ TEST(DirectoryIndexTest, AddKeepsTheOrderAndRefusesADuplicate) {
   index.Add(Named("NEW.TXT"));
   index.Add(Named("NEW.TXT"));
   index.Add(Named("LongFileName.Text"));
-  EXPECT_EQ(index.entries().size(), 7u);
+  EXPECT_EQ(index.size(), 7u);
   EXPECT_EQ(Visits(index, "fOO.ZIP"), (Names{"FOO.ZIP", "Foo.zip", "foo.zip",
                                              "FOO.ZIP", "Foo.zip", "foo.zip"}));
   EXPECT_EQ(Visits(index, "A.Txt"),
@@ -206,7 +234,7 @@ class DirectoryCacheTest : public testing::Test {
     const DirectoryIndex* index = nullptr;
     IoStatus status = cache_.Get(volume_, Dir(inode), &index);
     if (!status.ok()) return "error " + std::to_string(status.code());
-    return index->entries().empty() ? "" : index->entry(0).name;
+    return index->size() == 0 ? "" : index->entry(0).name;
   }
   bool Held(uint64_t inode) { return cache_.Peek(Dir(inode)) != nullptr; }
 

@@ -2,11 +2,11 @@
 
 namespace dosrt {
 
-uint64_t NameSet::Hash(std::string_view name) {
-  // FNV-1a, then mixed so that the low bits, which pick the slot, depend
-  // on every byte.
+uint64_t NameHash(std::string_view bytes) {
+  // FNV-1a, then mixed so that the low bits, which pick a table's slot,
+  // depend on every byte.
   uint64_t hash = 0xCBF29CE484222325ULL;
-  for (char c : name) {
+  for (char c : bytes) {
     hash = (hash ^ static_cast<uint8_t>(c)) * 0x100000001B3ULL;
   }
   hash ^= hash >> 29;
@@ -32,7 +32,7 @@ void NameSet::Grow() {
   old.swap(slots_);
   slots_.assign(old.empty() ? kFirstSlots : old.size() * 2, kEmpty);
   for (uint32_t place : old) {
-    if (place != kEmpty) slots_[SlotOf(At(place), Hash(At(place)))] = place;
+    if (place != kEmpty) slots_[SlotOf(At(place), NameHash(At(place)))] = place;
   }
 }
 
@@ -40,7 +40,7 @@ bool NameSet::Insert(std::string_view name) {
   name = name.substr(0, 255);
   // At most half the slots are taken, so every probe ends soon.
   if ((size_ + 1) * 2 > slots_.size()) Grow();
-  const size_t slot = SlotOf(name, Hash(name));
+  const size_t slot = SlotOf(name, NameHash(name));
   if (slots_[slot] != kEmpty) return false;
   slots_[slot] = static_cast<uint32_t>(bytes_.size() + 1);
   bytes_ += static_cast<char>(name.size());
@@ -52,7 +52,7 @@ bool NameSet::Insert(std::string_view name) {
 bool NameSet::Contains(std::string_view name) const {
   if (size_ == 0) return false;
   name = name.substr(0, 255);
-  return slots_[SlotOf(name, Hash(name))] != kEmpty;
+  return slots_[SlotOf(name, NameHash(name))] != kEmpty;
 }
 
 void NameSet::Clear() {

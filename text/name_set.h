@@ -15,6 +15,9 @@
 
 namespace dosrt {
 
+// A 64-bit hash of the bytes, every bit of it depending on every byte.
+uint64_t NameHash(std::string_view bytes);
+
 class NameSet {
  public:
   // Adds `name`, cut to 255 bytes; false when it was there already.
@@ -29,7 +32,6 @@ class NameSet {
   static constexpr uint32_t kEmpty = 0;  // a slot holds a place plus one
   static constexpr size_t kFirstSlots = 16;
 
-  static uint64_t Hash(std::string_view name);
   // The slot that holds `name`, or the empty slot where it would go.
   size_t SlotOf(std::string_view name, uint64_t hash) const;
   std::string_view At(uint32_t place) const;

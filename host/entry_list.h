@@ -1,0 +1,53 @@
+// EntryList: the names of one directory kept compactly, as a directory of a
+// million files needs them: the names one after another in one buffer, a
+// kind for each, and a size and a locator only where the volume gives
+// them. An entry costs its name's bytes and about 5 bytes more.
+#ifndef HOST_ENTRY_LIST_H_
+#define HOST_ENTRY_LIST_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/volume.h"
+
+namespace dosrt {
+
+class EntryList {
+ public:
+  // Appends an entry; the names are the volume's own, in its order.
+  void Add(std::string_view name, VolumeEntry::Kind kind,
+           std::optional<int64_t> size = std::nullopt,
+           std::optional<uint64_t> locator = std::nullopt);
+  void Add(const VolumeEntry& entry) {
+    Add(entry.name, entry.kind, entry.size, entry.locator);
+  }
+  void Clear();
+
+  uint32_t size() const { return static_cast<uint32_t>(kinds_.size()); }
+  std::string_view name(uint32_t at) const {
+    const uint32_t start = at == 0 ? 0 : ends_[at - 1];
+    return std::string_view(names_).substr(start, ends_[at] - start);
+  }
+  VolumeEntry::Kind kind(uint32_t at) const { return kinds_[at]; }
+  std::optional<int64_t> entry_size(uint32_t at) const;
+  std::optional<uint64_t> locator(uint32_t at) const;
+  // The entry whole, as the volume listed it.
+  VolumeEntry entry(uint32_t at) const;
+
+ private:
+  static constexpr int64_t kNoSize = -1;
+  static constexpr uint64_t kNoLocator = UINT64_MAX;
+
+  std::string names_;
+  std::vector<uint32_t> ends_;  // where each name ends in names_
+  std::vector<VolumeEntry::Kind> kinds_;
+  std::vector<int64_t> sizes_;      // empty while no entry has a size
+  std::vector<uint64_t> locators_;  // empty while no entry has a locator
+};
+
+}  // namespace dosrt
+
+#endif  // HOST_ENTRY_LIST_H_
