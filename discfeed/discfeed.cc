@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_set>
 
 #include "board/board_lock.h"
 #include "board/board_record.h"
@@ -20,6 +19,7 @@
 #include "runtime/record_file.h"
 #include "runtime/run.h"
 #include "runtime/text_file.h"
+#include "text/name_set.h"
 #include "text/short_string.h"
 #include "text/text_helpers.h"
 
@@ -58,11 +58,13 @@ int lists_found = 0;
 int64_t entries_added = 0;
 int64_t files_not_found = 0;
 // The FileNames (upper case) in the current area's listing.
-std::unordered_set<std::string> listed_names;
-
-std::string NameKey(const ShortString& file_name) {
-  return UpperString(file_name).str();
-}
+NameSet listed_names;
+// The text of an entry's line on the screen, made anew for each.
+std::string added_line;
+// The date's text as the entries hold it, made again only when the day's
+// text changes.
+ShortString date_text;
+ShortString entry_date;
 
 // "Cannot read <name>: <meaning> (error NNN)." for a file that is there but
 // cannot be read; the run then ends with status 1.
@@ -96,13 +98,13 @@ void OpenListing(const ShortString& listing_name) {
 // Notes the names of the entries the listing holds and moves after its
 // last whole record (to record 1 when it holds none), where new entries go.
 void GoPastListedEntries() {
-  listed_names.clear();
+  listed_names.Clear();
   int64_t count = listing_file.RecordCount();
   listing_file.Seek(1);
   for (int64_t k = 1; k < count; ++k) {
     PollSignals();
     listing_file.Read(record);
-    listed_names.insert(NameKey(FileName(record)));
+    listed_names.Insert(UpperString(FileName(record)).view());
   }
 }
 
@@ -128,8 +130,8 @@ void ImportList() {
     if (IsSkippedLine(line)) continue;
     ShortString name = LookupName(line);
     ShortString file_name = PadFileName(name);
-    std::string key = NameKey(file_name);
-    if (listed_names.count(key) > 0) continue;
+    const ShortString key = UpperString(file_name);
+    if (listed_names.Contains(key.view())) continue;
     host::FoundFile found;
     IoStatus looked = host::FindFirst(dir + name, &found);
     if (looked.absent()) {
@@ -140,7 +142,11 @@ void ImportList() {
       listing_file.Announce(CannotRead(dir + name, looked).str() + "\r\n");
       continue;
     }
-    ShortString date_text = TodayString();
+    const ShortString today = TodayString();
+    if (today.view() != date_text.view()) {
+      date_text = today;
+      entry_date = ReslashDate(date_text);
+    }
 
     // The fill leaves the word at 92 and the byte at 146 zero.
     record.fill(0);
@@ -148,14 +154,16 @@ void ImportList() {
     SetDescription(record, LineDescription(line, description_column));
     SetSizeBlocks(record, SizeInBlocks(found.size));
     SetAddedBy(record, added_by);
-    SetAddedDate(record, ReslashDate(date_text));
+    SetAddedDate(record, entry_date);
     SetAddedDay(record, today_day);
     listing_file.Write(record);
     ++entries_added;
-    listed_names.insert(std::move(key));
+    listed_names.Insert(key.view());
     // The line shows once the entry is in the listing.
-    listing_file.Announce(
-        ("    Added " + RemoveSpaces(FileName(record))).str() + "\r\n");
+    added_line.assign("    Added ");
+    added_line.append(RemoveSpaces(FileName(record)).view());
+    added_line.append("\r\n");
+    listing_file.Announce(added_line);
   }
   list_file.Close();
 }

@@ -19,22 +19,39 @@ DirectoryIndex::DirectoryIndex(EntryList entries)
     : entries_(std::move(entries)) {
   size_t slots = 16;
   while (Full(entries_.size(), slots)) slots *= 2;
-  for (Table* table : {&by_upper_, &by_key_}) {
-    table->slots.assign(slots, 0);
-    table->marks.assign(slots, 0);
-  }
+  by_upper_.slots.assign(slots, 0);
+  by_upper_.marks.assign(slots, 0);
   for (uint32_t at = 0; at < entries_.size(); ++at) {
     Insert(by_upper_, By::kUpper, KeyOf(at, By::kUpper), at, false);
+  }
+  SortGroups(0);
+}
+
+void DirectoryIndex::SortGroups(size_t first) const {
+  // Only names that share a group need an order: each group is sorted
+  // once, so the whole costs O(n log n) however large the groups are.
+  for (size_t g = first; g < groups_.size(); ++g) {
+    std::sort(groups_[g].begin(), groups_[g].end(),
+              [this](uint32_t a, uint32_t b) {
+                return NameBefore(entries_.name(a), entries_.name(b));
+              });
+  }
+}
+
+const DirectoryIndex::Table& DirectoryIndex::KeyTable() const {
+  if (has_key_table_) return by_key_;
+  has_key_table_ = true;
+  size_t slots = 16;
+  while (Full(entries_.size(), slots)) slots *= 2;
+  by_key_.slots.assign(slots, 0);
+  by_key_.marks.assign(slots, 0);
+  const size_t first_group = groups_.size();
+  for (uint32_t at = 0; at < entries_.size(); ++at) {
     const std::string key = KeyOf(at, By::kKey83);
     if (!key.empty()) Insert(by_key_, By::kKey83, key, at, false);
   }
-  // Only names that share a group need an order: each group is sorted
-  // once, so the whole costs O(n log n) however large the groups are.
-  for (std::vector<uint32_t>& group : groups_) {
-    std::sort(group.begin(), group.end(), [this](uint32_t a, uint32_t b) {
-      return NameBefore(entries_.name(a), entries_.name(b));
-    });
-  }
+  SortGroups(first_group);
+  return by_key_;
 }
 
 std::string DirectoryIndex::KeyOf(uint32_t at, By by) const {
@@ -72,7 +89,7 @@ size_t DirectoryIndex::SlotOf(const Table& table, By by, std::string_view key,
   }
 }
 
-void DirectoryIndex::Grow(Table& table, By by) {
+void DirectoryIndex::Grow(Table& table, By by) const {
   std::vector<uint32_t> old = std::move(table.slots);
   table.slots.assign(old.size() * 2, 0);
   table.marks.assign(old.size() * 2, 0);
@@ -87,7 +104,7 @@ void DirectoryIndex::Grow(Table& table, By by) {
 }
 
 void DirectoryIndex::Insert(Table& table, By by, const std::string& key,
-                            uint32_t at, bool in_order) {
+                            uint32_t at, bool in_order) const {
   if (Full(table.used, table.slots.size())) Grow(table, by);
   const uint64_t hash = NameHash(key);
   const size_t slot = SlotOf(table, by, key, hash);
@@ -137,9 +154,11 @@ void DirectoryIndex::Add(const VolumeEntry& entry) {
   }
   entries_.Add(entry);
   const uint32_t at = entries_.size() - 1;
-  const std::string key = KeyOf(at, By::kKey83);
   Insert(by_upper_, By::kUpper, upper, at, true);
-  if (!key.empty()) Insert(by_key_, By::kKey83, key, at, true);
+  if (has_key_table_) {
+    const std::string key = KeyOf(at, By::kKey83);
+    if (!key.empty()) Insert(by_key_, By::kKey83, key, at, true);
+  }
 }
 
 const DirectoryIndex* DirectoryCache::Touch(Slot& slot) {

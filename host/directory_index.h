@@ -6,9 +6,9 @@
 // creates is found through all of them.
 //
 // An index is compact, as a data directory of a million listings needs it:
-// the names as an EntryList, and two open-addressing tables of entry
-// numbers, one by upper-case name and one by 8.3 key, about 25 bytes an
-// entry beside its name.
+// the names as an EntryList, and open-addressing tables of entry numbers,
+// one by upper-case name and, when a look-up needs it, one by 8.3 key:
+// about 13 bytes an entry beside its name, 25 with both.
 #ifndef HOST_DIRECTORY_INDEX_H_
 #define HOST_DIRECTORY_INDEX_H_
 
@@ -43,7 +43,8 @@ class DirectoryIndex {
 
   // Calls `visit(at)` for the entries `name` may stand for, in the order
   // DOS tries them: the entry spelt exactly so, the others equal to it
-  // without regard to case, then those with its 8.3 key (each group by
+  // without regard to case, then, for a name not in its 8.3 form
+  // ("readme.", "LONGFILE.TXTX"), those with its 8.3 key (each group by
   // NameBefore; an entry in both groups may be visited twice). Stops at the
   // first `visit` that returns true and gives that entry's position, else
   // -1.
@@ -78,8 +79,13 @@ class DirectoryIndex {
   size_t SlotOf(const Table& table, By by, std::string_view key,
                 uint64_t hash) const;
   void Insert(Table& table, By by, const std::string& key, uint32_t at,
-              bool in_order);
-  void Grow(Table& table, By by);
+              bool in_order) const;
+  void Grow(Table& table, By by) const;
+  // Sorts each group by NameBefore, from group `first` on.
+  void SortGroups(size_t first) const;
+  // The table by 8.3 key, made at its first use: most look-ups find their
+  // entry, or none, by the name's case alone.
+  const Table& KeyTable() const;
   // The entries of `key`'s group, sorted; empty when none.
   std::span<const uint32_t> Group(const Table& table, By by,
                                   const std::string& key,
@@ -87,8 +93,10 @@ class DirectoryIndex {
 
   EntryList entries_;
   Table by_upper_;
-  Table by_key_;
-  std::vector<std::vector<uint32_t>> groups_;
+  // Made by KeyTable, when a look-up first needs it.
+  mutable Table by_key_;
+  mutable bool has_key_table_ = false;
+  mutable std::vector<std::vector<uint32_t>> groups_;
 };
 
 template <typename Visit>
@@ -106,8 +114,11 @@ int64_t DirectoryIndex::Find(std::string_view name, Visit visit) const {
   for (auto it = same.begin(); it != same.end(); ++it) {
     if (!(has_exact && it == exact) && visit(*it)) return *it;
   }
-  for (uint32_t at :
-       Group(by_key_, By::kKey83, LookupKey83(name, false), &single_key)) {
+  // A name already in its 8.3 form finds by its key only the entries its
+  // case group held: those were visited.
+  const std::string key = LookupKey83(name, false);
+  if (name.size() <= 12 && EntryKey83(UpperName(name)) == key) return -1;
+  for (uint32_t at : Group(KeyTable(), By::kKey83, key, &single_key)) {
     if (visit(at)) return at;
   }
   return -1;

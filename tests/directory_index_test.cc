@@ -82,19 +82,22 @@ TEST(EntryListTest, GivesBackEveryEntryAsAdded) {
 TEST(DirectoryIndexTest, FindTriesTheExactNameThenTheCaseThenThe83Key) {
   const DirectoryIndex index = Index(
       {"foo.zip", "BAR.ZIP", "Foo.Zip", "FOO.ZIP", "fOO.zIP", "FOO.ZIPX"});
-  // The exact spelling, the others of its case group by NameBefore, then
-  // the 8.3 key's group by NameBefore (those of both groups again).
+  // The exact spelling, then the others of its case group by NameBefore;
+  // a name in its 8.3 form finds by its key only those again, so its key
+  // group is not visited.
   EXPECT_EQ(Visits(index, "Foo.Zip"),
-            (Names{"Foo.Zip", "FOO.ZIP", "fOO.zIP", "foo.zip", "FOO.ZIP",
-                   "Foo.Zip", "fOO.zIP", "foo.zip"}));
+            (Names{"Foo.Zip", "FOO.ZIP", "fOO.zIP", "foo.zip"}));
   // No entry spelt so: the case group first all the same.
   EXPECT_EQ(Visits(index, "FOO.zip"),
-            (Names{"FOO.ZIP", "Foo.Zip", "fOO.zIP", "foo.zip", "FOO.ZIP",
-                   "Foo.Zip", "fOO.zIP", "foo.zip"}));
+            (Names{"FOO.ZIP", "Foo.Zip", "fOO.zIP", "foo.zip"}));
   // A name whose extension is longer than 3 has no 8.3 key of its own as an
-  // entry, but a name looked up is cut to its key.
+  // entry, but a name looked up is cut to its key: its case group, then the
+  // key's group by NameBefore.
   EXPECT_EQ(Visits(index, "foo.zipx"),
             (Names{"FOO.ZIPX", "FOO.ZIP", "Foo.Zip", "fOO.zIP", "foo.zip"}));
+  // A name with blanks after it finds by its key alone.
+  EXPECT_EQ(Visits(index, "FOO.ZIP   "),
+            (Names{"FOO.ZIP", "Foo.Zip", "fOO.zIP", "foo.zip"}));
   EXPECT_EQ(Visits(index, "NONE.ZIP"), Names{});
   // The position is the entry's in the directory's own order.
   EXPECT_EQ(FindTaking(index, "FOO.ZIP", "foo.zip"), 0);
@@ -111,14 +114,16 @@ TEST(DirectoryIndexTest, LongNamesAreFoundByCaseAndShortOnesBy83Rules) {
             (Names{"longfilename.txt", "LONGFILE.TXT", "LongFile.Txt"}));
   EXPECT_EQ(Visits(index, "readme."), Names{"README"});
   EXPECT_EQ(Visits(index, "README.   "), Names{"README"});
-  EXPECT_EQ(Visits(index, "\x8eRGER.ZIP"),
-            (Names{"\x84rger.zip", "\x84rger.zip"}));
+  EXPECT_EQ(Visits(index, "\x8eRGER.ZIP"), Names{"\x84rger.zip"});
+  EXPECT_EQ(Visits(index, "\x8eRGER.ZIPPED"), Names{"\x84rger.zip"});
   EXPECT_EQ(Visits(index, "LONGFILE.TXTX"),
             (Names{"LONGFILE.TXT", "LongFile.Txt"}));
 }
 
 TEST(DirectoryIndexTest, AddKeepsTheOrderAndRefusesADuplicate) {
   DirectoryIndex index = Index({"FOO.ZIP", "foo.zip", "A.TXT"});
+  // The key table made before the adds keeps up with them.
+  EXPECT_EQ(Visits(index, "foo.zipx"), (Names{"FOO.ZIP", "foo.zip"}));
   index.Add(Named("Foo.zip"));
   index.Add(Named("FOO.ZIP"));  // there already
   index.Add(Named("a.txt"));    // a group of one becomes two
@@ -126,17 +131,18 @@ TEST(DirectoryIndexTest, AddKeepsTheOrderAndRefusesADuplicate) {
   index.Add(Named("NEW.TXT"));
   index.Add(Named("LongFileName.Text"));
   EXPECT_EQ(index.size(), 7u);
-  EXPECT_EQ(Visits(index, "fOO.ZIP"), (Names{"FOO.ZIP", "Foo.zip", "foo.zip",
-                                             "FOO.ZIP", "Foo.zip", "foo.zip"}));
-  EXPECT_EQ(Visits(index, "A.Txt"),
-            (Names{"A.TXT", "a.txt", "A.TXT", "a.txt"}));
-  EXPECT_EQ(Visits(index, "new.txt"), (Names{"NEW.TXT", "NEW.TXT"}));
+  EXPECT_EQ(Visits(index, "fOO.ZIP"), (Names{"FOO.ZIP", "Foo.zip", "foo.zip"}));
+  EXPECT_EQ(Visits(index, "foo.zipx"),
+            (Names{"FOO.ZIP", "Foo.zip", "foo.zip"}));
+  EXPECT_EQ(Visits(index, "A.Txt"), (Names{"A.TXT", "a.txt"}));
+  EXPECT_EQ(Visits(index, "a.txtt"), (Names{"A.TXT", "a.txt"}));
+  EXPECT_EQ(Visits(index, "new.txt"), Names{"NEW.TXT"});
   EXPECT_EQ(Visits(index, "LONGFILENAME.TEXT"), Names{"LongFileName.Text"});
   EXPECT_EQ(FindTaking(index, "FOO.ZIP", "Foo.zip"), 3);
   // A name differing only in case from an added one is a name of its own.
   index.Add(Named("new.txt"));
-  EXPECT_EQ(Visits(index, "New.Txt"),
-            (Names{"NEW.TXT", "new.txt", "NEW.TXT", "new.txt"}));
+  EXPECT_EQ(Visits(index, "New.Txt"), (Names{"NEW.TXT", "new.txt"}));
+  EXPECT_EQ(Visits(index, "New.Txtx"), (Names{"NEW.TXT", "new.txt"}));
 }
 
 // 4096 names, every way of writing one 12-letter name in small and capital
