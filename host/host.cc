@@ -47,6 +47,15 @@ auto& places =
 
 IoStatus Injected(Fault fault) { return {FaultError(fault)}; }
 
+// Notes the directory a name's directory part (up to and with a separator)
+// was found to be. The directories of a million areas' paths are not all
+// kept: past a few thousand, the known ones are forgotten.
+void Remember(std::string_view directory_part, const Place& place) {
+  constexpr size_t kPlacesKept = 4096;
+  if (places.size() >= kPlacesKept) places.clear();
+  places.emplace(std::string(directory_part), place);
+}
+
 // The directory that `part` of `parent` names: the exact spelling first
 // while the parent's names are not read, else the first of the entries the
 // part may stand for that is a directory.
@@ -142,8 +151,29 @@ IoStatus Resolve(std::string_view dos_name, NameFrom from, Resolved* out) {
   std::vector<Place> path(1);
   bool on_drive = false;
   std::string_view rest;
-  IoStatus status = RootOf(name, &path[0], &on_drive, &rest);
-  if (!status.ok()) return status;
+  // The longest part of the directory part found before, when the rest of
+  // it does not climb above it; else the whole from the root.
+  bool known = false;
+  if (remember) {
+    for (size_t end = last_separator - 1; end > 0 && !known; --end) {
+      if (!IsSeparator(name[end - 1])) continue;
+      const std::string_view after = directory_part.substr(end);
+      if (after.find("..") != std::string_view::npos) break;
+      auto hit = places.find(name.substr(0, end));
+      if (hit == places.end()) continue;
+      path[0] = hit->second;
+      rest = name.substr(end);
+      known = true;
+    }
+  }
+  IoStatus status;
+  if (!known) {
+    status = RootOf(name, &path[0], &on_drive, &rest);
+    if (!status.ok()) return status;
+    if (remember && !rest.empty() && IsSeparator(rest[0])) {
+      Remember(name.substr(0, rest.data() - name.data() + 1), path[0]);
+    }
+  }
   std::vector<std::string_view> parts;
   for (size_t i = 0; i < rest.size();) {
     while (i < rest.size() && IsSeparator(rest[i])) ++i;
@@ -171,13 +201,20 @@ IoStatus Resolve(std::string_view dos_name, NameFrom from, Resolved* out) {
       out->place = path.back();
       out->has_last = true;
       out->last.assign(part);
-      if (remember) places.emplace(std::string(directory_part), out->place);
+      if (remember) Remember(directory_part, out->place);
       return {};
     }
     Place child;
     status = FindDirectory(path.back(), part, &child);
     if (!status.ok()) return status.absent() ? IoStatus{kPathNotFound} : status;
     path.push_back(child);
+    // Each directory on the way is known by the name up to it, for the
+    // names of its other subdirectories.
+    const size_t end =
+        static_cast<size_t>(part.data() - name.data()) + part.size();
+    if (remember && end < name.size() && IsSeparator(name[end])) {
+      Remember(name.substr(0, end + 1), child);
+    }
   }
   out->place = path.back();
   return {};
@@ -701,9 +738,6 @@ IoStatus ListHostFiles(std::string_view dir, bool host_path,
 IoStatus FindIdentity(std::string_view dos_name, NodeKey* key, NameFrom from) {
   Fault fault = EnterOperation(Operation::kFind, dos_name);
   if (fault != Fault::kNone) return Injected(fault);
-  // The directories of a million areas' paths are not all kept.
-  constexpr size_t kPlacesKept = 4096;
-  if (places.size() > kPlacesKept) places.clear();
   Resolved resolved;
   IoStatus status = Resolve(dos_name, from, &resolved);
   if (!status.ok()) return status;

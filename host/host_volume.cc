@@ -174,6 +174,14 @@ int HostVolume::DirectoryDescriptor(const std::string& path) {
   return open_fd_;
 }
 
+int HostVolume::OpenIn(const Directory& dir, std::string_view name, int flags,
+                       mode_t mode) {
+  if (open_fd_ >= 0 && open_path_ == dir.path) {
+    return openat(open_fd_, std::string(name).c_str(), flags, mode);
+  }
+  return open(Join(dir.path, name).c_str(), flags, mode);
+}
+
 IoStatus HostVolume::Root(Directory* root) {
   IoStatus status = DirectoryAt(root_, root);
   // A drive whose directory is not there is a drive without its disc.
@@ -249,9 +257,8 @@ IoStatus HostVolume::Stat(const Directory& dir, VolumeEntry* entry) {
 
 IoStatus HostVolume::Open(const Directory& dir, const VolumeEntry& entry,
                           bool for_writing, VolumeFile* file) {
-  const std::string path = Join(dir.path, entry.name);
-  int fd = open(path.c_str(),
-                (for_writing ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
+  int fd = OpenIn(dir, entry.name,
+                  (for_writing ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return FromErrno();
   struct stat st;
   IoStatus status;
@@ -273,13 +280,17 @@ IoStatus HostVolume::Open(const Directory& dir, const VolumeEntry& entry,
 
 IoStatus HostVolume::Create(const Directory& dir, std::string_view name,
                             VolumeFile* file) {
-  const std::string path = Join(dir.path, name);
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0 &&
-      (S_ISDIR(st.st_mode) || (st.st_mode & 0222) == 0)) {
-    return {kAccessDenied};
+  // Most files a tool creates are new; one that is there is emptied unless
+  // it is a directory or read-only.
+  int fd = OpenIn(dir, name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == EEXIST) {
+    struct stat st;
+    if (stat(Join(dir.path, name).c_str(), &st) == 0 &&
+        (S_ISDIR(st.st_mode) || (st.st_mode & 0222) == 0)) {
+      return {kAccessDenied};
+    }
+    fd = OpenIn(dir, name, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   }
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return FromErrno();
   file->handle = fd;
   file->size = 0;

@@ -6,6 +6,8 @@
 #ifndef HOST_HOST_VOLUME_H_
 #define HOST_HOST_VOLUME_H_
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -90,6 +92,10 @@ class HostVolume : public Volume {
   // A descriptor of the directory at the host path `path`, kept open for
   // the next calls on the same directory; -1 with errno set on failure.
   int DirectoryDescriptor(const std::string& path);
+  // Opens `name` of `dir` as open(2) does: through the directory kept open
+  // when it is `dir`, else by its whole path.
+  int OpenIn(const Directory& dir, std::string_view name, int flags,
+             mode_t mode = 0);
 
   std::string root_;
   std::string open_path_;  // the directory `open_fd_` is open on
