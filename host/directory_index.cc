@@ -163,11 +163,18 @@ void DirectoryIndex::Add(const VolumeEntry& entry) {
 
 const DirectoryIndex* DirectoryCache::Touch(Slot& slot) {
   uses_.splice(uses_.begin(), uses_, slot.use);
-  return slot.index.get();
+  last_key_ = *slot.use;
+  last_ = slot.index.get();
+  return last_;
 }
 
 IoStatus DirectoryCache::Get(Volume& volume, const Directory& dir,
                              const DirectoryIndex** index) {
+  // A run asks about one directory many times in a row.
+  if (last_ != nullptr && dir.key == last_key_) {
+    *index = last_;
+    return {};
+  }
   auto hit = slots_.find(dir.key);
   if (hit != slots_.end()) {
     *index = Touch(hit->second);
@@ -179,16 +186,18 @@ IoStatus DirectoryCache::Get(Volume& volume, const Directory& dir,
   if (slots_.size() >= capacity_) {
     slots_.erase(uses_.back());
     uses_.pop_back();
+    last_ = nullptr;
   }
   uses_.push_front(dir.key);
   Slot& slot = slots_[dir.key];
   slot.index = std::make_unique<DirectoryIndex>(std::move(entries));
   slot.use = uses_.begin();
-  *index = slot.index.get();
+  *index = Touch(slot);
   return {};
 }
 
 const DirectoryIndex* DirectoryCache::Peek(const Directory& dir) {
+  if (last_ != nullptr && dir.key == last_key_) return last_;
   auto hit = slots_.find(dir.key);
   return hit == slots_.end() ? nullptr : Touch(hit->second);
 }
@@ -201,6 +210,7 @@ void DirectoryCache::Created(const Directory& dir, const VolumeEntry& entry) {
 void DirectoryCache::Clear() {
   slots_.clear();
   uses_.clear();
+  last_ = nullptr;
 }
 
 }  // namespace dosrt

@@ -155,6 +155,9 @@ class DirectoryCache {
   size_t capacity_;
   std::list<NodeKey> uses_;  // most recent first
   std::unordered_map<NodeKey, Slot, KeyHash> slots_;
+  // The index used last, the first of uses_, and its directory.
+  NodeKey last_key_;
+  const DirectoryIndex* last_ = nullptr;
 };
 
 }  // namespace dosrt

@@ -376,22 +376,31 @@ IoStatus OpenFile(std::string_view dos_name, bool for_writing, File* file,
   IoStatus status = ResolveFileName(dos_name, from, &resolved);
   if (!status.ok()) return status;
   const Place& place = resolved.place;
-  // Most names are spelt as the volume has them: the exact name is tried
-  // first, and the directory is read only when it is not there.
-  status = place.volume->Open(place.dir, VolumeEntry(resolved.last),
-                              for_writing, &file->handle);
-  if (status.code() == kFileNotFound) {
-    const DirectoryIndex* index = nullptr;
+  // Most names are spelt as the volume has them: while the directory's
+  // names are not read, the exact name is tried first, and the directory
+  // is read only when it is not there.
+  const DirectoryIndex* index = cache.Peek(place.dir);
+  const bool exact_tried = index == nullptr;
+  if (exact_tried) {
+    status = place.volume->Open(place.dir, VolumeEntry(resolved.last),
+                                for_writing, &file->handle);
+    if (status.code() != kFileNotFound) {
+      if (status.ok()) Opened(place, dos_name, file);
+      return status;
+    }
     status = cache.Get(*place.volume, place.dir, &index);
     if (!status.ok()) return status;
-    int64_t at = index->Find(resolved.last, [&](uint32_t candidate) {
-      return index->name(candidate) != resolved.last;
-    });
-    if (at < 0) return {kFileNotFound};
-    status =
-        place.volume->Open(place.dir, index->entry(static_cast<uint32_t>(at)),
-                           for_writing, &file->handle);
   }
+  // The first entry the name stands for that is there to open; an exact
+  // one that has gone gives way to the next.
+  status = {kFileNotFound};
+  index->Find(resolved.last, [&](uint32_t candidate) {
+    const bool exact = index->name(candidate) == resolved.last;
+    if (exact && exact_tried) return false;
+    status = place.volume->Open(place.dir, index->entry(candidate), for_writing,
+                                &file->handle);
+    return !exact || status.code() != kFileNotFound;
+  });
   if (status.ok()) Opened(place, dos_name, file);
   return status;
 }

@@ -1,5 +1,7 @@
 #include "text/name_set.h"
 
+#include <algorithm>
+
 namespace dosrt {
 
 uint64_t NameHash(std::string_view bytes) {
@@ -56,10 +58,16 @@ bool NameSet::Contains(std::string_view name) const {
 }
 
 void NameSet::Clear() {
+  // A small table is kept for the next set; a large one is given back.
+  constexpr size_t kSlotsKept = 4096;
   bytes_.clear();
-  bytes_.shrink_to_fit();
-  slots_.clear();
-  slots_.shrink_to_fit();
+  if (slots_.size() > kSlotsKept) {
+    bytes_.shrink_to_fit();
+    slots_.clear();
+    slots_.shrink_to_fit();
+  } else {
+    std::fill(slots_.begin(), slots_.end(), kEmpty);
+  }
   size_ = 0;
 }
 

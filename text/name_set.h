@@ -25,7 +25,7 @@ class NameSet {
   // True when `name`, cut to 255 bytes, is in the set.
   bool Contains(std::string_view name) const;
   size_t size() const { return size_; }
-  // Empties the set and gives its memory back.
+  // Empties the set; the memory of a large one is given back.
   void Clear();
 
  private:
