@@ -169,8 +169,9 @@ void ImportList() {
 }
 
 // Reopens the listing and stores the number of records after record 0 in
-// its header, keeping the header's other bytes; a listing without a whole
-// record gets an all-zero header.
+// its header, keeping the header's other bytes (a header that holds that
+// number already is not written again); a listing without a whole record
+// gets an all-zero header.
 void StoreEntryCount(const ShortString& listing_name) {
   const NameFrom from =
       IsDiscMark(ListName(board)) ? NameFrom::kArgument : NameFrom::kFile;
@@ -181,9 +182,13 @@ void StoreEntryCount(const ShortString& listing_name) {
   } else {
     listing_file.Read(record);
   }
-  SetEntryCount(record, static_cast<uint16_t>(count == 0 ? 0 : count - 1));
-  listing_file.Seek(0);
-  listing_file.Write(record);
+  const uint16_t entries = static_cast<uint16_t>(count == 0 ? 0 : count - 1);
+  // A header that holds its count already is left as it is.
+  if (count == 0 || EntryCount(record) != entries) {
+    SetEntryCount(record, entries);
+    listing_file.Seek(0);
+    listing_file.Write(record);
+  }
   listing_file.Close();
 }
 

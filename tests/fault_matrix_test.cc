@@ -805,7 +805,8 @@ class Matrix {
   // discfeed makes a listing that is not there and writes its empty header
   // at once; writes each entry just before its "Added" line, after the
   // records the listing held (after the header of a new one); and writes
-  // the header with its count just before the listing's last write.
+  // the header with its count, when it changes, as the listing's last
+  // write.
   void PlaceDiscfeedSteps() {
     std::map<std::string, size_t> base, added;
     for (size_t i = 0; i < ops_.size(); ++i) {
@@ -820,8 +821,16 @@ class Matrix {
       } else {
         base[path] = before_.at(path).size() / kListingSize;
       }
-      AddPut(path, 0, Record(after_.at(path), 0, kListingSize),
-             op_at_[LastOn("write", op.name).value()] - 1);
+      // A listing whose header holds its count already is not written
+      // at the end: a new one's only write is its empty header, one that
+      // was there and is never written is as it was.
+      std::optional<size_t> last = LastOn("write", op.name);
+      const bool header_only =
+          create && Count("write", *create, ops_.size(), op.name) == 1;
+      if (last && !header_only) {
+        AddPut(path, 0, Record(after_.at(path), 0, kListingSize),
+               op_at_[*last] - 1);
+      }
     }
     for (size_t p = 0; p < pieces_.size(); ++p) {
       if (!StartsWith(pieces_[p], "    Added ")) continue;
