@@ -25,7 +25,7 @@ constexpr int64_t kMostBlocks = 0xFFFF;
 }  // namespace
 
 bool IsSkippedLine(const ShortString& line) {
-  return line.At(1) == ' ' || Pos(">", line) != 0 || line.empty();
+  return line.At(1) == ' ' || Pos('>', line) != 0 || line.empty();
 }
 
 ShortString LookupName(const ShortString& line) {
@@ -35,10 +35,10 @@ ShortString LookupName(const ShortString& line) {
 ShortString PadFileName(const ShortString& name) {
   if (name.empty()) return "        .   ";
   ShortString padded = name;
-  if (Pos(".", padded) == 0) padded.Append('.');
-  if (padded.length() == kNameColumns && Pos(".", padded) == 9) return padded;
+  if (Pos('.', padded) == 0) padded.Append('.');
+  if (padded.length() == kNameColumns && Pos('.', padded) == 9) return padded;
   padded = RemoveSpaces(padded);
-  int point = Pos(".", padded);
+  int point = Pos('.', padded);
   if (point >= 1 && point <= 8) {
     padded = Insert(Copy("        ", 1, 9 - point), padded, point);
   }
@@ -62,11 +62,11 @@ int DescriptionColumn(const ShortString& argument) {
 ShortString LineDescription(const ShortString& line, int column) {
   int start = column;
   if (start == 0) {
-    int point = Pos(".", line);
+    int point = Pos('.', line);
     if (point >= 1 && point <= kNameColumns) {
       start = point + kAfterPoint;
     } else {
-      int blank = Pos(" ", line);
+      int blank = Pos(' ', line);
       start = blank == 0 ? line.length() + 1 : blank + 1;
     }
   }

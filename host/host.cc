@@ -44,6 +44,9 @@ DirectoryCache& cache = *new DirectoryCache(kDirectoriesKept);
 // files, never directories, so what was found stays true for the run.
 auto& places =
     *new std::unordered_map<std::string, Place, NameHash, std::equal_to<>>;
+// The directory part found last in `places`, and its directory.
+std::string& last_directory = *new std::string;
+Place& last_place = *new Place;
 
 IoStatus Injected(Fault fault) { return {FaultError(fault)}; }
 
@@ -139,8 +142,18 @@ IoStatus Resolve(std::string_view dos_name, NameFrom from, Resolved* out) {
   }
   const std::string_view directory_part = name.substr(0, last_separator);
   if (remember) {
+    // Names of one directory come one after another: the last directory
+    // part is known without a search.
+    if (!last_directory.empty() && directory_part == last_directory) {
+      out->place = last_place;
+      out->has_last = true;
+      out->last.assign(last_part);
+      return {};
+    }
     auto hit = places.find(directory_part);
     if (hit != places.end()) {
+      last_directory.assign(directory_part);
+      last_place = hit->second;
       out->place = hit->second;
       out->has_last = true;
       out->last.assign(last_part);
@@ -682,6 +695,7 @@ PlainRead OpenPlainFile(const std::string& path, bool any_case, File* file,
 void ForgetDirectories() {
   cache.Clear();
   places.clear();
+  last_directory.clear();
   ForgetDrives();
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "runtime/read_buffer.h"
 #include "runtime/run.h"
 #include "text/io_status.h"
 #include "text/short_string.h"
@@ -139,7 +140,7 @@ class RecordFile : public HeldWrites {
   int64_t position_ = 0;      // in bytes
   int64_t size_ = 0;          // in bytes, held writes included
   int64_t written_size_ = 0;  // in bytes, as the file on its volume has it
-  std::vector<uint8_t> read_buffer_;
+  ReadBuffer read_buffer_;
   int64_t read_start_ = 0;
   std::vector<uint8_t> held_;
   int64_t held_start_ = 0;

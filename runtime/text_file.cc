@@ -1,7 +1,7 @@
 #include "runtime/text_file.h"
 
 #include <algorithm>
-#include <array>
+#include <cstring>
 
 #include "runtime/run.h"
 #include "text/io_status.h"
@@ -15,11 +15,16 @@ constexpr int kLf = 0x0A;
 constexpr int kCtrlZ = 0x1A;
 
 // The bytes that end the taking of a line's text: CR, LF and Ctrl-Z.
-constexpr std::array<bool, 256> kEndsTaking = [] {
-  std::array<bool, 256> ends{};
-  ends[kCr] = ends[kLf] = ends[kCtrlZ] = true;
-  return ends;
-}();
+// How many of the `n` bytes at `start` come before the first CR, LF or
+// Ctrl-Z: each looked for with memchr, only as far as the nearest found.
+size_t TakenUpTo(const uint8_t* start, size_t n) {
+  for (const int end : {kCr, kLf, kCtrlZ}) {
+    const void* at = std::memchr(start, end, n);
+    if (at != nullptr)
+      n = static_cast<size_t>(static_cast<const uint8_t*>(at) - start);
+  }
+  return n;
+}
 
 }  // namespace
 
@@ -78,8 +83,7 @@ ShortString TextFile::ReadLine(std::source_location where) {
     const uint8_t* start = buffer_.data() + next_;
     size_t n = std::min<size_t>(buffer_.size() - next_,
                                 ShortString::kMaxLength - line.length());
-    size_t taken = 0;
-    while (taken < n && !kEndsTaking[start[taken]]) ++taken;
+    const size_t taken = TakenUpTo(start, n);
     line.Append(std::string_view(reinterpret_cast<const char*>(start), taken));
     next_ += taken;
     if (taken < n) break;

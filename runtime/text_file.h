@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "runtime/read_buffer.h"
 #include "text/short_string.h"
 
 namespace dosrt {
@@ -51,7 +52,7 @@ class TextFile {
   int Peek(std::source_location where);
 
   host::File file_;
-  std::vector<uint8_t> buffer_;
+  ReadBuffer buffer_;
   size_t next_ = 0;
   int64_t buffer_start_ = 0;
   int64_t size_ = 0;

@@ -1,16 +1,27 @@
 #include "text/name_set.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace dosrt {
 
 uint64_t NameHash(std::string_view bytes) {
-  // FNV-1a, then mixed so that the low bits, which pick a table's slot,
+  // Eight bytes at a time, each word mixed in by a multiplication, then the
+  // whole mixed again so that the low bits, which pick a table's slot,
   // depend on every byte.
-  uint64_t hash = 0xCBF29CE484222325ULL;
-  for (char c : bytes) {
-    hash = (hash ^ static_cast<uint8_t>(c)) * 0x100000001B3ULL;
+  uint64_t hash = 0x9E3779B97F4A7C15ULL ^ bytes.size();
+  size_t at = 0;
+  for (; at + 8 <= bytes.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes.data() + at, 8);
+    hash = (hash ^ word) * 0xBF58476D1CE4E5B9ULL;
+    hash ^= hash >> 31;
   }
+  uint64_t tail = 0;
+  if (at < bytes.size()) {
+    std::memcpy(&tail, bytes.data() + at, bytes.size() - at);
+  }
+  hash = (hash ^ tail) * 0x94D049BB133111EBULL;
   hash ^= hash >> 29;
   hash *= 0xBF58476D1CE4E5B9ULL;
   return hash ^ (hash >> 32);

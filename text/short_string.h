@@ -76,6 +76,11 @@ ShortString Copy(const ShortString& s, int index, int count);
 // pos(t, s): the position of the first `t` in `s`; 0 when absent or `t` is
 // empty.
 int Pos(const ShortString& t, const ShortString& s);
+// The same for a one-character `t`.
+inline int Pos(char c, const ShortString& s) {
+  const size_t at = s.view().find(c);
+  return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
+}
 // delete(s, i, n): `s` without up to `n` characters from position `i`; `s`
 // unchanged when `i` is below 1 or beyond its end.
 ShortString Delete(const ShortString& s, int index, int count);

@@ -3,8 +3,8 @@
 namespace dosrt {
 
 ShortString UpperString(const ShortString& s) {
-  ShortString result = s;
-  for (int i = 1; i <= result.length(); ++i) result.Set(i, UpCase(s.At(i)));
+  ShortString result;
+  for (char c : s.view()) result.Append(UpCase(static_cast<uint8_t>(c)));
   return result;
 }
 
@@ -19,8 +19,8 @@ ShortString AddBackslash(const ShortString& s) {
 
 ShortString RemoveSpaces(const ShortString& s) {
   ShortString result;
-  for (int i = 1; i <= s.length(); ++i) {
-    if (s.At(i) != ' ') result.Append(s.At(i));
+  for (char c : s.view()) {
+    if (c != ' ') result.Append(static_cast<uint8_t>(c));
   }
   return result;
 }
