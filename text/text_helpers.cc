@@ -3,9 +3,12 @@
 namespace dosrt {
 
 ShortString UpperString(const ShortString& s) {
-  ShortString result;
-  for (char c : s.view()) result.Append(UpCase(static_cast<uint8_t>(c)));
-  return result;
+  char bytes[ShortString::kMaxLength];
+  const std::string_view text = s.view();
+  for (size_t i = 0; i < text.size(); ++i) {
+    bytes[i] = static_cast<char>(UpCase(static_cast<uint8_t>(text[i])));
+  }
+  return ShortString(std::string_view(bytes, text.size()));
 }
 
 ShortString AddBackslash(const ShortString& s) {
@@ -18,11 +21,13 @@ ShortString AddBackslash(const ShortString& s) {
 }
 
 ShortString RemoveSpaces(const ShortString& s) {
-  ShortString result;
+  char bytes[ShortString::kMaxLength];
+  size_t n = 0;
   for (char c : s.view()) {
-    if (c != ' ') result.Append(static_cast<uint8_t>(c));
+    bytes[n] = c;
+    n += c != ' ';
   }
-  return result;
+  return ShortString(std::string_view(bytes, n));
 }
 
 }  // namespace dosrt
