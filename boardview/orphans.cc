@@ -41,13 +41,17 @@ std::string Visible(std::string_view name) {
   return shown;
 }
 
-// A listing file of the data directory, and whether an area uses it.
-struct Candidate {
-  std::string name;   // in the directory, as the host spells it
-  std::string upper;  // UpperName(name)
-  NodeKey key;
-  bool used = false;
-};
+// Compares `name` in upper case with `upper`, as NameBefore orders names
+// first: below 0, 0 or above 0.
+int CompareUpper(std::string_view name, std::string_view upper) {
+  const size_t n = std::min(name.size(), upper.size());
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t a = UpCase(static_cast<uint8_t>(name[i]));
+    const uint8_t b = static_cast<uint8_t>(upper[i]);
+    if (a != b) return a < b ? -1 : 1;
+  }
+  return name.size() == upper.size() ? 0 : name.size() < upper.size() ? -1 : 1;
+}
 
 class Orphans {
  public:
@@ -85,9 +89,13 @@ class Orphans {
   DriveMapNotice notice_;
   RecordReader board_{&notice_};
   std::string absolute_;  // the data directory's absolute host path
-  std::vector<Candidate> files_;
-  // For a host data directory: files_'s positions in NameBefore order.
-  std::vector<size_t> by_name_;
+  // The data directory's listing files, and which of them an area uses.
+  host::HostDirectoryFiles files_;
+  std::vector<bool> used_;
+  // The files' numbers in the order of their identities, and for a host
+  // data directory in NameBefore order.
+  std::vector<uint32_t> by_key_;
+  std::vector<uint32_t> by_name_;
 };
 
 void Orphans::Lock() {
@@ -116,55 +124,54 @@ void Orphans::Lock() {
 }
 
 void Orphans::FindCandidates() {
-  std::vector<host::HostDirectoryFile> found;
   const IoStatus status = host::ListHostFiles(
-      data_dir_, !dos_dir_, kListingSuffix, &absolute_, &found);
+      data_dir_, !dos_dir_, kListingSuffix, &absolute_, &files_);
   if (!status.ok()) {
     NotRead(&out_, data_dir_,
             status.code() == kWriteProtected
                 ? "lies on a disc image, from which no file can be removed"
                 : ErrorText(status.code()));
   }
-  files_.reserve(found.size());
-  for (host::HostDirectoryFile& file : found) {
-    std::string upper = UpperName(file.name);
-    files_.push_back(
-        Candidate{std::move(file.name), std::move(upper), file.key});
-  }
-  std::sort(
-      files_.begin(), files_.end(),
-      [](const Candidate& a, const Candidate& b) { return a.key < b.key; });
+  used_.assign(files_.size(), false);
+  by_key_.resize(files_.size());
+  for (uint32_t k = 0; k < by_key_.size(); ++k) by_key_[k] = k;
+  std::sort(by_key_.begin(), by_key_.end(), [&](uint32_t a, uint32_t b) {
+    return files_.keys[a] < files_.keys[b];
+  });
   if (dos_dir_) return;
-  by_name_.resize(files_.size());
-  for (size_t i = 0; i < files_.size(); ++i) by_name_[i] = i;
-  std::sort(by_name_.begin(), by_name_.end(), [&](size_t a, size_t b) {
-    return NameBefore(files_[a].name, files_[b].name);
+  by_name_ = by_key_;
+  std::sort(by_name_.begin(), by_name_.end(), [&](uint32_t a, uint32_t b) {
+    return NameBefore(files_.name(a), files_.name(b));
   });
 }
 
 void Orphans::MarkKey(const NodeKey& key) {
   auto at = std::lower_bound(
-      files_.begin(), files_.end(), key,
-      [](const Candidate& file, const NodeKey& k) { return file.key < k; });
-  for (; at != files_.end() && at->key == key; ++at) at->used = true;
+      by_key_.begin(), by_key_.end(), key,
+      [&](uint32_t file, const NodeKey& k) { return files_.keys[file] < k; });
+  for (; at != by_key_.end() && files_.keys[*at] == key; ++at) {
+    used_[*at] = true;
+  }
 }
 
 void Orphans::MarkByName(const std::string& name) {
   const std::string upper = UpperName(name);
   // NameBefore orders by the upper-case name, then by the name's bytes.
-  auto first = std::lower_bound(
-      by_name_.begin(), by_name_.end(), upper,
-      [&](size_t at, const std::string& u) { return files_[at].upper < u; });
-  auto last = std::upper_bound(
-      first, by_name_.end(), upper,
-      [&](const std::string& u, size_t at) { return u < files_[at].upper; });
+  auto first = std::lower_bound(by_name_.begin(), by_name_.end(), upper,
+                                [&](uint32_t at, const std::string& u) {
+                                  return CompareUpper(files_.name(at), u) < 0;
+                                });
+  auto last = std::upper_bound(first, by_name_.end(), upper,
+                               [&](const std::string& u, uint32_t at) {
+                                 return CompareUpper(files_.name(at), u) > 0;
+                               });
   if (first == last) return;
   auto exact = std::lower_bound(
       first, last, name,
-      [&](size_t at, const std::string& n) { return files_[at].name < n; });
-  const size_t chosen =
-      exact != last && files_[*exact].name == name ? *exact : *first;
-  MarkKey(files_[chosen].key);
+      [&](uint32_t at, const std::string& n) { return files_.name(at) < n; });
+  const uint32_t chosen =
+      exact != last && files_.name(*exact) == name ? *exact : *first;
+  MarkKey(files_.keys[chosen]);
 }
 
 void Orphans::MarkListing(int64_t k, const BoardRecord& area) {
@@ -209,13 +216,19 @@ int Orphans::List() {
   const std::string piece = PieceWarning(board_.piece(), kBoardPieceFollows);
   if (!piece.empty()) Warn(board_name_ + ": " + piece);
 
-  std::vector<std::string> orphans;
-  const std::string dir = absolute_.back() == '/' ? absolute_ : absolute_ + "/";
-  for (const Candidate& file : files_) {
-    if (!file.used) orphans.push_back(dir + file.name);
+  // The files no area uses, by their names' bytes: the order of their
+  // paths, which all start with the directory's.
+  std::vector<uint32_t> orphans;
+  for (uint32_t k = 0; k < files_.size(); ++k) {
+    if (!used_[k]) orphans.push_back(k);
   }
-  std::sort(orphans.begin(), orphans.end());
-  for (const std::string& path : orphans) {
+  std::sort(orphans.begin(), orphans.end(), [&](uint32_t a, uint32_t b) {
+    return files_.name(a) < files_.name(b);
+  });
+  const std::string dir = absolute_.back() == '/' ? absolute_ : absolute_ + "/";
+  std::string path;
+  for (uint32_t k : orphans) {
+    path.assign(dir).append(files_.name(k));
     // A line of the list is a whole name, ended by the line's end.
     if (std::any_of(path.begin(), path.end(), IsControl)) {
       Warn(Visible(path) + ": left out, its name holds a control character");

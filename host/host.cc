@@ -701,9 +701,9 @@ void ForgetDirectories() {
 
 IoStatus ListHostFiles(std::string_view dir, bool host_path,
                        std::string_view suffix, std::string* absolute,
-                       std::vector<HostDirectoryFile>* files) {
+                       HostDirectoryFiles* files) {
   absolute->clear();
-  files->clear();
+  *files = HostDirectoryFiles{};
   Fault fault = EnterOperation(Operation::kFind, dir);
   if (fault != Fault::kNone) return Injected(fault);
   Place place;
@@ -737,22 +737,26 @@ IoStatus ListHostFiles(std::string_view dir, bool host_path,
   if (real == nullptr) return {ErrorNumber(errno)};
   absolute->assign(real);
   std::free(real);
-  std::vector<VolumeEntry> entries;
-  status = place.volume->List(place.dir, &entries);
+  status = place.volume->ListInto(place.dir, &files->listed);
   if (!status.ok()) return status;
   const std::string upper_suffix = UpperName(suffix);
-  for (VolumeEntry& entry : entries) {
-    if (entry.name.size() < suffix.size() ||
-        UpperName(std::string_view(entry.name)
-                      .substr(entry.name.size() - suffix.size())) !=
-            upper_suffix) {
+  VolumeEntry asked;
+  for (uint32_t at = 0; at < files->listed.size(); ++at) {
+    const std::string_view name = files->listed.name(at);
+    if (name.size() < suffix.size() ||
+        UpperName(name.substr(name.size() - suffix.size())) != upper_suffix) {
       continue;
     }
-    status = place.volume->Stat(place.dir, &entry);
+    asked.name.assign(name);
+    status = place.volume->Stat(place.dir, &asked);
     if (status.absent()) continue;  // a link that leads nowhere
-    if (!status.ok()) return status;
-    if (entry.kind == VolumeEntry::Kind::kFile) {
-      files->push_back(HostDirectoryFile{std::move(entry.name), entry.key});
+    if (!status.ok()) {
+      *files = HostDirectoryFiles{};
+      return status;
+    }
+    if (asked.kind == VolumeEntry::Kind::kFile) {
+      files->files.push_back(at);
+      files->keys.push_back(asked.key);
     }
   }
   return {};

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/entry_list.h"
 #include "host/volume.h"
 #include "text/io_status.h"
 
@@ -178,11 +179,16 @@ PlainRead OpenPlainFile(const std::string& path, bool any_case, File* file,
 // a tree or an image between look-ups in one process); no file may be open.
 void ForgetDirectories();
 
-// A file of a host directory: its name there, and its identity (that of
-// the file a link leads to).
-struct HostDirectoryFile {
-  std::string name;
-  NodeKey key;
+// The files ListHostFiles found, kept compactly (a data directory may hold
+// a million listings): the directory's names as the host spells them, the
+// positions there of the files found, and each one's identity (that of the
+// file a link leads to).
+struct HostDirectoryFiles {
+  EntryList listed;
+  std::vector<uint32_t> files;  // positions in `listed`
+  std::vector<NodeKey> keys;    // keys[k] is the identity of file k
+  size_t size() const { return files.size(); }
+  std::string_view name(size_t k) const { return listed.name(files[k]); }
 };
 // The ordinary files of the directory `dir` whose names end in `suffix`
 // without regard to case, hidden ones and links to files too, in the
@@ -193,7 +199,7 @@ struct HostDirectoryFile {
 // cannot be read.
 IoStatus ListHostFiles(std::string_view dir, bool host_path,
                        std::string_view suffix, std::string* absolute,
-                       std::vector<HostDirectoryFile>* files);
+                       HostDirectoryFiles* files);
 // The identity of the file or directory that `dos_name` finds, as opening
 // it would (links followed; the directory itself for a name that ends in a
 // separator); 2 or 3 when nothing is there. Asked for every area of a large
