@@ -145,10 +145,13 @@ void Orphans::FindCandidates() {
   });
 }
 
-void Orphans::MarkKey(const NodeKey& key) {
+void Orphans::MarkKey(const NodeKey& node) {
+  // A node of a disc image is no file of the host's data directory.
+  if (node.sector != 0) return;
+  const host::HostDirectoryFiles::Key key{node.device, node.inode};
   auto at = std::lower_bound(
       by_key_.begin(), by_key_.end(), key,
-      [&](uint32_t file, const NodeKey& k) { return files_.keys[file] < k; });
+      [&](uint32_t file, const auto& k) { return files_.keys[file] < k; });
   for (; at != by_key_.end() && files_.keys[*at] == key; ++at) {
     used_[*at] = true;
   }
@@ -171,7 +174,8 @@ void Orphans::MarkByName(const std::string& name) {
       [&](uint32_t at, const std::string& n) { return files_.name(at) < n; });
   const uint32_t chosen =
       exact != last && files_.name(*exact) == name ? *exact : *first;
-  MarkKey(files_.keys[chosen]);
+  const host::HostDirectoryFiles::Key& key = files_.keys[chosen];
+  MarkKey(NodeKey{key.device, key.inode, 0});
 }
 
 void Orphans::MarkListing(int64_t k, const BoardRecord& area) {

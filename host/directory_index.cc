@@ -190,9 +190,18 @@ IoStatus DirectoryCache::Get(Volume& volume, const Directory& dir,
   }
   uses_.push_front(dir.key);
   Slot& slot = slots_[dir.key];
-  slot.index = std::make_unique<DirectoryIndex>(std::move(entries));
+  slot.index = std::make_shared<DirectoryIndex>(std::move(entries));
   slot.use = uses_.begin();
   *index = Touch(slot);
+  return {};
+}
+
+IoStatus DirectoryCache::Share(Volume& volume, const Directory& dir,
+                               std::shared_ptr<const DirectoryIndex>* index) {
+  const DirectoryIndex* got = nullptr;
+  IoStatus status = Get(volume, dir, &got);
+  if (!status.ok()) return status;
+  *index = slots_.at(dir.key).index;
   return {};
 }
 

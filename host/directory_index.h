@@ -133,6 +133,10 @@ class DirectoryCache {
   // a listing that fails gives its error and leaves nothing in the cache.
   IoStatus Get(Volume& volume, const Directory& dir,
                const DirectoryIndex** index);
+  // The same index, kept for as long as the caller holds it, even once the
+  // cache has let it go.
+  IoStatus Share(Volume& volume, const Directory& dir,
+                 std::shared_ptr<const DirectoryIndex>* index);
   // The index of `dir` when the cache holds it; null otherwise.
   const DirectoryIndex* Peek(const Directory& dir);
   // Tells the cache of a file the run created in `dir`.
@@ -147,7 +151,7 @@ class DirectoryCache {
     }
   };
   struct Slot {
-    std::unique_ptr<DirectoryIndex> index;
+    std::shared_ptr<DirectoryIndex> index;
     std::list<NodeKey>::iterator use;
   };
   const DirectoryIndex* Touch(Slot& slot);

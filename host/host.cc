@@ -699,6 +699,10 @@ void ForgetDirectories() {
   ForgetDrives();
 }
 
+std::string_view HostDirectoryFiles::name(size_t k) const {
+  return listed->name(files[k]);
+}
+
 IoStatus ListHostFiles(std::string_view dir, bool host_path,
                        std::string_view suffix, std::string* absolute,
                        HostDirectoryFiles* files) {
@@ -737,12 +741,17 @@ IoStatus ListHostFiles(std::string_view dir, bool host_path,
   if (real == nullptr) return {ErrorNumber(errno)};
   absolute->assign(real);
   std::free(real);
-  status = place.volume->ListInto(place.dir, &files->listed);
+  // The directory's index is read as the run's look-ups read it, and
+  // shared with them: a data directory of a million listings is held once.
+  status = cache.Share(*place.volume, place.dir, &files->listed);
   if (!status.ok()) return status;
+  const DirectoryIndex& listed = *files->listed;
   const std::string upper_suffix = UpperName(suffix);
+  files->files.reserve(listed.size());
+  files->keys.reserve(listed.size());
   VolumeEntry asked;
-  for (uint32_t at = 0; at < files->listed.size(); ++at) {
-    const std::string_view name = files->listed.name(at);
+  for (uint32_t at = 0; at < listed.size(); ++at) {
+    const std::string_view name = listed.name(at);
     if (name.size() < suffix.size() ||
         UpperName(name.substr(name.size() - suffix.size())) != upper_suffix) {
       continue;
@@ -756,7 +765,7 @@ IoStatus ListHostFiles(std::string_view dir, bool host_path,
     }
     if (asked.kind == VolumeEntry::Kind::kFile) {
       files->files.push_back(at);
-      files->keys.push_back(asked.key);
+      files->keys.push_back({asked.key.device, asked.key.inode});
     }
   }
   return {};

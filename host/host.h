@@ -15,13 +15,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "host/entry_list.h"
 #include "host/volume.h"
 #include "text/io_status.h"
+
+namespace dosrt {
+class DirectoryIndex;
+}  // namespace dosrt
 
 namespace dosrt::host {
 
@@ -184,11 +188,18 @@ void ForgetDirectories();
 // positions there of the files found, and each one's identity (that of the
 // file a link leads to).
 struct HostDirectoryFiles {
-  EntryList listed;
+  // A host file's identity in 16 bytes: its NodeKey has no sector.
+  struct Key {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    friend auto operator<=>(const Key&, const Key&) = default;
+  };
+  // The directory's index, shared with the run's cache of them.
+  std::shared_ptr<const DirectoryIndex> listed;
   std::vector<uint32_t> files;  // positions in `listed`
-  std::vector<NodeKey> keys;    // keys[k] is the identity of file k
+  std::vector<Key> keys;        // keys[k] is the identity of file k
   size_t size() const { return files.size(); }
-  std::string_view name(size_t k) const { return listed.name(files[k]); }
+  std::string_view name(size_t k) const;
 };
 // The ordinary files of the directory `dir` whose names end in `suffix`
 // without regard to case, hidden ones and links to files too, in the
