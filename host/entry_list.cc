@@ -1,12 +1,18 @@
 #include "host/entry_list.h"
 
+#include <cstring>
+
 namespace dosrt {
 
 void EntryList::Add(std::string_view name, VolumeEntry::Kind kind,
                     std::optional<int64_t> size,
                     std::optional<uint64_t> locator) {
-  names_ += name;
-  ends_.push_back(static_cast<uint32_t>(names_.size()));
+  name = name.substr(0, 255);
+  uint32_t place;
+  char* at = names_.Allocate(name.size() + 1, &place);
+  at[0] = static_cast<char>(name.size());
+  if (!name.empty()) std::memcpy(at + 1, name.data(), name.size());
+  starts_.push_back(place);
   kinds_.push_back(kind);
   // Sizes and locators are kept from the first entry that has one on; the
   // entries before it had none.
@@ -21,8 +27,8 @@ void EntryList::Add(std::string_view name, VolumeEntry::Kind kind,
 }
 
 void EntryList::Clear() {
-  names_.clear();
-  ends_.clear();
+  names_.Clear();
+  starts_.clear();
   kinds_.clear();
   sizes_.clear();
   locators_.clear();

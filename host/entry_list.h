@@ -1,7 +1,8 @@
 // EntryList: the names of one directory kept compactly, as a directory of a
-// million files needs them: the names one after another in one buffer, a
-// kind for each, and a size and a locator only where the volume gives
-// them. An entry costs its name's bytes and about 5 bytes more.
+// million files needs them: the names in a ByteArena, a kind for each, and
+// a size and a locator only where the volume gives them. An entry costs its
+// name's bytes and about 6 bytes more. A name is at most 255 bytes (a
+// longer one is cut), as every volume's are.
 #ifndef HOST_ENTRY_LIST_H_
 #define HOST_ENTRY_LIST_H_
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "host/volume.h"
+#include "text/byte_arena.h"
 
 namespace dosrt {
 
@@ -28,8 +30,8 @@ class EntryList {
 
   uint32_t size() const { return static_cast<uint32_t>(kinds_.size()); }
   std::string_view name(uint32_t at) const {
-    const uint32_t start = at == 0 ? 0 : ends_[at - 1];
-    return std::string_view(names_).substr(start, ends_[at] - start);
+    const char* name = names_.At(starts_[at]);
+    return std::string_view(name + 1, static_cast<uint8_t>(name[0]));
   }
   VolumeEntry::Kind kind(uint32_t at) const { return kinds_[at]; }
   std::optional<int64_t> entry_size(uint32_t at) const;
@@ -41,8 +43,8 @@ class EntryList {
   static constexpr int64_t kNoSize = -1;
   static constexpr uint64_t kNoLocator = UINT64_MAX;
 
-  std::string names_;
-  std::vector<uint32_t> ends_;  // where each name ends in names_
+  ByteArena names_;               // each name: its length byte, its bytes
+  std::vector<uint32_t> starts_;  // each name's place in names_
   std::vector<VolumeEntry::Kind> kinds_;
   std::vector<int64_t> sizes_;      // empty while no entry has a size
   std::vector<uint64_t> locators_;  // empty while no entry has a locator

@@ -28,9 +28,8 @@ uint64_t NameHash(std::string_view bytes) {
 }
 
 std::string_view NameSet::At(uint32_t place) const {
-  const size_t at = place - 1;
-  return std::string_view(bytes_).substr(at + 1,
-                                         static_cast<uint8_t>(bytes_[at]));
+  const char* at = bytes_.At(place - 1);
+  return std::string_view(at + 1, static_cast<uint8_t>(at[0]));
 }
 
 size_t NameSet::SlotOf(std::string_view name, uint64_t hash) const {
@@ -55,9 +54,11 @@ bool NameSet::Insert(std::string_view name) {
   if ((size_ + 1) * 2 > slots_.size()) Grow();
   const size_t slot = SlotOf(name, NameHash(name));
   if (slots_[slot] != kEmpty) return false;
-  slots_[slot] = static_cast<uint32_t>(bytes_.size() + 1);
-  bytes_ += static_cast<char>(name.size());
-  bytes_ += name;
+  uint32_t place;
+  char* at = bytes_.Allocate(name.size() + 1, &place);
+  at[0] = static_cast<char>(name.size());
+  if (!name.empty()) std::memcpy(at + 1, name.data(), name.size());
+  slots_[slot] = place + 1;
   ++size_;
   return true;
 }
@@ -71,9 +72,8 @@ bool NameSet::Contains(std::string_view name) const {
 void NameSet::Clear() {
   // A small table is kept for the next set; a large one is given back.
   constexpr size_t kSlotsKept = 4096;
-  bytes_.clear();
+  bytes_.Clear();
   if (slots_.size() > kSlotsKept) {
-    bytes_.shrink_to_fit();
     slots_.clear();
     slots_.shrink_to_fit();
   } else {

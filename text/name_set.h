@@ -1,9 +1,8 @@
 // NameSet: a set of short byte strings (names and paths of up to 255 bytes)
 // kept compactly, for the sets a tool builds over a whole board or a whole
-// listing: the strings one after another in one buffer, found through an
-// open-addressing table of their places in it. A string costs its own
-// bytes, one length byte and about 8 bytes of table; nothing is allocated
-// per string.
+// listing: the strings in a ByteArena, found through an open-addressing
+// table of their places in it. A string costs its own bytes, one length
+// byte and about 8 bytes of table; nothing is allocated per string.
 #ifndef TEXT_NAME_SET_H_
 #define TEXT_NAME_SET_H_
 
@@ -12,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "text/byte_arena.h"
 
 namespace dosrt {
 
@@ -37,7 +38,7 @@ class NameSet {
   std::string_view At(uint32_t place) const;
   void Grow();
 
-  std::string bytes_;            // each name: its length byte, its bytes
+  ByteArena bytes_;              // each name: its length byte, its bytes
   std::vector<uint32_t> slots_;  // a name's place in bytes_ plus one
   size_t size_ = 0;
 };
