@@ -15,7 +15,7 @@ case "${1:-build}" in
   # checks the reading of its configuration files.
   test) packages+=(googletest libgtest-dev clang-format-14 tmux man-db groff-base xorriso
                    chromium nodejs dosbox) ;;
-  bench) packages+=(hyperfine time xorriso) ;;
+  bench) packages+=(time xorriso) ;;
   # The fuzz build needs clang 15 or later for std::source_location.
   fuzz) packages+=(clang-16 libfuzzer-16-dev libclang-rt-16-dev) ;;
   # The binary package (make deb): CPack's DEB generator finds the programs
