@@ -118,7 +118,8 @@ peak() {
 # row NAME TARGET TOOL_SECONDS FLOOR_SECONDS RATIO TOOL_MIB FLOOR_MIB
 row() {
   awk -v n="$1" -v target="$2" -v t="$3" -v f="$4" -v r="$5" -v tm="$6" -v fm="$7" \
-    'BEGIN { printf "%-30s %9.4f %9.4f %7.2f   <= %-6s %8s %8s\n", n, t, f, r, target, tm, fm }' \
+    'BEGIN { if (f > 0) printf "%-30s %9.4f %9.4f %7.2f   <= %-6s %8s %8s\n", n, t, f, r, target, tm, fm;
+             else printf "%-30s %9.4f %9s %7s   <= %-6s %8s %8s\n", n, t, "-", "-", target, tm, fm }' \
     >>"$results"
 }
 

@@ -145,7 +145,12 @@ IoStatus Resolve(std::string_view dos_name, NameFrom from, Resolved* out) {
     // Names of one directory come one after another: the last directory
     // part is known without a search.
     if (!last_directory.empty() && directory_part == last_directory) {
-      out->place = last_place;
+      // A caller that keeps its Resolved holds that directory already.
+      if (out->place.volume != last_place.volume ||
+          out->place.dir.key != last_place.dir.key ||
+          out->place.dir.path != last_place.dir.path) {
+        out->place = last_place;
+      }
       out->has_last = true;
       out->last.assign(last_part);
       return {};
