@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The benchmark: each tool on a CD-ROM collection's size, timed side by side
 # with the least work the machine can do for the same job (the floor), in
-# the same run. Times are medians of hyperfine's runs (BENCH_RUNS, 5 by
-# default); the cases of a million (areas or files) run BENCH_BIG_RUNS
-# times (1 by default), timed by GNU time. Peak memory is the maximum
+# the same run: tool and floor in turns, BENCH_RUNS pairs (5 by default),
+# the medians kept; the cases of a million (areas or files) run
+# BENCH_BIG_RUNS times (1 by default), timed by GNU time. Peak memory is the maximum
 # resident size that GNU time reports. Console output goes to files.
 # Usage: run-bench.sh BUILD_DIR DATA_DIR
 set -euo pipefail
