@@ -5,6 +5,7 @@
 // refuses to run when the current directory's "fboards.dat" is the very file
 // it reads, however that file is reached, since creating it would empty it.
 
+#include "board/board_file.h"
 #include "board/board_lock.h"
 #include "board/board_record.h"
 #include "host/host.h"
@@ -59,10 +60,7 @@ ShortString drop_drive;  // the drive argument in upper case
   // The board is only read; a board that is there but cannot be read ends
   // the run with its report.
   const ShortString source_name = board_dir + kBoardFileName;
-  IoStatus opened = source_file.TryOpenForReading(source_name, kBoardRecordSize,
-                                                  NameFrom::kArgument);
-  if (opened.absent()) EndWithMessage(board_dir + "FBOARDS.DAT not found....");
-  StopOnFailure(opened, source_name.view());
+  OpenBoardFile(&source_file, board_dir, BoardAccess::kRead);
   if (host::SameFile(source_name, kBoardFileName, NameFrom::kArgument)) {
     EndWithMessage(
         "FBOARDS.DAT in the current directory is the one being read; run "
@@ -85,10 +83,7 @@ ShortString drop_drive;  // the drive argument in upper case
   source_file.Close();
   WriteLine();
   WriteLine("New FBOARDS.DAT contains : ");
-  opened = new_file.TryOpenForReading(kBoardFileName, kBoardRecordSize,
-                                      NameFrom::kArgument);
-  if (opened.absent()) EndWithMessage("FBOARDS.DAT not found....");
-  StopOnFailure(opened, kBoardFileName);
+  OpenBoardFile(&new_file, ShortString(), BoardAccess::kRead);
   while (!new_file.Eof()) {
     new_file.Read(board);
     WriteLine(AreaName(board) + " in " + AreaPath(board));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "areajoin/list_numbers.h"
+#include "board/board_file.h"
 #include "board/board_lock.h"
 #include "board/board_record.h"
 #include "host/host.h"
@@ -34,7 +35,6 @@ namespace {
 // Ctrl-C, the digit 3, "CD", a blank, Ctrl-C, the digit 5: the colour codes
 // in front of every area name this tool makes.
 const ShortString kNamePrefix("\0033CD \0035");
-constexpr int kMaxAreaPath = 30;
 
 // The board's new form while it is built, under this name beside it.
 const ShortString kNewBoardFileName = "FBOARDS.$$$";
@@ -63,7 +63,7 @@ ShortString AreaTitle(const ShortString& line) {
 }
 
 void NoteBoardArea(const BoardRecord& area) {
-  area_paths.Insert(UpperString(AddBackslash(AreaPath(area))).view());
+  area_paths.Insert(AreaPathKey(AreaPath(area)).view());
   const ShortString list_name = ListName(area);
   if (IsDiscMark(list_name)) {
     numbers_used.MarkName(UpperString(Copy(list_name, 2, 7)).view());
@@ -135,10 +135,7 @@ void Tell(RecordFile* target, const ShortString& text, bool failed) {
   LockBoard(board_dir, true);
 
   const ShortString board_name = board_dir + kBoardFileName;
-  IoStatus opened = board_file.TryOpenExisting(board_name, kBoardRecordSize,
-                                               NameFrom::kArgument);
-  if (opened.absent()) EndWithMessage(board_dir + "FBOARDS.DAT not found....");
-  StopOnFailure(opened, board_name.view());
+  OpenBoardFile(&board_file, board_dir, BoardAccess::kReadWrite);
   // The new board is built beside the old one, which it replaces at the
   // end; where no file can be made there, the records go onto the end of
   // the old one.
@@ -156,7 +153,7 @@ void Tell(RecordFile* target, const ShortString& text, bool failed) {
     if (target == &new_board_file) new_board_file.Write(board);
   }
   new_board_file.BeginNewRecords();
-  opened = areas_file.TryOpen("areas.cd", NameFrom::kArgument);
+  IoStatus opened = areas_file.TryOpen("areas.cd", NameFrom::kArgument);
   if (opened.absent()) {
     EndWithMessage(
         "AREAS.CD not found.... please make one if you plan to use this "
@@ -173,12 +170,12 @@ void Tell(RecordFile* target, const ShortString& text, bool failed) {
       continue;
     }
     const ShortString area_path = AddBackslash(line);
-    if (area_path.length() > kMaxAreaPath) {
+    if (area_path.length() > kAreaPathField.capacity) {
       Tell(target, "Not added: " + area_path + " is longer than 30 characters.",
            true);
       continue;
     }
-    const ShortString path_key = UpperString(area_path);
+    const ShortString path_key = AreaPathKey(area_path);
     if (area_paths.Contains(path_key.view())) {
       Tell(target, "Already an area of the board: " + area_path, false);
       continue;
@@ -211,9 +208,8 @@ void Tell(RecordFile* target, const ShortString& text, bool failed) {
   if (target == &new_board_file) {
     IoStatus directory_written = new_board_file.CommitReplacement();
     if (!directory_written.ok()) {
-      WriteLine(board_name + " is in place, but writing its directory out " +
-                "failed: " +
-                ShortString(ErrorMeaning(directory_written.code())) + ".");
+      WriteLine(ShortString(
+          InPlaceLine(board_name.view(), directory_written.code())));
     }
   }
   WriteLine("Done.");

@@ -76,6 +76,9 @@ bool IsDiscMark(const ShortString& list_name);
 // True when the area's drive (the first character of its AreaPath, in upper
 // case) is `letter` in upper case. An empty AreaPath lies on no drive.
 bool AreaOnDrive(const ShortString& area_path, uint8_t letter);
+// What makes two area paths the same area: the path with its trailing
+// backslash (AddBackslash), in upper case.
+ShortString AreaPathKey(const ShortString& area_path);
 
 }  // namespace dosrt
 

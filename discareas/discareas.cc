@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "board/board_file.h"
 #include "board/board_lock.h"
 #include "board/board_record.h"
 #include "host/drive_line.h"
@@ -35,9 +36,6 @@ namespace dosrt {
 using host::NameFrom;
 
 namespace {
-
-// An area's path holds 30 characters, its trailing backslash included.
-constexpr size_t kMaxAreaPath = 30;
 
 // Settings from the command line.
 char drive_letter = 0;
@@ -73,16 +71,12 @@ void CannotRead(std::string_view name, IoStatus status) {
 }
 
 void ReadBoardPaths() {
-  const ShortString board_name = data_dir + kBoardFileName;
   LockBoard(data_dir, false);
-  IoStatus opened = board_file.TryOpenForReading(board_name, kBoardRecordSize,
-                                                 NameFrom::kArgument);
-  if (opened.absent()) EndWithMessage(data_dir + "FBOARDS.DAT not found....");
-  StopOnFailure(opened, board_name.view());
+  OpenBoardFile(&board_file, data_dir, BoardAccess::kRead);
   while (!board_file.Eof()) {
     PollSignals();
     board_file.Read(board);
-    board_paths.Insert(UpperString(AddBackslash(AreaPath(board))).view());
+    board_paths.Insert(AreaPathKey(AreaPath(board)).view());
   }
   board_file.Close();
 }
@@ -100,7 +94,7 @@ void Visit(host::Place place) {
   host::FoundFile found;
   status = host::FindFirstIn(place, list_name.view(), &found);
   if (status.ok()) {
-    if (dir.size() > kMaxAreaPath) {
+    if (dir.size() > static_cast<size_t>(kAreaPathField.capacity)) {
       WriteLine("Left out: " + dir + " is longer than 30 characters.");
       ++too_long;
     } else if (board_paths.Contains(UpperName(dir))) {
@@ -177,15 +171,9 @@ void WriteOutputFile() {
   IgnoreStatus(host::CloseFile(&file));
   StopOnFailure(status, output_name.view());
   if (!directory_written.ok()) {
-    WriteLine(output_name + " is in place, but writing its directory out " +
-              "failed: " + ShortString(ErrorMeaning(directory_written.code())) +
-              ".");
+    WriteLine(
+        ShortString(InPlaceLine(output_name.view(), directory_written.code())));
   }
-}
-
-// "1 directory", "2 directories".
-ShortString Directories(int n) {
-  return NumberToText(n) + (n == 1 ? " directory" : " directories");
 }
 
 [[noreturn]] void ShowUsage() {
@@ -254,17 +242,16 @@ void TakeArguments() {
 
   const ShortString drive = CharToString(drive_letter) + ":";
   if (too_long > 0) {
-    WriteLine(Directories(too_long) +
+    WriteLine(Counted(too_long, "directory", "directories") +
               " left out: too long for an area's path.");
   }
   if (already_areas > 0) {
-    WriteLine(Directories(already_areas) + " left out: already areas of " +
-              data_dir + "FBOARDS.DAT.");
+    WriteLine(Counted(already_areas, "directory", "directories") +
+              " left out: already areas of " + data_dir + "FBOARDS.DAT.");
   }
   if (links_passed > 0) {
-    WriteLine(NumberToText(links_passed) +
-              (links_passed == 1 ? " link to a directory already walked"
-                                 : " links to directories already walked") +
+    WriteLine(Counted(links_passed, "link to a directory already walked",
+                      "links to directories already walked") +
               " passed over.");
   }
   if (found_none) {

@@ -73,6 +73,13 @@ ShortString CannotRead(const ShortString& name, IoStatus status) {
   return ShortString(CannotReadLine(name.view(), status.code()));
 }
 
+// Where the area's listing name comes from: a disc area's listing is in the
+// data directory that the command line gave; any other's in the area's own
+// directory, a name from the board.
+NameFrom ListingFrom() {
+  return IsDiscMark(ListName(board)) ? NameFrom::kArgument : NameFrom::kFile;
+}
+
 // Opens the area's listing; a missing one is created with its all-zero
 // header. Any other failure to open it ends the run with its report, and
 // so does a list name that names no listing (path not found).
@@ -80,10 +87,7 @@ void OpenListing(const ShortString& listing_name) {
   if (!ListNameIsPlain(board)) {
     StopOnFailure(IoStatus{kPathNotFound}, listing_name.view());
   }
-  // A disc area's listing is in the data directory that the command line
-  // gave; any other's in the area's own directory, a name from the board.
-  const NameFrom from =
-      IsDiscMark(ListName(board)) ? NameFrom::kArgument : NameFrom::kFile;
+  const NameFrom from = ListingFrom();
   IoStatus opened =
       listing_file.TryOpenExisting(listing_name, kListingRecordSize, from);
   if (opened.code() == kFileNotFound) {
@@ -173,9 +177,7 @@ void ImportList() {
 // number already is not written again); a listing without a whole record
 // gets an all-zero header.
 void StoreEntryCount(const ShortString& listing_name) {
-  const NameFrom from =
-      IsDiscMark(ListName(board)) ? NameFrom::kArgument : NameFrom::kFile;
-  listing_file.OpenExisting(listing_name, kListingRecordSize, from);
+  listing_file.OpenExisting(listing_name, kListingRecordSize, ListingFrom());
   int64_t count = listing_file.RecordCount();
   if (count == 0) {
     record.fill(0);
@@ -190,11 +192,6 @@ void StoreEntryCount(const ShortString& listing_name) {
     listing_file.Write(record);
   }
   listing_file.Close();
-}
-
-// "1 entry", "2 entries".
-ShortString Counted(int64_t n, const char* one, const char* many) {
-  return NumberToText(n) + " " + (n == 1 ? one : many);
 }
 
 // The run's totals: what it added to the areas on the disc drive, and how

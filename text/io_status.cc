@@ -47,4 +47,10 @@ std::string CannotReadLine(std::string_view name, int code) {
          " (error " + ErrorNumberText(code) + ").";
 }
 
+std::string InPlaceLine(std::string_view name, int code) {
+  return std::string(name) +
+         " is in place, but writing its directory out failed: " +
+         ErrorMeaning(code) + ".";
+}
+
 }  // namespace dosrt

@@ -30,4 +30,8 @@ ShortString RemoveSpaces(const ShortString& s) {
   return ShortString(std::string_view(bytes, n));
 }
 
+ShortString Counted(int64_t n, std::string_view one, std::string_view many) {
+  return NumberToText(n) + " " + ShortString(n == 1 ? one : many);
+}
+
 }  // namespace dosrt

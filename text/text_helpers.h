@@ -3,6 +3,9 @@
 #ifndef TEXT_TEXT_HELPERS_H_
 #define TEXT_TEXT_HELPERS_H_
 
+#include <cstdint>
+#include <string_view>
+
 #include "text/short_string.h"
 
 namespace dosrt {
@@ -16,6 +19,8 @@ ShortString UpperString(const ShortString& s);
 ShortString AddBackslash(const ShortString& s);
 // `s` with every blank (0x20) deleted.
 ShortString RemoveSpaces(const ShortString& s);
+// A count and its noun: "1 entry" for n == 1, else "2 entries", "0 entries".
+ShortString Counted(int64_t n, std::string_view one, std::string_view many);
 
 }  // namespace dosrt
 
