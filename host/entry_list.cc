@@ -1,18 +1,11 @@
 #include "host/entry_list.h"
 
-#include <cstring>
-
 namespace dosrt {
 
 void EntryList::Add(std::string_view name, VolumeEntry::Kind kind,
                     std::optional<int64_t> size,
                     std::optional<uint64_t> locator) {
-  name = name.substr(0, 255);
-  uint32_t place;
-  char* at = names_.Allocate(name.size() + 1, &place);
-  at[0] = static_cast<char>(name.size());
-  if (!name.empty()) std::memcpy(at + 1, name.data(), name.size());
-  starts_.push_back(place);
+  starts_.push_back(names_.AddShort(name));
   kinds_.push_back(kind);
   // Sizes and locators are kept from the first entry that has one on; the
   // entries before it had none.

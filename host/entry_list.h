@@ -30,8 +30,7 @@ class EntryList {
 
   uint32_t size() const { return static_cast<uint32_t>(kinds_.size()); }
   std::string_view name(uint32_t at) const {
-    const char* name = names_.At(starts_[at]);
-    return std::string_view(name + 1, static_cast<uint8_t>(name[0]));
+    return names_.ShortAt(starts_[at]);
   }
   VolumeEntry::Kind kind(uint32_t at) const { return kinds_[at]; }
   std::optional<int64_t> entry_size(uint32_t at) const;

@@ -1,5 +1,7 @@
 #include "text/byte_arena.h"
 
+#include <cstring>
+
 namespace dosrt {
 
 char* ByteArena::Allocate(size_t count, uint32_t* place) {
@@ -11,6 +13,15 @@ char* ByteArena::Allocate(size_t count, uint32_t* place) {
   char* at = blocks_.back().get() + used_;
   used_ += count;
   return at;
+}
+
+uint32_t ByteArena::AddShort(std::string_view text) {
+  text = text.substr(0, 255);
+  uint32_t place;
+  char* at = Allocate(text.size() + 1, &place);
+  at[0] = static_cast<char>(text.size());
+  if (!text.empty()) std::memcpy(at + 1, text.data(), text.size());
+  return place;
 }
 
 void ByteArena::Clear() {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace dosrt {
@@ -22,6 +23,14 @@ class ByteArena {
   char* Allocate(size_t count, uint32_t* place);
   const char* At(uint32_t place) const {
     return blocks_[place >> kBlockBits].get() + (place & (kBlockBytes - 1));
+  }
+  // Keeps `text`, cut to 255 bytes, as its length byte and its bytes;
+  // returns the number that finds it again.
+  uint32_t AddShort(std::string_view text);
+  // The text AddShort kept at `place`.
+  std::string_view ShortAt(uint32_t place) const {
+    const char* at = At(place);
+    return std::string_view(at + 1, static_cast<uint8_t>(at[0]));
   }
   // Forgets every string and gives back every block but the first.
   void Clear();

@@ -28,8 +28,7 @@ uint64_t NameHash(std::string_view bytes) {
 }
 
 std::string_view NameSet::At(uint32_t place) const {
-  const char* at = bytes_.At(place - 1);
-  return std::string_view(at + 1, static_cast<uint8_t>(at[0]));
+  return bytes_.ShortAt(place - 1);
 }
 
 size_t NameSet::SlotOf(std::string_view name, uint64_t hash) const {
@@ -54,11 +53,7 @@ bool NameSet::Insert(std::string_view name) {
   if ((size_ + 1) * 2 > slots_.size()) Grow();
   const size_t slot = SlotOf(name, NameHash(name));
   if (slots_[slot] != kEmpty) return false;
-  uint32_t place;
-  char* at = bytes_.Allocate(name.size() + 1, &place);
-  at[0] = static_cast<char>(name.size());
-  if (!name.empty()) std::memcpy(at + 1, name.data(), name.size());
-  slots_[slot] = place + 1;
+  slots_[slot] = bytes_.AddShort(name) + 1;
   ++size_;
   return true;
 }
