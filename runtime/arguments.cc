@@ -9,7 +9,7 @@ namespace {
 
 std::vector<ShortString> arguments;
 
-bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+bool IsTailSeparator(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
 }  // namespace
 
@@ -17,9 +17,9 @@ void SetCommandTail(std::string_view tail) {
   arguments.clear();
   size_t i = 0;
   while (i < tail.size()) {
-    while (i < tail.size() && IsSeparator(tail[i])) ++i;
+    while (i < tail.size() && IsTailSeparator(tail[i])) ++i;
     size_t start = i;
-    while (i < tail.size() && !IsSeparator(tail[i])) ++i;
+    while (i < tail.size() && !IsTailSeparator(tail[i])) ++i;
     if (i > start) arguments.emplace_back(tail.substr(start, i - start));
   }
 }

@@ -13,7 +13,7 @@ namespace dosrt {
 RecordFile::~RecordFile() { IgnoreStatus(TryClose()); }
 
 void RecordFile::Stop(IoStatus status, std::source_location where) {
-  if (!status.ok()) RuntimeErrorReport(status.code(), where, file_.name);
+  StopOnFailure(status, file_.name, where);
 }
 
 void RecordFile::UpdateRegistration() {
@@ -162,7 +162,7 @@ IoStatus RecordFile::WriteFailure(IoStatus status, size_t put) {
   UpdateRegistration();
   read_buffer_.clear();
   const int64_t old_size = written_size_;
-  const int64_t whole = static_cast<int64_t>(put) / record_size_ * record_size_;
+  const int64_t whole = static_cast<int64_t>(whole_put);
   const int64_t keep = whole > 0 ? std::max(old_size, start + whole) : old_size;
   if (start + static_cast<int64_t>(put) > keep) {
     // The write left a piece of a record past the last whole one.
