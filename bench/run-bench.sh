@@ -201,8 +201,7 @@ once() {
     times+=("$t")
     ((m > mib)) && mib=$m
   done
-  printf '%s %s\n' "$(printf '%s\n' "${times[@]}" | sort -n |
-    awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')" \
+  printf '%s %s\n' "$(med "${times[@]}")" \
     "$(awk -v k="$mib" 'BEGIN { printf "%.1f", k / 1024 }')"
 }
 

@@ -11,6 +11,6 @@ if ! command -v "$formatter" >/dev/null; then
   exit 77
 fi
 mapfile -t sources < <(git ls-files '*.cc' '*.h' 2>/dev/null ||
-  find . -name '*.cc' -o -name '*.h' -not -path './build/*')
+  find . -path ./build -prune -o \( -name '*.cc' -o -name '*.h' \) -print)
 "$formatter" --dry-run -Werror "${sources[@]}" || exit 1
 echo "format: ${#sources[@]} sources as $formatter lays them out"
