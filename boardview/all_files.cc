@@ -344,7 +344,7 @@ void AllFiles::HtmlWarnings(const std::vector<std::string>& texts) {
 
 Survey AllFiles::SurveyListing(const ListingPlace& place) {
   Survey survey;
-  switch (listing_.Open(place.name, place.any_case)) {
+  switch (listing_.Open(place)) {
     case RecordReader::Opened::kOpen:
       break;
     case RecordReader::Opened::kAbsent:

@@ -179,9 +179,9 @@ void Orphans::MarkByName(const std::string& name) {
 }
 
 void Orphans::MarkListing(int64_t k, const BoardRecord& area) {
-  // A list name that would lead into another directory names no listing.
-  if (!ListNameIsPlain(area)) return;
   const ListingPlace place = ListingPlaceOf(area, data_dir_);
+  // A list name that would lead into another directory names no listing.
+  if (!place.plain) return;
   if (place.any_case) {
     MarkByName(place.dos_part);
     return;

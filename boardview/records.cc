@@ -38,15 +38,16 @@ std::string BoardFileIn(const std::string& data_dir) {
 
 ListingPlace ListingPlaceOf(const BoardRecord& area,
                             const std::string& data_dir) {
+  const bool plain = ListNameIsPlain(area);
   if (IsDosName(data_dir) || !IsDiscMark(ListName(area))) {
     std::string name = ListingFileName(area, ShortString(data_dir)).str();
-    return {name, false, "", name};
+    return {name, false, "", name, plain};
   }
   // A disc area of a board in a host directory: the listing is in that
   // directory, its name as the one rule gives it below any directory.
   std::string part = ListingFileName(area, ShortString()).str().substr(1);
   std::string dir = data_dir.back() == '/' ? data_dir : data_dir + "/";
-  return {dir + part, true, dir, part};
+  return {dir + part, true, dir, part, plain};
 }
 
 void DriveMapNotice::BeforeDosName() {
@@ -104,6 +105,17 @@ RecordReader::Opened RecordReader::Open(const std::string& name,
     return Opened::kFailed;
   }
   return Opened::kOpen;
+}
+
+RecordReader::Opened RecordReader::Open(const ListingPlace& place) {
+  if (place.plain) return Open(place.name, place.any_case);
+  // A name that would lead into another directory or drive: nothing is
+  // opened, as for a directory that is not there.
+  Close();
+  file_ = host::File();
+  Rewind();
+  reason_ = ErrorText(kPathNotFound);
+  return Opened::kAbsent;
 }
 
 void RecordReader::Close() {

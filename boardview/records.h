@@ -56,12 +56,15 @@ std::string BoardFileIn(const std::string& data_dir);
 // directory as named, the rest from the board in code page 437). For a
 // disc area of a board in a host directory, `host_part` is that directory
 // (with its '/') and `dos_part` the listing's name in it; every other name
-// is a DOS name, all in `dos_part`.
+// is a DOS name, all in `dos_part`. `plain` is false when the area's list
+// name names no listing (ListNameIsPlain): the name is then only where it
+// would lead, and nothing there is the area's listing.
 struct ListingPlace {
   std::string name;
   bool any_case = false;
   std::string host_part;
   std::string dos_part;
+  bool plain = true;
 };
 ListingPlace ListingPlaceOf(const BoardRecord& area,
                             const std::string& data_dir);
@@ -84,6 +87,9 @@ class RecordReader {
   // host file), kFailed for any other failure and for a file larger than
   // kLargestDosFile; reason() then tells why.
   Opened Open(const std::string& name, bool any_case = false);
+  // Opens the listing at `place` as Open does; a place whose list name
+  // names no listing is kAbsent, error 3 (path not found), unopened.
+  Opened Open(const ListingPlace& place);
   void Close();
   // The file's size in bytes when it was opened; reading stops there.
   int64_t size() const { return file_.size; }
