@@ -561,9 +561,7 @@ void AllFiles::HtmlPage(int64_t files) {
 }
 
 int AllFiles::Write() {
-  if (board_.Open(board_name_, true) != RecordReader::Opened::kOpen) {
-    NotRead(&out_, board_name_, board_.reason());
-  }
+  board_passes_.Open(true);
   // The first pass counts the areas and the files, for the list's head.
   int64_t files = 0;
   EachArea([&](int64_t, const BoardRecord& area) {

@@ -193,9 +193,7 @@ class OneFile {
  public:
   OneFile(const std::string& name, int record_size, bool json)
       : name_(name), json_(json), passes_(&reader_, record_size, name, &out_) {
-    if (reader_.Open(name) != RecordReader::Opened::kOpen) {
-      NotRead(&out_, name, reader_.reason());
-    }
+    passes_.Open();
   }
   void ShowBoard();
   void ShowListing();

@@ -88,6 +88,8 @@ class Orphans {
   Output out_;
   DriveMapNotice notice_;
   RecordReader board_{&notice_};
+  // The board, read in one pass.
+  RecordPasses board_passes_{&board_, kBoardRecordSize, board_name_, &out_};
   std::string absolute_;  // the data directory's absolute host path
   // The data directory's listing files, and which of them an area uses.
   host::HostDirectoryFiles files_;
@@ -205,18 +207,11 @@ void Orphans::MarkListing(int64_t k, const BoardRecord& area) {
 int Orphans::List() {
   if (dos_dir_) notice_.BeforeDosName();
   Lock();
-  if (board_.Open(board_name_, true) != RecordReader::Opened::kOpen) {
-    NotRead(&out_, board_name_, board_.reason());
-  }
+  board_passes_.Open(true);
   FindCandidates();
-  const Walked walked =
-      WalkRecords(board_, kBoardRecordSize, kToTheEnd,
-                  [&](int64_t k, std::span<const uint8_t> bytes) {
-                    MarkListing(k, RecordOf<BoardRecord>(bytes));
-                  });
-  if (walked.end == Walked::End::kFailed) {
-    NotRead(&out_, board_name_, board_.reason());
-  }
+  board_passes_.Pass([&](int64_t k, std::span<const uint8_t> bytes) {
+    MarkListing(k, RecordOf<BoardRecord>(bytes));
+  });
   const std::string piece = PieceWarning(board_.piece(), kBoardPieceFollows);
   if (!piece.empty()) Warn(board_name_ + ": " + piece);
 

@@ -155,10 +155,10 @@ Walked WalkRecords(RecordReader& reader, int record_size, int64_t limit,
   return walked;
 }
 
-// A file shown in passes: the first walk counts its whole records, each
-// later one reads as many again. A failed read, or a later pass that finds
-// fewer records (the file changed), ends the run with status 1 and a
-// message naming the file as `name`.
+// A file read in passes: the first walk counts its whole records, each
+// later one reads as many again. A failed open or read, or a later pass
+// that finds fewer records (the file changed), ends the run with status 1
+// and a message naming the file as `name`.
 class RecordPasses {
  public:
   RecordPasses(RecordReader* reader, int record_size, std::string name,
@@ -168,6 +168,13 @@ class RecordPasses {
         name_(std::move(name)),
         out_(out) {}
 
+  // Opens the file (`any_case` as for RecordReader::Open); one that does
+  // not open ends the run with the reader's reason.
+  void Open(bool any_case = false) {
+    if (reader_->Open(name_, any_case) != RecordReader::Opened::kOpen) {
+      NotRead(out_, name_, reader_->reason());
+    }
+  }
   template <typename Visit>
   void Pass(Visit&& visit) {
     const Walked walked =
