@@ -33,9 +33,8 @@ Cell Shown(const ShortString& text) {
   Cell cell;
   for (int i = 1; i <= text.length(); ++i) {
     uint8_t c = text.At(i);
-    if (c < 0x20 || c == 0x7F) {
-      cell.text += '^';
-      cell.text += static_cast<char>(c == 0x7F ? '?' : c + '@');
+    if (IsControlByte(c)) {
+      AppendCaret(c, &cell.text);
       cell.width += 2;
     } else {
       cell.text += c < 0x80 ? std::string(1, static_cast<char>(c))
@@ -46,13 +45,10 @@ Cell Shown(const ShortString& text) {
   return cell;
 }
 
-// Text the tool writes itself (numbers, the file's name): one column a byte.
+// Text the tool writes itself (numbers, the file's name), as UTF-8: one
+// column a character.
 Cell Plain(std::string text, bool right = false) {
-  int width = 0;
-  for (char c : text) {
-    // A UTF-8 continuation byte takes no column of its own.
-    if ((static_cast<uint8_t>(c) & 0xC0) != 0x80) ++width;
-  }
+  const int width = Utf8Columns(text);
   return Cell{std::move(text), width, right};
 }
 
@@ -67,7 +63,7 @@ std::string Json(std::string_view text, bool cp437 = true) {
     if (c == '"' || c == '\\') {
       result += '\\';
       result += ch;
-    } else if (c < 0x20 || c == 0x7F) {
+    } else if (IsControlByte(c)) {
       char escape[8];
       std::snprintf(escape, sizeof escape, "\\u%04x", c);
       result += escape;

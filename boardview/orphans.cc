@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,15 +24,14 @@ constexpr char kListingSuffix[] = ".DIR";
 // How long a run that waits for the lock sleeps between its tries.
 constexpr auto kLockWait = std::chrono::milliseconds(20);
 
-bool IsControl(char c) { return static_cast<uint8_t>(c) < 0x20 || c == 0x7F; }
+bool IsControl(char c) { return IsControlByte(static_cast<uint8_t>(c)); }
 
 // A host name as a warning shows it: its control bytes as ^X, DEL as ^?.
 std::string Visible(std::string_view name) {
   std::string shown;
   for (char c : name) {
     if (IsControl(c)) {
-      shown += '^';
-      shown += c == 0x7F ? '?' : static_cast<char>(c + '@');
+      AppendCaret(static_cast<uint8_t>(c), &shown);
     } else {
       shown += c;
     }
@@ -78,9 +76,7 @@ class Orphans {
   // to it in any case.
   void MarkByName(const std::string& name);
   void MarkKey(const NodeKey& key);
-  void Warn(const std::string& text) {
-    std::fprintf(stderr, "boardview: Warning: %s\n", text.c_str());
-  }
+  void Warn(const std::string& text) { Say("Warning: " + text); }
 
   const std::string data_dir_;  // as named
   const bool dos_dir_;          // a DOS name, else a host path
@@ -108,17 +104,14 @@ void Orphans::Lock() {
                                                host::NameFrom::kArgument);
     if (!status.ok()) {
       if (!status.absent() && status.code() != kDriveNotReady) {
-        std::fprintf(stderr,
-                     "boardview: Cannot lock %s: %s; going on without.\n",
-                     data_dir_.c_str(), ErrorMeaning(status.code()).c_str());
+        Say("Cannot lock " + data_dir_ + ": " + ErrorMeaning(status.code()) +
+            "; going on without.");
       }
       return;
     }
     if (taken) return;
     if (!said) {
-      std::fprintf(stderr,
-                   "boardview: Waiting for another run to finish with %s...\n",
-                   board_name_.c_str());
+      Say("Waiting for another run to finish with " + board_name_ + "...");
       said = true;
     }
     std::this_thread::sleep_for(kLockWait);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "host/drives.h"
@@ -54,8 +53,7 @@ void DriveMapNotice::BeforeDosName() {
   if (said_) return;
   said_ = true;
   const std::string problem = DriveConfigurationProblem();
-  if (!problem.empty())
-    std::fprintf(stderr, "boardview: %s\n", problem.c_str());
+  if (!problem.empty()) Say(problem);
 }
 
 // ---- Reading ----
