@@ -13,6 +13,7 @@
 #include "boardview/output.h"
 #include "boardview/records.h"
 #include "runtime/screen.h"
+#include "text/dos_names.h"
 #include "text/short_string.h"
 
 namespace dosrt {
@@ -391,8 +392,7 @@ FileKind KindFromName(std::string_view name) {
       slash == std::string_view::npos ? name : name.substr(slash + 1);
   size_t dot = last.find_last_of('.');
   if (dot == std::string_view::npos) return FileKind::kUnknown;
-  std::string extension(last.substr(dot));
-  for (char& c : extension) c = static_cast<char>(UpCase(c));
+  const std::string extension = UpperName(last.substr(dot));
   if (extension == ".DAT") return FileKind::kBoard;
   if (extension == ".DIR") return FileKind::kListing;
   return FileKind::kUnknown;

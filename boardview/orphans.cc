@@ -217,7 +217,7 @@ int Orphans::List() {
   std::sort(orphans.begin(), orphans.end(), [&](uint32_t a, uint32_t b) {
     return files_.name(a) < files_.name(b);
   });
-  const std::string dir = absolute_.back() == '/' ? absolute_ : absolute_ + "/";
+  const std::string dir = AddSlash(absolute_);
   std::string path;
   for (uint32_t k : orphans) {
     path.assign(dir).append(files_.name(k));

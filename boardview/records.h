@@ -33,6 +33,10 @@ bool IsDosName(std::string_view name);
 // "error 2, file not found": an error number and its meaning.
 std::string ErrorText(int code);
 
+// The host directory `dir` (not empty) with a '/' at its end: as it is
+// when it ends so.
+std::string AddSlash(const std::string& dir);
+
 // Says on standard error, once a run and before the first DOS name is
 // looked up, that the DOSDRIVE_CONF file cannot be read; nothing when it
 // can, or is not set.
