@@ -1,6 +1,7 @@
 #include "boardview/one_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <span>
@@ -96,21 +97,26 @@ std::string FieldJson(std::span<const uint8_t> record,
 
 // The fields in the order a table shows them: the wide ones last.
 template <size_t n>
-std::vector<RecordField> TableOrder(const RecordField (&fields)[n]) {
-  std::vector<RecordField> order;
+constexpr std::array<RecordField, n> TableOrder(
+    const RecordField (&fields)[n]) {
+  std::array<RecordField, n> order{};
+  size_t at = 0;
   for (bool wide : {false, true}) {
     for (const RecordField& field : fields) {
-      if (field.wide == wide) order.push_back(field);
+      if (field.wide == wide) order[at++] = field;
     }
   }
   return order;
 }
+// The two tables' orders, made once as the program is compiled.
+constexpr auto kBoardTableOrder = TableOrder(kBoardFields);
+constexpr auto kListingTableOrder = TableOrder(kListingFields);
 
 // A board's columns: its fields, the area's kind after its list name, and
 // its listing file.
 Row BoardHeads() {
   Row heads = {Plain("#", true)};
-  for (const RecordField& field : TableOrder(kBoardFields)) {
+  for (const RecordField& field : kBoardTableOrder) {
     heads.push_back(Plain(std::string(field.title)));
     if (field.offset == kListNameField.offset) heads.push_back(Plain("Kind"));
   }
@@ -120,7 +126,7 @@ Row BoardHeads() {
 
 Row BoardRow(int64_t k, const BoardRecord& board, const ShortString& data_dir) {
   Row row = {Number(static_cast<long>(k))};
-  for (const RecordField& field : TableOrder(kBoardFields)) {
+  for (const RecordField& field : kBoardTableOrder) {
     row.push_back(FieldCell(board, field));
     if (field.offset == kListNameField.offset) {
       row.push_back(Plain(IsDiscMark(ListName(board)) ? "disc" : "hard disk"));
@@ -142,7 +148,7 @@ std::string BoardJson(int64_t k, const BoardRecord& board,
 // A listing's columns: its entries' fields.
 Row ListingHeads() {
   Row heads = {Plain("#", true)};
-  for (const RecordField& field : TableOrder(kListingFields)) {
+  for (const RecordField& field : kListingTableOrder) {
     heads.push_back(
         Plain(std::string(field.title), field.kind != FieldKind::kString));
   }
@@ -152,7 +158,7 @@ Row ListingHeads() {
 // Record 1 of a listing is its header; entry k is record k + 1.
 Row ListingRow(int64_t k, const ListingRecord& entry) {
   Row row = {Number(static_cast<long>(k))};
-  for (const RecordField& field : TableOrder(kListingFields)) {
+  for (const RecordField& field : kListingTableOrder) {
     row.push_back(FieldCell(entry, field));
   }
   return row;
