@@ -285,17 +285,12 @@ std::string AllFiles::Dos(std::string_view bytes) const {
 
 int AllFiles::Columns(std::string_view text) const {
   if (form_ == ListForm::kCp437) return static_cast<int>(text.size());
-  int columns = 0;
-  for (char c : text) {
-    if ((static_cast<uint8_t>(c) & 0xC0) != 0x80) ++columns;
-  }
-  return columns;
+  return Utf8Columns(text);
 }
 
 size_t AllFiles::ColumnEnd(std::string_view text, int columns) const {
   for (size_t at = 0; at < text.size(); ++at) {
-    bool starts = form_ == ListForm::kCp437 ||
-                  (static_cast<uint8_t>(text[at]) & 0xC0) != 0x80;
+    bool starts = form_ == ListForm::kCp437 || !IsUtf8Continuation(text[at]);
     if (starts && columns-- == 0) return at;
   }
   return text.size();
@@ -344,7 +339,7 @@ void AllFiles::HtmlWarnings(const std::vector<std::string>& texts) {
 
 Survey AllFiles::SurveyListing(const ListingPlace& place) {
   Survey survey;
-  switch (listing_.Open(place.name, place.any_case)) {
+  switch (listing_.Open(place)) {
     case RecordReader::Opened::kOpen:
       break;
     case RecordReader::Opened::kAbsent:
@@ -561,9 +556,7 @@ void AllFiles::HtmlPage(int64_t files) {
 }
 
 int AllFiles::Write() {
-  if (board_.Open(board_name_, true) != RecordReader::Opened::kOpen) {
-    NotRead(&out_, board_name_, board_.reason());
-  }
+  board_passes_.Open(true);
   // The first pass counts the areas and the files, for the list's head.
   int64_t files = 0;
   EachArea([&](int64_t, const BoardRecord& area) {
@@ -576,8 +569,8 @@ int AllFiles::Write() {
   }
   out_.Flush();
   if (unreadable_ == 0) return kShown;
-  std::fprintf(stderr, "boardview: %s could not be read; the list tells\n",
-               Plural(unreadable_, "listing", "listings").c_str());
+  Say(Plural(unreadable_, "listing", "listings") +
+      " could not be read; the list tells");
   return kNotRead;
 }
 

@@ -74,7 +74,8 @@ struct Options {
 };
 
 [[noreturn]] void WrongUsage(const std::string& message) {
-  std::fprintf(stderr, "boardview: %s\n\n%s", message.c_str(), kUsage);
+  Say(message);
+  std::fprintf(stderr, "\n%s", kUsage);
   std::exit(kWrongUsage);
 }
 

@@ -1,6 +1,7 @@
 #include "boardview/one_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <span>
@@ -13,6 +14,7 @@
 #include "boardview/output.h"
 #include "boardview/records.h"
 #include "runtime/screen.h"
+#include "text/dos_names.h"
 #include "text/short_string.h"
 
 namespace dosrt {
@@ -33,9 +35,8 @@ Cell Shown(const ShortString& text) {
   Cell cell;
   for (int i = 1; i <= text.length(); ++i) {
     uint8_t c = text.At(i);
-    if (c < 0x20 || c == 0x7F) {
-      cell.text += '^';
-      cell.text += static_cast<char>(c == 0x7F ? '?' : c + '@');
+    if (IsControlByte(c)) {
+      AppendCaret(c, &cell.text);
       cell.width += 2;
     } else {
       cell.text += c < 0x80 ? std::string(1, static_cast<char>(c))
@@ -46,13 +47,10 @@ Cell Shown(const ShortString& text) {
   return cell;
 }
 
-// Text the tool writes itself (numbers, the file's name): one column a byte.
+// Text the tool writes itself (numbers, the file's name), as UTF-8: one
+// column a character.
 Cell Plain(std::string text, bool right = false) {
-  int width = 0;
-  for (char c : text) {
-    // A UTF-8 continuation byte takes no column of its own.
-    if ((static_cast<uint8_t>(c) & 0xC0) != 0x80) ++width;
-  }
+  const int width = Utf8Columns(text);
   return Cell{std::move(text), width, right};
 }
 
@@ -67,7 +65,7 @@ std::string Json(std::string_view text, bool cp437 = true) {
     if (c == '"' || c == '\\') {
       result += '\\';
       result += ch;
-    } else if (c < 0x20 || c == 0x7F) {
+    } else if (IsControlByte(c)) {
       char escape[8];
       std::snprintf(escape, sizeof escape, "\\u%04x", c);
       result += escape;
@@ -99,21 +97,26 @@ std::string FieldJson(std::span<const uint8_t> record,
 
 // The fields in the order a table shows them: the wide ones last.
 template <size_t n>
-std::vector<RecordField> TableOrder(const RecordField (&fields)[n]) {
-  std::vector<RecordField> order;
+constexpr std::array<RecordField, n> TableOrder(
+    const RecordField (&fields)[n]) {
+  std::array<RecordField, n> order{};
+  size_t at = 0;
   for (bool wide : {false, true}) {
     for (const RecordField& field : fields) {
-      if (field.wide == wide) order.push_back(field);
+      if (field.wide == wide) order[at++] = field;
     }
   }
   return order;
 }
+// The two tables' orders, made once as the program is compiled.
+constexpr auto kBoardTableOrder = TableOrder(kBoardFields);
+constexpr auto kListingTableOrder = TableOrder(kListingFields);
 
 // A board's columns: its fields, the area's kind after its list name, and
 // its listing file.
 Row BoardHeads() {
   Row heads = {Plain("#", true)};
-  for (const RecordField& field : TableOrder(kBoardFields)) {
+  for (const RecordField& field : kBoardTableOrder) {
     heads.push_back(Plain(std::string(field.title)));
     if (field.offset == kListNameField.offset) heads.push_back(Plain("Kind"));
   }
@@ -123,7 +126,7 @@ Row BoardHeads() {
 
 Row BoardRow(int64_t k, const BoardRecord& board, const ShortString& data_dir) {
   Row row = {Number(static_cast<long>(k))};
-  for (const RecordField& field : TableOrder(kBoardFields)) {
+  for (const RecordField& field : kBoardTableOrder) {
     row.push_back(FieldCell(board, field));
     if (field.offset == kListNameField.offset) {
       row.push_back(Plain(IsDiscMark(ListName(board)) ? "disc" : "hard disk"));
@@ -145,7 +148,7 @@ std::string BoardJson(int64_t k, const BoardRecord& board,
 // A listing's columns: its entries' fields.
 Row ListingHeads() {
   Row heads = {Plain("#", true)};
-  for (const RecordField& field : TableOrder(kListingFields)) {
+  for (const RecordField& field : kListingTableOrder) {
     heads.push_back(
         Plain(std::string(field.title), field.kind != FieldKind::kString));
   }
@@ -155,7 +158,7 @@ Row ListingHeads() {
 // Record 1 of a listing is its header; entry k is record k + 1.
 Row ListingRow(int64_t k, const ListingRecord& entry) {
   Row row = {Number(static_cast<long>(k))};
-  for (const RecordField& field : TableOrder(kListingFields)) {
+  for (const RecordField& field : kListingTableOrder) {
     row.push_back(FieldCell(entry, field));
   }
   return row;
@@ -193,9 +196,7 @@ class OneFile {
  public:
   OneFile(const std::string& name, int record_size, bool json)
       : name_(name), json_(json), passes_(&reader_, record_size, name, &out_) {
-    if (reader_.Open(name) != RecordReader::Opened::kOpen) {
-      NotRead(&out_, name, reader_.reason());
-    }
+    passes_.Open();
   }
   void ShowBoard();
   void ShowListing();
@@ -397,8 +398,7 @@ FileKind KindFromName(std::string_view name) {
       slash == std::string_view::npos ? name : name.substr(slash + 1);
   size_t dot = last.find_last_of('.');
   if (dot == std::string_view::npos) return FileKind::kUnknown;
-  std::string extension(last.substr(dot));
-  for (char& c : extension) c = static_cast<char>(UpCase(c));
+  const std::string extension = UpperName(last.substr(dot));
   if (extension == ".DAT") return FileKind::kBoard;
   if (extension == ".DIR") return FileKind::kListing;
   return FileKind::kUnknown;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,15 +24,14 @@ constexpr char kListingSuffix[] = ".DIR";
 // How long a run that waits for the lock sleeps between its tries.
 constexpr auto kLockWait = std::chrono::milliseconds(20);
 
-bool IsControl(char c) { return static_cast<uint8_t>(c) < 0x20 || c == 0x7F; }
+bool IsControl(char c) { return IsControlByte(static_cast<uint8_t>(c)); }
 
 // A host name as a warning shows it: its control bytes as ^X, DEL as ^?.
 std::string Visible(std::string_view name) {
   std::string shown;
   for (char c : name) {
     if (IsControl(c)) {
-      shown += '^';
-      shown += c == 0x7F ? '?' : static_cast<char>(c + '@');
+      AppendCaret(static_cast<uint8_t>(c), &shown);
     } else {
       shown += c;
     }
@@ -78,9 +76,7 @@ class Orphans {
   // to it in any case.
   void MarkByName(const std::string& name);
   void MarkKey(const NodeKey& key);
-  void Warn(const std::string& text) {
-    std::fprintf(stderr, "boardview: Warning: %s\n", text.c_str());
-  }
+  void Warn(const std::string& text) { Say("Warning: " + text); }
 
   const std::string data_dir_;  // as named
   const bool dos_dir_;          // a DOS name, else a host path
@@ -88,6 +84,8 @@ class Orphans {
   Output out_;
   DriveMapNotice notice_;
   RecordReader board_{&notice_};
+  // The board, read in one pass.
+  RecordPasses board_passes_{&board_, kBoardRecordSize, board_name_, &out_};
   std::string absolute_;  // the data directory's absolute host path
   // The data directory's listing files, and which of them an area uses.
   host::HostDirectoryFiles files_;
@@ -106,17 +104,14 @@ void Orphans::Lock() {
                                                host::NameFrom::kArgument);
     if (!status.ok()) {
       if (!status.absent() && status.code() != kDriveNotReady) {
-        std::fprintf(stderr,
-                     "boardview: Cannot lock %s: %s; going on without.\n",
-                     data_dir_.c_str(), ErrorMeaning(status.code()).c_str());
+        Say("Cannot lock " + data_dir_ + ": " + ErrorMeaning(status.code()) +
+            "; going on without.");
       }
       return;
     }
     if (taken) return;
     if (!said) {
-      std::fprintf(stderr,
-                   "boardview: Waiting for another run to finish with %s...\n",
-                   board_name_.c_str());
+      Say("Waiting for another run to finish with " + board_name_ + "...");
       said = true;
     }
     std::this_thread::sleep_for(kLockWait);
@@ -179,9 +174,9 @@ void Orphans::MarkByName(const std::string& name) {
 }
 
 void Orphans::MarkListing(int64_t k, const BoardRecord& area) {
-  // A list name that would lead into another directory names no listing.
-  if (!ListNameIsPlain(area)) return;
   const ListingPlace place = ListingPlaceOf(area, data_dir_);
+  // A list name that would lead into another directory names no listing.
+  if (!place.plain) return;
   if (place.any_case) {
     MarkByName(place.dos_part);
     return;
@@ -205,18 +200,11 @@ void Orphans::MarkListing(int64_t k, const BoardRecord& area) {
 int Orphans::List() {
   if (dos_dir_) notice_.BeforeDosName();
   Lock();
-  if (board_.Open(board_name_, true) != RecordReader::Opened::kOpen) {
-    NotRead(&out_, board_name_, board_.reason());
-  }
+  board_passes_.Open(true);
   FindCandidates();
-  const Walked walked =
-      WalkRecords(board_, kBoardRecordSize, kToTheEnd,
-                  [&](int64_t k, std::span<const uint8_t> bytes) {
-                    MarkListing(k, RecordOf<BoardRecord>(bytes));
-                  });
-  if (walked.end == Walked::End::kFailed) {
-    NotRead(&out_, board_name_, board_.reason());
-  }
+  board_passes_.Pass([&](int64_t k, std::span<const uint8_t> bytes) {
+    MarkListing(k, RecordOf<BoardRecord>(bytes));
+  });
   const std::string piece = PieceWarning(board_.piece(), kBoardPieceFollows);
   if (!piece.empty()) Warn(board_name_ + ": " + piece);
 
@@ -229,7 +217,7 @@ int Orphans::List() {
   std::sort(orphans.begin(), orphans.end(), [&](uint32_t a, uint32_t b) {
     return files_.name(a) < files_.name(b);
   });
-  const std::string dir = absolute_.back() == '/' ? absolute_ : absolute_ + "/";
+  const std::string dir = AddSlash(absolute_);
   std::string path;
   for (uint32_t k : orphans) {
     path.assign(dir).append(files_.name(k));

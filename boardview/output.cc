@@ -23,7 +23,7 @@ void Output::Put(std::string_view text) {
 void Output::Flush() {
   if (std::fwrite(held_.data(), 1, held_.size(), stdout) != held_.size() ||
       std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "boardview: cannot write: %s\n", std::strerror(errno));
+    Say(std::string("cannot write: ") + std::strerror(errno));
     std::exit(kNotRead);
   }
   held_.clear();
@@ -31,8 +31,17 @@ void Output::Flush() {
 
 void NotRead(Output* out, const std::string& name, const std::string& reason) {
   out->Flush();
-  std::fprintf(stderr, "boardview: %s: %s\n", name.c_str(), reason.c_str());
+  // Each as a C string: a name from a board record ends at a NUL, as it
+  // does when it is opened.
+  Say(std::string(name.c_str()) + ": " + reason.c_str());
   std::exit(kNotRead);
+}
+
+void Say(std::string_view text) {
+  std::string line = "boardview: ";
+  line += text;
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 std::string Plural(int64_t n, const char* one, const char* many) {
@@ -48,6 +57,19 @@ void AppendGlyphs(std::string_view text, std::string* out) {
       *out += Cp437Glyph(c);
     }
   }
+}
+
+void AppendCaret(uint8_t c, std::string* out) {
+  *out += '^';
+  *out += c == 0x7F ? '?' : static_cast<char>(c + '@');
+}
+
+int Utf8Columns(std::string_view text) {
+  int columns = 0;
+  for (char c : text) {
+    if (!IsUtf8Continuation(c)) ++columns;
+  }
+  return columns;
 }
 
 }  // namespace dosrt

@@ -38,12 +38,28 @@ class Output {
 [[noreturn]] void NotRead(Output* out, const std::string& name,
                           const std::string& reason);
 
+// Says `text` on standard error as boardview's line: "boardview: ", the
+// text and a line end, in one write.
+void Say(std::string_view text);
+
 // `n` and the noun for it: "1 area", "2 areas".
 std::string Plural(int64_t n, const char* one, const char* many);
 // Appends the UTF-8 glyphs of the code page 437 bytes `text`: printable
 // ASCII as it is, every other byte as the glyph the screen shows for it
 // (NUL as a blank), so no byte of a file can act on a terminal.
 void AppendGlyphs(std::string_view text, std::string* out);
+// True for the bytes a terminal acts on instead of showing them: those
+// below 0x20, and DEL.
+constexpr bool IsControlByte(uint8_t c) { return c < 0x20 || c == 0x7F; }
+// Appends the control byte `c` as boardview shows it: '^' and the letter
+// of its key (Ctrl-C as "^C"), DEL as "^?".
+void AppendCaret(uint8_t c, std::string* out);
+// True for a byte that continues a UTF-8 character: it takes no column.
+constexpr bool IsUtf8Continuation(char c) {
+  return (static_cast<uint8_t>(c) & 0xC0) == 0x80;
+}
+// The columns that the UTF-8 text `text` takes: one a character.
+int Utf8Columns(std::string_view text);
 
 }  // namespace dosrt
 

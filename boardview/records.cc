@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "host/drives.h"
+#include "text/dos_names.h"
 #include "text/io_status.h"
 #include "text/short_string.h"
 #include "text/text_helpers.h"
@@ -19,9 +19,7 @@ constexpr size_t kChunk = 64 * 1024;
 }  // namespace
 
 bool IsDosName(std::string_view name) {
-  bool drive = name.size() >= 2 && name[1] == ':' &&
-               ((name[0] >= 'A' && name[0] <= 'Z') ||
-                (name[0] >= 'a' && name[0] <= 'z'));
+  bool drive = name.size() >= 2 && name[1] == ':' && IsDriveLetter(name[0]);
   return drive || name.find('\\') != std::string_view::npos;
 }
 
@@ -29,32 +27,36 @@ std::string ErrorText(int code) {
   return "error " + std::to_string(code) + ", " + ErrorMeaning(code);
 }
 
+std::string AddSlash(const std::string& dir) {
+  return dir.back() == '/' ? dir : dir + "/";
+}
+
 std::string BoardFileIn(const std::string& data_dir) {
   if (IsDosName(data_dir)) {
     return (AddBackslash(ShortString(data_dir)) + kBoardFileTitle).str();
   }
-  return (data_dir.back() == '/' ? data_dir : data_dir + "/") + kBoardFileName;
+  return AddSlash(data_dir) + kBoardFileName;
 }
 
 ListingPlace ListingPlaceOf(const BoardRecord& area,
                             const std::string& data_dir) {
+  const bool plain = ListNameIsPlain(area);
   if (IsDosName(data_dir) || !IsDiscMark(ListName(area))) {
     std::string name = ListingFileName(area, ShortString(data_dir)).str();
-    return {name, false, "", name};
+    return {name, false, "", name, plain};
   }
   // A disc area of a board in a host directory: the listing is in that
   // directory, its name as the one rule gives it below any directory.
   std::string part = ListingFileName(area, ShortString()).str().substr(1);
-  std::string dir = data_dir.back() == '/' ? data_dir : data_dir + "/";
-  return {dir + part, true, dir, part};
+  std::string dir = AddSlash(data_dir);
+  return {dir + part, true, dir, part, plain};
 }
 
 void DriveMapNotice::BeforeDosName() {
   if (said_) return;
   said_ = true;
   const std::string problem = DriveConfigurationProblem();
-  if (!problem.empty())
-    std::fprintf(stderr, "boardview: %s\n", problem.c_str());
+  if (!problem.empty()) Say(problem);
 }
 
 // ---- Reading ----
@@ -74,9 +76,7 @@ RecordReader::Opened RecordReader::Open(const std::string& name,
     auto status = host::OpenFile(name, false, &file_);
     if (!status.ok()) {
       reason_ = ErrorText(status.code());
-      return status.code() == kFileNotFound || status.code() == kPathNotFound
-                 ? Opened::kAbsent
-                 : Opened::kFailed;
+      return status.absent() ? Opened::kAbsent : Opened::kFailed;
     }
   } else {
     int system_error = 0;
@@ -104,6 +104,17 @@ RecordReader::Opened RecordReader::Open(const std::string& name,
     return Opened::kFailed;
   }
   return Opened::kOpen;
+}
+
+RecordReader::Opened RecordReader::Open(const ListingPlace& place) {
+  if (place.plain) return Open(place.name, place.any_case);
+  // A name that would lead into another directory or drive: nothing is
+  // opened, as for a directory that is not there.
+  Close();
+  file_ = host::File();
+  Rewind();
+  reason_ = ErrorText(kPathNotFound);
+  return Opened::kAbsent;
 }
 
 void RecordReader::Close() {

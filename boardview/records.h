@@ -33,6 +33,10 @@ bool IsDosName(std::string_view name);
 // "error 2, file not found": an error number and its meaning.
 std::string ErrorText(int code);
 
+// The host directory `dir` (not empty) with a '/' at its end: as it is
+// when it ends so.
+std::string AddSlash(const std::string& dir);
+
 // Says on standard error, once a run and before the first DOS name is
 // looked up, that the DOSDRIVE_CONF file cannot be read; nothing when it
 // can, or is not set.
@@ -56,12 +60,15 @@ std::string BoardFileIn(const std::string& data_dir);
 // directory as named, the rest from the board in code page 437). For a
 // disc area of a board in a host directory, `host_part` is that directory
 // (with its '/') and `dos_part` the listing's name in it; every other name
-// is a DOS name, all in `dos_part`.
+// is a DOS name, all in `dos_part`. `plain` is false when the area's list
+// name names no listing (ListNameIsPlain): the name is then only where it
+// would lead, and nothing there is the area's listing.
 struct ListingPlace {
   std::string name;
   bool any_case = false;
   std::string host_part;
   std::string dos_part;
+  bool plain = true;
 };
 ListingPlace ListingPlaceOf(const BoardRecord& area,
                             const std::string& data_dir);
@@ -84,6 +91,9 @@ class RecordReader {
   // host file), kFailed for any other failure and for a file larger than
   // kLargestDosFile; reason() then tells why.
   Opened Open(const std::string& name, bool any_case = false);
+  // Opens the listing at `place` as Open does; a place whose list name
+  // names no listing is kAbsent, error 3 (path not found), unopened.
+  Opened Open(const ListingPlace& place);
   void Close();
   // The file's size in bytes when it was opened; reading stops there.
   int64_t size() const { return file_.size; }
@@ -149,10 +159,10 @@ Walked WalkRecords(RecordReader& reader, int record_size, int64_t limit,
   return walked;
 }
 
-// A file shown in passes: the first walk counts its whole records, each
-// later one reads as many again. A failed read, or a later pass that finds
-// fewer records (the file changed), ends the run with status 1 and a
-// message naming the file as `name`.
+// A file read in passes: the first walk counts its whole records, each
+// later one reads as many again. A failed open or read, or a later pass
+// that finds fewer records (the file changed), ends the run with status 1
+// and a message naming the file as `name`.
 class RecordPasses {
  public:
   RecordPasses(RecordReader* reader, int record_size, std::string name,
@@ -162,6 +172,13 @@ class RecordPasses {
         name_(std::move(name)),
         out_(out) {}
 
+  // Opens the file (`any_case` as for RecordReader::Open); one that does
+  // not open ends the run with the reader's reason.
+  void Open(bool any_case = false) {
+    if (reader_->Open(name_, any_case) != RecordReader::Opened::kOpen) {
+      NotRead(out_, name_, reader_->reason());
+    }
+  }
   template <typename Visit>
   void Pass(Visit&& visit) {
     const Walked walked =

@@ -421,6 +421,62 @@ TEST_F(AllFilesTest, DataDirectoryAsAHostPath) {
   }
 }
 
+// A list name holding '\', '/' or ':' names no listing, as discfeed takes
+// it: whatever file the name would reach, the area is listed as one without
+// a listing, path not found (error 3), as for a missing directory.
+TEST_F(AllFilesTest, AListNameThatLeadsElsewhereNamesNoListing) {
+  box_.Put("c/BBS/DFILES/FBOARDS.DAT",
+           BoardBytes({MakeBoard(kCd + "BACK", "@..\\X", "D:\\BACK\\"),
+                       MakeBoard(kCd + "SLASH", "@../X", "D:\\SLASH\\"),
+                       MakeBoard("Beside", "..\\X", "C:\\BBS\\UP\\"),
+                       MakeBoard(kCd + "DRIVE", "@C:X", "D:\\DRIVE\\")}));
+  // The file each of those names would reach.
+  box_.Put("c/BBS/X.dir",
+           HeaderBytes(1) +
+               Entry("ELSEWHER.ZIP", "Another area's file", 1, "03/15/24"));
+  ToolRun run = List({"--all", "C:\\BBS\\DFILES"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console, "");
+  EXPECT_EQ(run.report,
+            "Files of the board C:\\BBS\\DFILES\\FBOARDS.DAT\n"
+            "Listed 03/15/24: 4 areas, 0 files\n"
+            "\n"
+            "Area 1: CD BACK\n"
+            "D:\\BACK\\ - no listing\n"
+            "Warning: C:\\BBS\\DFILES\\..\\X.dir: error 3, path not found\n"
+            "\n"
+            "Area 2: CD SLASH\n"
+            "D:\\SLASH\\ - no listing\n"
+            "Warning: C:\\BBS\\DFILES\\../X.dir: error 3, path not found\n"
+            "\n"
+            "Area 3: Beside\n"
+            "C:\\BBS\\UP\\ - no listing\n"
+            "Warning: C:\\BBS\\UP\\..\\X.dir: error 3, path not found\n"
+            "\n"
+            "Area 4: CD DRIVE\n"
+            "D:\\DRIVE\\ - no listing\n"
+            "Warning: C:\\BBS\\DFILES\\C:X.dir: error 3, path not found\n");
+
+  // The same with the data directory as a host path, where "../X.dir"
+  // would reach the file too; and in the web page.
+  run = List({"--all", "c/BBS/DFILES"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.report.find("ELSEWHER"), std::string::npos) << run.report;
+  EXPECT_NE(run.report.find("\nArea 2: CD SLASH\n"
+                            "D:\\SLASH\\ - no listing\n"
+                            "Warning: c/BBS/DFILES/../X.dir: error 3, path "
+                            "not found\n"),
+            std::string::npos)
+      << run.report;
+  run = List({"--all", "--html", "C:\\BBS\\DFILES"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.report.find("ELSEWHER"), std::string::npos);
+  EXPECT_EQ(Occurrences(run.report, "<td class=\"count\">no listing</td>"), 4u);
+  EXPECT_NE(run.report.find("<p class=\"warning\">Warning: C:\\BBS\\DFILES\\"
+                            "..\\X.dir: error 3, path not found</p>"),
+            std::string::npos);
+}
+
 TEST_F(AllFilesTest, CommandLine) {
   struct Case {
     std::vector<std::string> args;
