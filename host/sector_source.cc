@@ -211,7 +211,7 @@ std::unique_ptr<SectorSource> OpenNero(const OpenFile& file,
   std::vector<NeroTrack> tracks;
   if (!ReadFully(file.fd, tail.data(), tail.size(),
                  file.size - static_cast<int64_t>(tail.size())) ||
-      !HasNeroFooter(tail) || !ParseNeroFooter(tail, file.size, &tracks)) {
+      !ParseNeroFooter(tail, file.size, &tracks)) {
     return nullptr;
   }
   const auto data = std::find_if(tracks.begin(), tracks.end(),
