@@ -50,6 +50,18 @@ Place& last_place = *new Place;
 
 IoStatus Injected(Fault fault) { return {FaultError(fault)}; }
 
+// Writes all of `bytes` to the descriptor `fd`, again after an interrupted
+// write; false when a write fails or puts nothing out.
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
 // Notes the directory a name's directory part (up to and with a separator)
 // was found to be. The directories of a million areas' paths are not all
 // kept: past a few thousand, the known ones are forgotten.
@@ -650,34 +662,17 @@ bool SameFile(std::string_view dos_name_a, std::string_view dos_name_b,
 IoStatus WriteScreen(std::string_view bytes) {
   Fault fault = EnterOperation(Operation::kConsole, "CON");
   if (fault != Fault::kNone) return {kGeneralFailure};
-  while (!bytes.empty()) {
-    ssize_t n = write(STDERR_FILENO, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return {kGeneralFailure};
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return {};
+  return WriteAll(STDERR_FILENO, bytes) ? IoStatus{}
+                                        : IoStatus{kGeneralFailure};
 }
 
-void WriteOutput(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-}
+void WriteOutput(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes); }
 
 IoStatus WriteData(std::string_view bytes) {
   Fault fault = EnterOperation(Operation::kWrite, "standard output");
   if (fault != Fault::kNone) return {kDiskWriteError};
-  while (!bytes.empty()) {
-    ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return {kDiskWriteError};
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return {};
+  return WriteAll(STDOUT_FILENO, bytes) ? IoStatus{}
+                                        : IoStatus{kDiskWriteError};
 }
 
 bool ScreenIsTerminal() { return isatty(STDERR_FILENO) == 1; }
