@@ -727,12 +727,7 @@ IoStatus ListHostFiles(std::string_view dir, bool host_path,
           place.volume->Child(root, VolumeEntry(std::string(rest)), &place.dir);
     }
   } else {
-    Resolved resolved;
-    status = Resolve(dir, NameFrom::kArgument, &resolved);
-    place = resolved.place;
-    if (status.ok() && resolved.has_last) {
-      status = FindDirectory(resolved.place, resolved.last, &place);
-    }
+    status = ResolveDirectory(dir, NameFrom::kArgument, &place);
   }
   if (!status.ok()) return status.absent() ? IoStatus{kPathNotFound} : status;
   // An image's nodes are known by their sectors; a host's have none.
