@@ -741,16 +741,12 @@ IoStatus ListHostFiles(std::string_view dir, bool host_path,
   status = cache.Share(*place.volume, place.dir, &files->listed);
   if (!status.ok()) return status;
   const DirectoryIndex& listed = *files->listed;
-  const std::string upper_suffix = UpperName(suffix);
   files->files.reserve(listed.size());
   files->keys.reserve(listed.size());
   VolumeEntry asked;
   for (uint32_t at = 0; at < listed.size(); ++at) {
     const std::string_view name = listed.name(at);
-    if (name.size() < suffix.size() ||
-        UpperName(name.substr(name.size() - suffix.size())) != upper_suffix) {
-      continue;
-    }
+    if (!EndsInAnyCase(name, suffix)) continue;
     asked.name.assign(name);
     status = place.volume->Stat(place.dir, &asked);
     if (status.absent()) continue;  // a link that leads nowhere

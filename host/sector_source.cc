@@ -108,12 +108,6 @@ std::optional<std::string> EntryInAnyCase(const std::string& dir,
   return best;
 }
 
-bool EndsInAnyCase(std::string_view name, std::string_view ending) {
-  return name.size() >= ending.size() &&
-         UpperName(name.substr(name.size() - ending.size())) ==
-             UpperName(ending);
-}
-
 // The file a cue sheet's FILE `name` stands for (see OpenDiscSectors).
 std::optional<std::string> SheetFile(const std::string& sheet_path,
                                      std::string_view name) {
