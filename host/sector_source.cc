@@ -1,18 +1,17 @@
 #include "host/sector_source.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <span>
 #include <string_view>
 
 #include "host/cue_sheet.h"
+#include "host/host_volume.h"
 #include "host/iso9660_records.h"
 #include "host/nero_footer.h"
 #include "text/dos_names.h"
@@ -29,16 +28,8 @@ constexpr int64_t kFramesAtOnce = 32;
 // Reads all `count` bytes at `offset`; false at the file's end or on an
 // error.
 bool ReadFully(int fd, void* out, size_t count, int64_t offset) {
-  auto* bytes = static_cast<uint8_t*>(out);
-  size_t done = 0;
-  while (done < count) {
-    const ssize_t n = pread(fd, bytes + done, count - done,
-                            static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
+  size_t got = 0;
+  return ReadDescriptorAt(fd, offset, out, count, &got) == 0 && got == count;
 }
 
 // An open regular file: its descriptor and size; none when `path` is no
@@ -79,33 +70,16 @@ std::string DirectoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string Join(const std::string& dir, std::string_view name) {
-  std::string path = dir;
-  if (path.back() != '/') path += '/';
-  path += name;
-  return path;
-}
-
 // The entry of the directory `dir` that `name` is in any case: as spelt
 // when it is there, else the first by NameBefore of those equal to it
 // without regard to case; none when there is none.
 std::optional<std::string> EntryInAnyCase(const std::string& dir,
                                           std::string_view name) {
   struct stat st;
-  if (lstat(Join(dir, name).c_str(), &st) == 0) return std::string(name);
-  DIR* stream = opendir(dir.c_str());
-  if (stream == nullptr) return std::nullopt;
-  const std::string wanted = UpperName(name);
-  std::optional<std::string> best;
-  while (const dirent* entry = readdir(stream)) {
-    const std::string_view found = entry->d_name;
-    if (found == "." || found == "..") continue;
-    if (UpperName(found) == wanted && (!best || NameBefore(found, *best))) {
-      best = std::string(found);
-    }
+  if (lstat(JoinHostPath(dir, name).c_str(), &st) == 0) {
+    return std::string(name);
   }
-  closedir(stream);
-  return best;
+  return FirstInAnyCase(dir, name);
 }
 
 // The file a cue sheet's FILE `name` stands for (see OpenDiscSectors).
@@ -138,13 +112,15 @@ std::optional<std::string> SheetFile(const std::string& sheet_path,
       found = false;
       break;
     }
-    at = Join(at, *entry);
+    at = JoinHostPath(at, *entry);
   }
   if (found && IsRegular(at)) return at;
   // A sheet written elsewhere names its bin by a path of that place.
   if (parts.size() > 1) {
     const std::optional<std::string> entry = EntryInAnyCase(dir, parts.back());
-    if (entry && IsRegular(Join(dir, *entry))) return Join(dir, *entry);
+    if (entry && IsRegular(JoinHostPath(dir, *entry))) {
+      return JoinHostPath(dir, *entry);
+    }
   }
   return std::nullopt;
 }
@@ -158,8 +134,8 @@ std::optional<std::string> SheetBeside(const std::string& bin_path) {
   const std::string dir = DirectoryOf(bin_path);
   const std::optional<std::string> sheet =
       EntryInAnyCase(dir, base.substr(0, base.size() - 4) + ".cue");
-  if (!sheet || !IsRegular(Join(dir, *sheet))) return std::nullopt;
-  return Join(dir, *sheet);
+  if (!sheet || !IsRegular(JoinHostPath(dir, *sheet))) return std::nullopt;
+  return JoinHostPath(dir, *sheet);
 }
 
 // --- The kinds
