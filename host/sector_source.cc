@@ -172,16 +172,16 @@ std::unique_ptr<SectorSource> OpenCue(const std::string& sheet_path,
       std::min(in_file, track.sectors.value_or(in_file)));
 }
 
-// A Nero image's first data track; null when the tail is no footer that
-// is read, or names no data track.
-std::unique_ptr<SectorSource> OpenNero(const OpenFile& file,
-                                       ImageProblem* problem) {
+// A Nero image's first data track, which takes the file's descriptor
+// (`file->fd` is then -1); null when the tail is no footer that is read, or
+// names no data track.
+std::unique_ptr<SectorSource> OpenNero(OpenFile* file, ImageProblem* problem) {
   std::vector<uint8_t> tail(
-      static_cast<size_t>(std::min<int64_t>(file.size, kNeroTail)));
+      static_cast<size_t>(std::min<int64_t>(file->size, kNeroTail)));
   std::vector<NeroTrack> tracks;
-  if (!ReadFully(file.fd, tail.data(), tail.size(),
-                 file.size - static_cast<int64_t>(tail.size())) ||
-      !ParseNeroFooter(tail, file.size, &tracks)) {
+  if (!ReadFully(file->fd, tail.data(), tail.size(),
+                 file->size - static_cast<int64_t>(tail.size())) ||
+      !ParseNeroFooter(tail, file->size, &tracks)) {
     return nullptr;
   }
   const auto data = std::find_if(tracks.begin(), tracks.end(),
@@ -190,11 +190,11 @@ std::unique_ptr<SectorSource> OpenNero(const OpenFile& file,
   if (static_cast<int64_t>(data->sectors) <= kFirstDescriptor) {
     return Fail(problem, ImageProblem::Kind::kCutShort);
   }
-  const int fd = dup(file.fd);
-  if (fd < 0) return nullptr;
-  return std::make_unique<SectorSource>(fd, static_cast<int64_t>(data->offset),
-                                        data->frame, data->data_at,
-                                        static_cast<int64_t>(data->sectors));
+  auto source = std::make_unique<SectorSource>(
+      file->fd, static_cast<int64_t>(data->offset), data->frame, data->data_at,
+      static_cast<int64_t>(data->sectors));
+  file->fd = -1;  // the source's now
+  return source;
 }
 
 // Where each kind of sector keeps its 2048 bytes.
@@ -204,20 +204,21 @@ struct Layout {
 };
 constexpr Layout kLayouts[] = {{2048, 0}, {2352, 16}, {2352, 24}, {2336, 8}};
 
-// Sectors of the first layout whose sector 16 is a volume descriptor.
-std::unique_ptr<SectorSource> OpenPlain(const OpenFile& file) {
+// Sectors of the first layout whose sector 16 is a volume descriptor, which
+// take the file's descriptor (`file->fd` is then -1); null when none is.
+std::unique_ptr<SectorSource> OpenPlain(OpenFile* file) {
   for (const Layout& layout : kLayouts) {
     uint8_t identifier[6];
-    if (file.size / layout.frame <= kFirstDescriptor ||
-        !ReadFully(file.fd, identifier, sizeof identifier,
+    if (file->size / layout.frame <= kFirstDescriptor ||
+        !ReadFully(file->fd, identifier, sizeof identifier,
                    kFirstDescriptor * layout.frame + layout.data_at) ||
         std::memcmp(identifier + 1, "CD001", 5) != 0) {
       continue;
     }
-    const int fd = dup(file.fd);
-    if (fd < 0) return nullptr;
-    return std::make_unique<SectorSource>(fd, 0, layout.frame, layout.data_at,
-                                          file.size / layout.frame);
+    auto source = std::make_unique<SectorSource>(
+        file->fd, 0, layout.frame, layout.data_at, file->size / layout.frame);
+    file->fd = -1;  // the source's now
+    return source;
   }
   return nullptr;
 }
@@ -274,12 +275,12 @@ std::unique_ptr<SectorSource> OpenDiscSectors(const std::string& host_path,
   }
   // A Nero image is known by its footer; an image whose last bytes only
   // look like one, or one whose footer is not taken, may still be plain.
-  std::unique_ptr<SectorSource> source = OpenNero(*file, problem);
+  std::unique_ptr<SectorSource> source = OpenNero(&*file, problem);
   if (!source && problem->kind == ImageProblem::Kind::kNone) {
-    source = OpenPlain(*file);
+    source = OpenPlain(&*file);
     if (!source) problem->kind = ImageProblem::Kind::kNoImage;
   }
-  close(file->fd);
+  if (file->fd >= 0) close(file->fd);  // no source took it
   return source;
 }
 
