@@ -205,11 +205,9 @@ class ImageVolume : public Volume {
 
   static const DirectoryRecord* Find(const DirectoryListing& listing,
                                      std::string_view name) {
-    if (!listing.names.contains(std::string(name))) return nullptr;
-    for (const DirectoryRecord& record : listing.records) {
-      if (record.name == name) return &record;
-    }
-    return nullptr;
+    const auto found = listing.names.find(name);
+    return found == listing.names.end() ? nullptr
+                                        : &listing.records[found->second];
   }
 
   const OpenFile* Find(const VolumeFile& file) const {
