@@ -262,15 +262,19 @@ IoStatus ResolveFileName(std::string_view dos_name, NameFrom from,
 // The entry of `place` that `name` finds, the first that `accept` takes:
 // asked of the volume by its exact spelling first while the directory's
 // names are not read (no listing when the name is spelt as stored).
+// `*stated`, when asked for, tells whether the volume's Stat gave the entry
+// (its kind, size and key filled in) rather than the directory's names.
 template <typename Accept>
 IoStatus FindEntry(const Place& place, std::string_view name, Accept accept,
-                   VolumeEntry* found) {
+                   VolumeEntry* found, bool* stated = nullptr) {
+  if (stated != nullptr) *stated = false;
   const DirectoryIndex* index = cache.Peek(place.dir);
   if (index == nullptr) {
     VolumeEntry exact{std::string(name)};
     IoStatus status = place.volume->Stat(place.dir, &exact);
     if (status.ok() && accept(exact)) {
       *found = std::move(exact);
+      if (stated != nullptr) *stated = true;
       return {};
     }
     if (!status.ok() && !status.absent()) return status;
@@ -285,10 +289,21 @@ IoStatus FindEntry(const Place& place, std::string_view name, Accept accept,
   return {};
 }
 
-IoStatus FindAny(const Place& place, std::string_view name,
-                 VolumeEntry* found) {
+IoStatus FindAny(const Place& place, std::string_view name, VolumeEntry* found,
+                 bool* stated = nullptr) {
   return FindEntry(
-      place, name, [](const VolumeEntry&) { return true; }, found);
+      place, name, [](const VolumeEntry&) { return true; }, found, stated);
+}
+
+// The identity of the entry of `place` that `name` finds, links followed:
+// the one Stat gave when it found the entry, else asked of the volume.
+IoStatus FindKey(const Place& place, std::string_view name, NodeKey* key) {
+  VolumeEntry entry;
+  bool stated = false;
+  IoStatus status = FindAny(place, name, &entry, &stated);
+  if (status.ok() && !stated) status = place.volume->Stat(place.dir, &entry);
+  if (status.ok()) *key = entry.key;
+  return status;
 }
 
 void Opened(const Place& place, std::string_view dos_name, File* file) {
@@ -649,12 +664,7 @@ bool SameFile(std::string_view dos_name_a, std::string_view dos_name_b,
       keys[i] = resolved.place.dir.key;
       continue;
     }
-    VolumeEntry entry;
-    if (!FindAny(resolved.place, resolved.last, &entry).ok() ||
-        !resolved.place.volume->Stat(resolved.place.dir, &entry).ok()) {
-      return false;
-    }
-    keys[i] = entry.key;
+    if (!FindKey(resolved.place, resolved.last, &keys[i]).ok()) return false;
   }
   return keys[0] == keys[1];
 }
@@ -772,12 +782,7 @@ IoStatus FindIdentity(std::string_view dos_name, NodeKey* key, NameFrom from) {
     *key = resolved.place.dir.key;
     return {};
   }
-  VolumeEntry entry;
-  status = FindAny(resolved.place, resolved.last, &entry);
-  if (status.ok())
-    status = resolved.place.volume->Stat(resolved.place.dir, &entry);
-  if (status.ok()) *key = entry.key;
-  return status;
+  return FindKey(resolved.place, resolved.last, key);
 }
 
 }  // namespace dosrt::host
