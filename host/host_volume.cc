@@ -219,7 +219,19 @@ IoStatus HostVolume::Child(const Directory& parent, const VolumeEntry& entry,
 
 IoStatus HostVolume::ListInto(const Directory& dir, EntryList* entries) {
   entries->Clear();
-  int fd = open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // The directory is most often the one just opened to ask for a name in
+  // it: it is read again from its start through that descriptor, unless it
+  // is no longer the directory `dir` is. Any other is opened while the one
+  // kept stays open, and takes its place once it is read.
+  bool kept = false;
+  if (open_fd_ >= 0 && open_path_ == dir.path) {
+    struct stat st;
+    kept = fstat(open_fd_, &st) == 0 && KeyOf(st) == dir.key &&
+           lseek(open_fd_, 0, SEEK_SET) == 0;
+  }
+  const int fd =
+      kept ? open_fd_
+           : open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return FromErrno();
   IoStatus status;
   alignas(8) char buffer[64 * 1024];
@@ -243,13 +255,19 @@ IoStatus HostVolume::ListInto(const Directory& dir, EntryList* entries) {
   }
   if (!status.ok()) {
     close(fd);
+    if (kept) {
+      open_fd_ = -1;
+      open_path_.clear();
+    }
     entries->Clear();
     return status;
   }
   // The directory just read is the one whose files are asked about next.
-  if (open_fd_ >= 0) close(open_fd_);
-  open_fd_ = fd;
-  open_path_ = dir.path;
+  if (!kept) {
+    if (open_fd_ >= 0) close(open_fd_);
+    open_fd_ = fd;
+    open_path_ = dir.path;
+  }
   return {};
 }
 

@@ -68,8 +68,9 @@ class HostVolume : public Volume {
                  Directory* child) override;
   IoStatus List(const Directory& dir,
                 std::vector<VolumeEntry>* entries) override;
-  // Read straight from the directory, which stays open for the questions
-  // about its files that follow.
+  // Read straight from the directory, from its start through the
+  // descriptor kept open for it when that is still the directory `dir` is;
+  // it stays open for the questions about its files that follow.
   IoStatus ListInto(const Directory& dir, EntryList* entries) override;
   IoStatus Stat(const Directory& dir, VolumeEntry* entry) override;
   // Non-blocking, so that a FIFO in the way cannot hang the run; a file
