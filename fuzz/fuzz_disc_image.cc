@@ -72,6 +72,10 @@ void ParseInMemory(const uint8_t* data, size_t size) {
       continue;
     }
     FUZZ_CHECK(listing.records.size() == listing.names.size());
+    for (size_t i = 0; i < listing.records.size(); ++i) {
+      const auto named = listing.names.find(listing.records[i].name);
+      FUZZ_CHECK(named != listing.names.end() && named->second == i);
+    }
     // Every record takes at least 34 bytes of the directory.
     FUZZ_CHECK(static_cast<int64_t>(listing.records.size()) * 34 <= dir.size);
     for (const iso::DirectoryRecord& record : listing.records) {

@@ -102,8 +102,9 @@ class DirectoryIndex {
 template <typename Visit>
 int64_t DirectoryIndex::Find(std::string_view name, Visit visit) const {
   uint32_t single_upper = 0, single_key = 0;
+  const std::string upper = UpperName(name);
   std::span<const uint32_t> same =
-      Group(by_upper_, By::kUpper, UpperName(name), &single_upper);
+      Group(by_upper_, By::kUpper, upper, &single_upper);
   // The exact spelling first: the group is in order of its bytes.
   auto exact = std::lower_bound(same.begin(), same.end(), name,
                                 [this](uint32_t at, std::string_view n) {
@@ -117,7 +118,7 @@ int64_t DirectoryIndex::Find(std::string_view name, Visit visit) const {
   // A name already in its 8.3 form finds by its key only the entries its
   // case group held: those were visited.
   const std::string key = LookupKey83(name, false);
-  if (name.size() <= 12 && EntryKey83(UpperName(name)) == key) return -1;
+  if (name.size() <= 12 && EntryKey83(upper) == key) return -1;
   for (uint32_t at : Group(KeyTable(), By::kKey83, key, &single_key)) {
     if (visit(at)) return at;
   }

@@ -98,9 +98,7 @@ void LoadSettings() {
     if (k == "shortwrite") settings.fail_kind = Fault::kShortWrite;
   }
   if (const char* op = std::getenv("DOSTEST_FAIL_OP")) {
-    for (int i = 0; i < kOperationKinds; ++i) {
-      if (std::strcmp(op, kOperationNames[i]) == 0) settings.fail_op = i;
-    }
+    settings.fail_op = OperationIndex(op);
   }
   if (const char* name = std::getenv("DOSTEST_FAIL_NAME")) {
     settings.fail_name = Upper(name);

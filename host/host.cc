@@ -50,6 +50,18 @@ Place& last_place = *new Place;
 
 IoStatus Injected(Fault fault) { return {FaultError(fault)}; }
 
+// Writes all of `bytes` to the descriptor `fd`, again after an interrupted
+// write; false when a write fails or puts nothing out.
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
 // Notes the directory a name's directory part (up to and with a separator)
 // was found to be. The directories of a million areas' paths are not all
 // kept: past a few thousand, the known ones are forgotten.
@@ -250,15 +262,19 @@ IoStatus ResolveFileName(std::string_view dos_name, NameFrom from,
 // The entry of `place` that `name` finds, the first that `accept` takes:
 // asked of the volume by its exact spelling first while the directory's
 // names are not read (no listing when the name is spelt as stored).
+// `*stated`, when asked for, tells whether the volume's Stat gave the entry
+// (its kind, size and key filled in) rather than the directory's names.
 template <typename Accept>
 IoStatus FindEntry(const Place& place, std::string_view name, Accept accept,
-                   VolumeEntry* found) {
+                   VolumeEntry* found, bool* stated = nullptr) {
+  if (stated != nullptr) *stated = false;
   const DirectoryIndex* index = cache.Peek(place.dir);
   if (index == nullptr) {
     VolumeEntry exact{std::string(name)};
     IoStatus status = place.volume->Stat(place.dir, &exact);
     if (status.ok() && accept(exact)) {
       *found = std::move(exact);
+      if (stated != nullptr) *stated = true;
       return {};
     }
     if (!status.ok() && !status.absent()) return status;
@@ -273,10 +289,21 @@ IoStatus FindEntry(const Place& place, std::string_view name, Accept accept,
   return {};
 }
 
-IoStatus FindAny(const Place& place, std::string_view name,
-                 VolumeEntry* found) {
+IoStatus FindAny(const Place& place, std::string_view name, VolumeEntry* found,
+                 bool* stated = nullptr) {
   return FindEntry(
-      place, name, [](const VolumeEntry&) { return true; }, found);
+      place, name, [](const VolumeEntry&) { return true; }, found, stated);
+}
+
+// The identity of the entry of `place` that `name` finds, links followed:
+// the one Stat gave when it found the entry, else asked of the volume.
+IoStatus FindKey(const Place& place, std::string_view name, NodeKey* key) {
+  VolumeEntry entry;
+  bool stated = false;
+  IoStatus status = FindAny(place, name, &entry, &stated);
+  if (status.ok() && !stated) status = place.volume->Stat(place.dir, &entry);
+  if (status.ok()) *key = entry.key;
+  return status;
 }
 
 void Opened(const Place& place, std::string_view dos_name, File* file) {
@@ -637,12 +664,7 @@ bool SameFile(std::string_view dos_name_a, std::string_view dos_name_b,
       keys[i] = resolved.place.dir.key;
       continue;
     }
-    VolumeEntry entry;
-    if (!FindAny(resolved.place, resolved.last, &entry).ok() ||
-        !resolved.place.volume->Stat(resolved.place.dir, &entry).ok()) {
-      return false;
-    }
-    keys[i] = entry.key;
+    if (!FindKey(resolved.place, resolved.last, &keys[i]).ok()) return false;
   }
   return keys[0] == keys[1];
 }
@@ -650,34 +672,17 @@ bool SameFile(std::string_view dos_name_a, std::string_view dos_name_b,
 IoStatus WriteScreen(std::string_view bytes) {
   Fault fault = EnterOperation(Operation::kConsole, "CON");
   if (fault != Fault::kNone) return {kGeneralFailure};
-  while (!bytes.empty()) {
-    ssize_t n = write(STDERR_FILENO, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return {kGeneralFailure};
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return {};
+  return WriteAll(STDERR_FILENO, bytes) ? IoStatus{}
+                                        : IoStatus{kGeneralFailure};
 }
 
-void WriteOutput(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-}
+void WriteOutput(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes); }
 
 IoStatus WriteData(std::string_view bytes) {
   Fault fault = EnterOperation(Operation::kWrite, "standard output");
   if (fault != Fault::kNone) return {kDiskWriteError};
-  while (!bytes.empty()) {
-    ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return {kDiskWriteError};
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return {};
+  return WriteAll(STDOUT_FILENO, bytes) ? IoStatus{}
+                                        : IoStatus{kDiskWriteError};
 }
 
 bool ScreenIsTerminal() { return isatty(STDERR_FILENO) == 1; }
@@ -732,12 +737,7 @@ IoStatus ListHostFiles(std::string_view dir, bool host_path,
           place.volume->Child(root, VolumeEntry(std::string(rest)), &place.dir);
     }
   } else {
-    Resolved resolved;
-    status = Resolve(dir, NameFrom::kArgument, &resolved);
-    place = resolved.place;
-    if (status.ok() && resolved.has_last) {
-      status = FindDirectory(resolved.place, resolved.last, &place);
-    }
+    status = ResolveDirectory(dir, NameFrom::kArgument, &place);
   }
   if (!status.ok()) return status.absent() ? IoStatus{kPathNotFound} : status;
   // An image's nodes are known by their sectors; a host's have none.
@@ -751,16 +751,12 @@ IoStatus ListHostFiles(std::string_view dir, bool host_path,
   status = cache.Share(*place.volume, place.dir, &files->listed);
   if (!status.ok()) return status;
   const DirectoryIndex& listed = *files->listed;
-  const std::string upper_suffix = UpperName(suffix);
   files->files.reserve(listed.size());
   files->keys.reserve(listed.size());
   VolumeEntry asked;
   for (uint32_t at = 0; at < listed.size(); ++at) {
     const std::string_view name = listed.name(at);
-    if (name.size() < suffix.size() ||
-        UpperName(name.substr(name.size() - suffix.size())) != upper_suffix) {
-      continue;
-    }
+    if (!EndsInAnyCase(name, suffix)) continue;
     asked.name.assign(name);
     status = place.volume->Stat(place.dir, &asked);
     if (status.absent()) continue;  // a link that leads nowhere
@@ -786,12 +782,7 @@ IoStatus FindIdentity(std::string_view dos_name, NodeKey* key, NameFrom from) {
     *key = resolved.place.dir.key;
     return {};
   }
-  VolumeEntry entry;
-  status = FindAny(resolved.place, resolved.last, &entry);
-  if (status.ok())
-    status = resolved.place.volume->Stat(resolved.place.dir, &entry);
-  if (status.ok()) *key = entry.key;
-  return status;
+  return FindKey(resolved.place, resolved.last, key);
 }
 
 }  // namespace dosrt::host

@@ -19,13 +19,6 @@ namespace {
 
 IoStatus FromErrno() { return {ErrorNumber(errno)}; }
 
-std::string Join(const std::string& dir, std::string_view name) {
-  std::string path = dir;
-  if (path.empty() || path.back() != '/') path += '/';
-  path += name;
-  return path;
-}
-
 NodeKey KeyOf(const struct stat& st) {
   return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
           0};
@@ -82,6 +75,45 @@ int ErrorNumber(int system_error) {
   }
 }
 
+std::string JoinHostPath(const std::string& dir, std::string_view name) {
+  std::string path = dir;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+std::optional<std::string> FirstInAnyCase(const std::string& dir,
+                                          std::string_view name) {
+  DIR* stream = opendir(dir.c_str());
+  if (stream == nullptr) return std::nullopt;
+  const std::string wanted = UpperName(name);
+  std::optional<std::string> best;
+  while (const dirent* entry = readdir(stream)) {
+    const std::string_view found = entry->d_name;
+    if (found == "." || found == "..") continue;
+    if (UpperName(found) == wanted && (!best || NameBefore(found, *best))) {
+      best = std::string(found);
+    }
+  }
+  closedir(stream);
+  return best;
+}
+
+int ReadDescriptorAt(int fd, int64_t offset, void* buffer, size_t count,
+                     size_t* got) {
+  *got = 0;
+  auto* bytes = static_cast<char*>(buffer);
+  while (*got < count) {
+    const ssize_t n = pread(fd, bytes + *got, count - *got,
+                            static_cast<off_t>(offset + *got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) break;
+    *got += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
 IoStatus ReadHostFile(const std::string& path, size_t limit,
                       std::string* bytes) {
   bytes->clear();
@@ -125,22 +157,13 @@ int OpenPlainHostFile(const std::string& path, bool any_case, VolumeFile* file,
     const size_t slash = path.rfind('/');
     const std::string dir =
         slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const std::string wanted =
-        UpperName(slash == std::string::npos ? path : path.substr(slash + 1));
-    std::string best;
-    if (DIR* stream = opendir(dir.c_str())) {
-      while (dirent* entry = readdir(stream)) {
-        std::string_view name = entry->d_name;
-        if (UpperName(name) == wanted &&
-            (best.empty() || NameBefore(name, best))) {
-          best = name;
-        }
-      }
-      closedir(stream);
-    }
+    const std::optional<std::string> best =
+        FirstInAnyCase(dir, std::string_view(path).substr(
+                                slash == std::string::npos ? 0 : slash + 1));
     errno = ENOENT;
-    if (!best.empty()) {
-      fd = open(Join(dir, best).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (best) {
+      fd = open(JoinHostPath(dir, *best).c_str(),
+                O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     }
   }
   if (fd < 0) return errno;
@@ -179,7 +202,7 @@ int HostVolume::OpenIn(const Directory& dir, std::string_view name, int flags,
   if (open_fd_ >= 0 && open_path_ == dir.path) {
     return openat(open_fd_, std::string(name).c_str(), flags, mode);
   }
-  return open(Join(dir.path, name).c_str(), flags, mode);
+  return open(JoinHostPath(dir.path, name).c_str(), flags, mode);
 }
 
 IoStatus HostVolume::Root(Directory* root) {
@@ -190,13 +213,25 @@ IoStatus HostVolume::Root(Directory* root) {
 
 IoStatus HostVolume::Child(const Directory& parent, const VolumeEntry& entry,
                            Directory* child) {
-  IoStatus status = DirectoryAt(Join(parent.path, entry.name), child);
+  IoStatus status = DirectoryAt(JoinHostPath(parent.path, entry.name), child);
   return status.code() == kFileNotFound ? IoStatus{kPathNotFound} : status;
 }
 
 IoStatus HostVolume::ListInto(const Directory& dir, EntryList* entries) {
   entries->Clear();
-  int fd = open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // The directory is most often the one just opened to ask for a name in
+  // it: it is read again from its start through that descriptor, unless it
+  // is no longer the directory `dir` is. Any other is opened while the one
+  // kept stays open, and takes its place once it is read.
+  bool kept = false;
+  if (open_fd_ >= 0 && open_path_ == dir.path) {
+    struct stat st;
+    kept = fstat(open_fd_, &st) == 0 && KeyOf(st) == dir.key &&
+           lseek(open_fd_, 0, SEEK_SET) == 0;
+  }
+  const int fd =
+      kept ? open_fd_
+           : open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return FromErrno();
   IoStatus status;
   alignas(8) char buffer[64 * 1024];
@@ -220,13 +255,19 @@ IoStatus HostVolume::ListInto(const Directory& dir, EntryList* entries) {
   }
   if (!status.ok()) {
     close(fd);
+    if (kept) {
+      open_fd_ = -1;
+      open_path_.clear();
+    }
     entries->Clear();
     return status;
   }
   // The directory just read is the one whose files are asked about next.
-  if (open_fd_ >= 0) close(open_fd_);
-  open_fd_ = fd;
-  open_path_ = dir.path;
+  if (!kept) {
+    if (open_fd_ >= 0) close(open_fd_);
+    open_fd_ = fd;
+    open_path_ = dir.path;
+  }
   return {};
 }
 
@@ -247,7 +288,7 @@ IoStatus HostVolume::Stat(const Directory& dir, VolumeEntry* entry) {
   struct stat st;
   int fd = DirectoryDescriptor(dir.path);
   int result = fd >= 0 ? fstatat(fd, entry->name.c_str(), &st, 0)
-                       : stat(Join(dir.path, entry->name).c_str(), &st);
+                       : stat(JoinHostPath(dir.path, entry->name).c_str(), &st);
   if (result != 0) return FromErrno();
   entry->kind = KindOf(st);
   entry->size = st.st_size;
@@ -285,7 +326,7 @@ IoStatus HostVolume::Create(const Directory& dir, std::string_view name,
   int fd = OpenIn(dir, name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0 && errno == EEXIST) {
     struct stat st;
-    if (stat(Join(dir.path, name).c_str(), &st) == 0 &&
+    if (stat(JoinHostPath(dir.path, name).c_str(), &st) == 0 &&
         (S_ISDIR(st.st_mode) || (st.st_mode & 0222) == 0)) {
       return {kAccessDenied};
     }
@@ -299,17 +340,8 @@ IoStatus HostVolume::Create(const Directory& dir, std::string_view name,
 
 IoStatus HostVolume::ReadAt(const VolumeFile& file, int64_t offset,
                             void* buffer, size_t count, size_t* got) {
-  *got = 0;
-  auto* bytes = static_cast<char*>(buffer);
-  while (*got < count) {
-    ssize_t n = pread(static_cast<int>(file.handle), bytes + *got, count - *got,
-                      static_cast<off_t>(offset + *got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return FromErrno();
-    if (n == 0) break;
-    *got += static_cast<size_t>(n);
-  }
-  return {};
+  return {ErrorNumber(ReadDescriptorAt(static_cast<int>(file.handle), offset,
+                                       buffer, count, got))};
 }
 
 IoStatus HostVolume::WriteAt(const VolumeFile& file, int64_t offset,
@@ -349,7 +381,7 @@ IoStatus HostVolume::CreateReplacement(const Directory& dir,
   Replacement replacement;
   struct stat st;
   bool replaces = false;
-  const std::string named = Join(dir.path, entry.name);
+  const std::string named = JoinHostPath(dir.path, entry.name);
   if (char* real = realpath(named.c_str(), nullptr)) {
     replacement.target_path = real;
     std::free(real);
@@ -363,13 +395,13 @@ IoStatus HostVolume::CreateReplacement(const Directory& dir,
     }
     char* real_dir = realpath(dir.path.c_str(), nullptr);
     if (real_dir == nullptr) return FromErrno();
-    replacement.target_path = Join(real_dir, entry.name);
+    replacement.target_path = JoinHostPath(real_dir, entry.name);
     std::free(real_dir);
   }
   const size_t slash = replacement.target_path.rfind('/');
   replacement.directory =
       slash == 0 ? "/" : replacement.target_path.substr(0, slash);
-  replacement.temp_path = Join(replacement.directory, temp_name);
+  replacement.temp_path = JoinHostPath(replacement.directory, temp_name);
   // Whatever an earlier run left under the temporary name (a file, or a
   // link to the very file being replaced) goes first: the new file is
   // always a file of its own.
@@ -432,7 +464,7 @@ IoStatus HostVolume::TryLockBeside(const Directory& dir, std::string_view name,
   // The directory the file really lies in: two directories whose files
   // are links to one board share its lock.
   std::string lock_dir = dir.path;
-  if (char* real = realpath(Join(dir.path, name).c_str(), nullptr)) {
+  if (char* real = realpath(JoinHostPath(dir.path, name).c_str(), nullptr)) {
     lock_dir = real;
     std::free(real);
     const size_t slash = lock_dir.rfind('/');

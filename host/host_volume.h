@@ -8,7 +8,11 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/volume.h"
@@ -18,6 +22,23 @@ namespace dosrt {
 // The error number of a system error (errno) on a file operation: 2, 3, 4,
 // 5, 101 (a full disk, a file-size limit), 150, 152, 154; 162 for any other.
 int ErrorNumber(int system_error);
+
+// The host path of `name` in the host directory `dir`: the two with a '/'
+// between them, unless `dir` ends in one.
+std::string JoinHostPath(const std::string& dir, std::string_view name);
+
+// The entry of the host directory `dir` equal to `name` without regard to
+// case, the first by NameBefore when several are ("." and ".." never); none
+// when there is none or the directory cannot be read.
+std::optional<std::string> FirstInAnyCase(const std::string& dir,
+                                          std::string_view name);
+
+// Reads up to `count` bytes at `offset` from the descriptor `fd` with
+// pread, again after an interrupted read, fewer only at the file's end:
+// `*got` is how many came. Gives 0, or the errno of a read that fails
+// (`*got` then the bytes read before it).
+int ReadDescriptorAt(int fd, int64_t offset, void* buffer, size_t count,
+                     size_t* got);
 
 // The bytes of the file at the host path `path`, read to its end whatever
 // it is (a FIFO, a link, a device), but no more than `limit` + 1 of them:
@@ -47,8 +68,9 @@ class HostVolume : public Volume {
                  Directory* child) override;
   IoStatus List(const Directory& dir,
                 std::vector<VolumeEntry>* entries) override;
-  // Read straight from the directory, which stays open for the questions
-  // about its files that follow.
+  // Read straight from the directory, from its start through the
+  // descriptor kept open for it when that is still the directory `dir` is;
+  // it stays open for the questions about its files that follow.
   IoStatus ListInto(const Directory& dir, EntryList* entries) override;
   IoStatus Stat(const Directory& dir, VolumeEntry* entry) override;
   // Non-blocking, so that a FIFO in the way cannot hang the run; a file

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/entry_list.h"
 #include "host/iso9660_records.h"
 
 namespace dosrt {
@@ -87,6 +88,18 @@ class ImageVolume : public Volume {
     entries->reserve(listing->records.size());
     for (const DirectoryRecord& record : listing->records) {
       entries->push_back(EntryOf(record));
+    }
+    return {};
+  }
+
+  // Straight from the records, with no VolumeEntry made for each.
+  IoStatus ListInto(const Directory& dir, EntryList* entries) override {
+    entries->Clear();
+    const DirectoryListing* listing;
+    IoStatus status = ReadListing(dir, &listing);
+    if (!status.ok()) return status;
+    for (const DirectoryRecord& record : listing->records) {
+      entries->Add(record.name, KindOf(record), record.size, record.extent);
     }
     return {};
   }
@@ -192,11 +205,15 @@ class ImageVolume : public Volume {
 
   NodeKey Key(uint64_t extent) const { return {device_, inode_, extent + 1}; }
 
+  static VolumeEntry::Kind KindOf(const DirectoryRecord& record) {
+    return record.is_directory ? VolumeEntry::Kind::kDirectory
+                               : VolumeEntry::Kind::kFile;
+  }
+
   VolumeEntry EntryOf(const DirectoryRecord& record) const {
     VolumeEntry entry;
     entry.name = record.name;
-    entry.kind = record.is_directory ? VolumeEntry::Kind::kDirectory
-                                     : VolumeEntry::Kind::kFile;
+    entry.kind = KindOf(record);
     entry.size = record.size;
     entry.locator = record.extent;
     entry.key = Key(record.extent);
@@ -205,11 +222,9 @@ class ImageVolume : public Volume {
 
   static const DirectoryRecord* Find(const DirectoryListing& listing,
                                      std::string_view name) {
-    if (!listing.names.contains(std::string(name))) return nullptr;
-    for (const DirectoryRecord& record : listing.records) {
-      if (record.name == name) return &record;
-    }
-    return nullptr;
+    const auto found = listing.names.find(name);
+    return found == listing.names.end() ? nullptr
+                                        : &listing.records[found->second];
   }
 
   const OpenFile* Find(const VolumeFile& file) const {

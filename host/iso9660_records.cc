@@ -113,9 +113,9 @@ IoStatus AddDirectorySector(std::span<const uint8_t> sector,
     entry.size = Little32(record + kSizeAt);
     // A file of several extents (over 4 GiB) has a record for each under
     // the same name: the first one counts.
-    if (listing->names.insert(entry.name).second) {
-      listing->records.push_back(std::move(entry));
-    }
+    const bool first =
+        listing->names.try_emplace(entry.name, listing->records.size()).second;
+    if (first) listing->records.push_back(std::move(entry));
   }
   return {};
 }

@@ -10,10 +10,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "text/io_status.h"
@@ -43,8 +44,17 @@ struct DirectoryRecord {
 
 // The records of one directory, in the order they are recorded.
 struct DirectoryListing {
+  // Hashes a name given as a std::string or a std::string_view alike.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const {
+      return std::hash<std::string_view>{}(name);
+    }
+  };
   std::vector<DirectoryRecord> records;
-  std::unordered_set<std::string> names;  // of `records`, to keep the first
+  // Each name of `records` and its record's place there: a name's first
+  // record is the one kept.
+  std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> names;
 };
 
 // The sectors that `size` bytes take up.

@@ -1,18 +1,17 @@
 #include "host/sector_source.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <span>
 #include <string_view>
 
 #include "host/cue_sheet.h"
+#include "host/host_volume.h"
 #include "host/iso9660_records.h"
 #include "host/nero_footer.h"
 #include "text/dos_names.h"
@@ -29,16 +28,8 @@ constexpr int64_t kFramesAtOnce = 32;
 // Reads all `count` bytes at `offset`; false at the file's end or on an
 // error.
 bool ReadFully(int fd, void* out, size_t count, int64_t offset) {
-  auto* bytes = static_cast<uint8_t*>(out);
-  size_t done = 0;
-  while (done < count) {
-    const ssize_t n = pread(fd, bytes + done, count - done,
-                            static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
+  size_t got = 0;
+  return ReadDescriptorAt(fd, offset, out, count, &got) == 0 && got == count;
 }
 
 // An open regular file: its descriptor and size; none when `path` is no
@@ -79,39 +70,16 @@ std::string DirectoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string Join(const std::string& dir, std::string_view name) {
-  std::string path = dir;
-  if (path.back() != '/') path += '/';
-  path += name;
-  return path;
-}
-
 // The entry of the directory `dir` that `name` is in any case: as spelt
 // when it is there, else the first by NameBefore of those equal to it
 // without regard to case; none when there is none.
 std::optional<std::string> EntryInAnyCase(const std::string& dir,
                                           std::string_view name) {
   struct stat st;
-  if (lstat(Join(dir, name).c_str(), &st) == 0) return std::string(name);
-  DIR* stream = opendir(dir.c_str());
-  if (stream == nullptr) return std::nullopt;
-  const std::string wanted = UpperName(name);
-  std::optional<std::string> best;
-  while (const dirent* entry = readdir(stream)) {
-    const std::string_view found = entry->d_name;
-    if (found == "." || found == "..") continue;
-    if (UpperName(found) == wanted && (!best || NameBefore(found, *best))) {
-      best = std::string(found);
-    }
+  if (lstat(JoinHostPath(dir, name).c_str(), &st) == 0) {
+    return std::string(name);
   }
-  closedir(stream);
-  return best;
-}
-
-bool EndsInAnyCase(std::string_view name, std::string_view ending) {
-  return name.size() >= ending.size() &&
-         UpperName(name.substr(name.size() - ending.size())) ==
-             UpperName(ending);
+  return FirstInAnyCase(dir, name);
 }
 
 // The file a cue sheet's FILE `name` stands for (see OpenDiscSectors).
@@ -144,13 +112,15 @@ std::optional<std::string> SheetFile(const std::string& sheet_path,
       found = false;
       break;
     }
-    at = Join(at, *entry);
+    at = JoinHostPath(at, *entry);
   }
   if (found && IsRegular(at)) return at;
   // A sheet written elsewhere names its bin by a path of that place.
   if (parts.size() > 1) {
     const std::optional<std::string> entry = EntryInAnyCase(dir, parts.back());
-    if (entry && IsRegular(Join(dir, *entry))) return Join(dir, *entry);
+    if (entry && IsRegular(JoinHostPath(dir, *entry))) {
+      return JoinHostPath(dir, *entry);
+    }
   }
   return std::nullopt;
 }
@@ -164,8 +134,8 @@ std::optional<std::string> SheetBeside(const std::string& bin_path) {
   const std::string dir = DirectoryOf(bin_path);
   const std::optional<std::string> sheet =
       EntryInAnyCase(dir, base.substr(0, base.size() - 4) + ".cue");
-  if (!sheet || !IsRegular(Join(dir, *sheet))) return std::nullopt;
-  return Join(dir, *sheet);
+  if (!sheet || !IsRegular(JoinHostPath(dir, *sheet))) return std::nullopt;
+  return JoinHostPath(dir, *sheet);
 }
 
 // --- The kinds
@@ -202,16 +172,16 @@ std::unique_ptr<SectorSource> OpenCue(const std::string& sheet_path,
       std::min(in_file, track.sectors.value_or(in_file)));
 }
 
-// A Nero image's first data track; null when the tail is no footer that
-// is read, or names no data track.
-std::unique_ptr<SectorSource> OpenNero(const OpenFile& file,
-                                       ImageProblem* problem) {
+// A Nero image's first data track, which takes the file's descriptor
+// (`file->fd` is then -1); null when the tail is no footer that is read, or
+// names no data track.
+std::unique_ptr<SectorSource> OpenNero(OpenFile* file, ImageProblem* problem) {
   std::vector<uint8_t> tail(
-      static_cast<size_t>(std::min<int64_t>(file.size, kNeroTail)));
+      static_cast<size_t>(std::min<int64_t>(file->size, kNeroTail)));
   std::vector<NeroTrack> tracks;
-  if (!ReadFully(file.fd, tail.data(), tail.size(),
-                 file.size - static_cast<int64_t>(tail.size())) ||
-      !HasNeroFooter(tail) || !ParseNeroFooter(tail, file.size, &tracks)) {
+  if (!ReadFully(file->fd, tail.data(), tail.size(),
+                 file->size - static_cast<int64_t>(tail.size())) ||
+      !ParseNeroFooter(tail, file->size, &tracks)) {
     return nullptr;
   }
   const auto data = std::find_if(tracks.begin(), tracks.end(),
@@ -220,11 +190,11 @@ std::unique_ptr<SectorSource> OpenNero(const OpenFile& file,
   if (static_cast<int64_t>(data->sectors) <= kFirstDescriptor) {
     return Fail(problem, ImageProblem::Kind::kCutShort);
   }
-  const int fd = dup(file.fd);
-  if (fd < 0) return nullptr;
-  return std::make_unique<SectorSource>(fd, static_cast<int64_t>(data->offset),
-                                        data->frame, data->data_at,
-                                        static_cast<int64_t>(data->sectors));
+  auto source = std::make_unique<SectorSource>(
+      file->fd, static_cast<int64_t>(data->offset), data->frame, data->data_at,
+      static_cast<int64_t>(data->sectors));
+  file->fd = -1;  // the source's now
+  return source;
 }
 
 // Where each kind of sector keeps its 2048 bytes.
@@ -234,20 +204,21 @@ struct Layout {
 };
 constexpr Layout kLayouts[] = {{2048, 0}, {2352, 16}, {2352, 24}, {2336, 8}};
 
-// Sectors of the first layout whose sector 16 is a volume descriptor.
-std::unique_ptr<SectorSource> OpenPlain(const OpenFile& file) {
+// Sectors of the first layout whose sector 16 is a volume descriptor, which
+// take the file's descriptor (`file->fd` is then -1); null when none is.
+std::unique_ptr<SectorSource> OpenPlain(OpenFile* file) {
   for (const Layout& layout : kLayouts) {
     uint8_t identifier[6];
-    if (file.size / layout.frame <= kFirstDescriptor ||
-        !ReadFully(file.fd, identifier, sizeof identifier,
+    if (file->size / layout.frame <= kFirstDescriptor ||
+        !ReadFully(file->fd, identifier, sizeof identifier,
                    kFirstDescriptor * layout.frame + layout.data_at) ||
         std::memcmp(identifier + 1, "CD001", 5) != 0) {
       continue;
     }
-    const int fd = dup(file.fd);
-    if (fd < 0) return nullptr;
-    return std::make_unique<SectorSource>(fd, 0, layout.frame, layout.data_at,
-                                          file.size / layout.frame);
+    auto source = std::make_unique<SectorSource>(
+        file->fd, 0, layout.frame, layout.data_at, file->size / layout.frame);
+    file->fd = -1;  // the source's now
+    return source;
   }
   return nullptr;
 }
@@ -304,12 +275,12 @@ std::unique_ptr<SectorSource> OpenDiscSectors(const std::string& host_path,
   }
   // A Nero image is known by its footer; an image whose last bytes only
   // look like one, or one whose footer is not taken, may still be plain.
-  std::unique_ptr<SectorSource> source = OpenNero(*file, problem);
+  std::unique_ptr<SectorSource> source = OpenNero(&*file, problem);
   if (!source && problem->kind == ImageProblem::Kind::kNone) {
-    source = OpenPlain(*file);
+    source = OpenPlain(&*file);
     if (!source) problem->kind = ImageProblem::Kind::kNoImage;
   }
-  close(file->fd);
+  if (file->fd >= 0) close(file->fd);  // no source took it
   return source;
 }
 

@@ -43,6 +43,25 @@ TEST(DosNamesTest, UpperNameChangesOnlyTheLettersWithCapitals) {
   EXPECT_EQ(UpperName(""), "");
 }
 
+TEST(DosNamesTest, EndsInAnyCaseComparesTheEndAsUpperNameMakesIt) {
+  EXPECT_TRUE(EndsInAnyCase("files1.dir", ".DIR"));
+  EXPECT_TRUE(EndsInAnyCase("FILES1.DIR", ".dir"));
+  EXPECT_TRUE(EndsInAnyCase("Disc.Cue", ".cUE"));
+  EXPECT_TRUE(EndsInAnyCase(".dir", ".DIR"));
+  EXPECT_TRUE(EndsInAnyCase("anything", ""));
+  EXPECT_TRUE(EndsInAnyCase("", ""));
+  EXPECT_TRUE(EndsInAnyCase("\x84rger.\x87", "\x8eRGER.\x80"));
+  EXPECT_TRUE(EndsInAnyCase(std::string("a\0b", 3), std::string("\0B", 2)));
+  EXPECT_FALSE(EndsInAnyCase("dir", ".DIR"));
+  EXPECT_FALSE(EndsInAnyCase("", ".DIR"));
+  EXPECT_FALSE(EndsInAnyCase("files1.dirx", ".DIR"));
+  EXPECT_FALSE(EndsInAnyCase("files1_dir", ".DIR"));
+  // A capital meets its small letter from either side; other bytes only
+  // themselves.
+  EXPECT_TRUE(EndsInAnyCase("FILE.\x80", ".\x87"));
+  EXPECT_FALSE(EndsInAnyCase("file.\xe1", ".\xe2"));
+}
+
 TEST(DosNamesTest, EntryKey83OfValidAndInvalidNames) {
   struct Case {
     std::string upper_name;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "host/host_volume.h"
 #include "tests/tool_runner.h"
@@ -231,6 +232,45 @@ TEST_F(HostTest, ADirectoryIsReadOnceForItsSearches) {
   EXPECT_EQ(Find("D:\\NEW.ZIP"), "error 2");
   host::ForgetDirectories();
   EXPECT_EQ(Find("D:\\new.zip"), "NEW.ZIP 0");
+}
+
+TEST_F(HostTest, AHostDirectoryReadAgainShowsWhatIsThereNow) {
+  box_.Put("d/SUB/A.TXT", "a");
+  // On the host's own tree, whose volume outlives every ForgetDirectories.
+  const std::string sub = box_.Path("d/SUB").string();
+  auto listed = [&] {
+    std::vector<host::DirectoryEntry> entries;
+    IoStatus status =
+        host::ListDirectory(sub, &entries, host::NameFrom::kArgument);
+    if (!status.ok()) return "error " + std::to_string(status.code());
+    std::string names;
+    for (const host::DirectoryEntry& entry : entries) names += entry.name + " ";
+    return names;
+  };
+  auto found = [&](const std::string& name) {
+    NodeKey key;
+    return host::FindIdentity(sub + "/" + name, &key, host::NameFrom::kArgument)
+        .code();
+  };
+  // A name in another case: asked for as spelt, then found among the
+  // directory's names.
+  EXPECT_EQ(found("a.txt"), 0);
+  box_.Put("d/SUB/B.TXT", "b");
+  host::ForgetDirectories();
+  EXPECT_EQ(found("b.txt"), 0);
+  EXPECT_EQ(listed(), "A.TXT B.TXT ");
+  // A directory made again where one was removed is read as it is now.
+  fs::remove_all(box_.Path("d/SUB"));
+  box_.Put("d/SUB/C.TXT", "c");
+  host::ForgetDirectories();
+  EXPECT_EQ(listed(), "C.TXT ");
+  EXPECT_EQ(found("c.txt"), 0);
+  EXPECT_EQ(found("a.txt"), 2);
+  fs::remove_all(box_.Path("d/SUB"));
+  box_.Put("d/SUB/D.TXT", "d");
+  host::ForgetDirectories();
+  EXPECT_EQ(found("d.txt"), 0);
+  EXPECT_EQ(listed(), "D.TXT ");
 }
 
 TEST_F(HostTest, OpenAndCreateFollowDosRules) {

@@ -67,6 +67,18 @@ std::string UpperName(std::string_view name) {
   return result;
 }
 
+bool EndsInAnyCase(std::string_view name, std::string_view ending) {
+  if (name.size() < ending.size()) return false;
+  const size_t from = name.size() - ending.size();
+  for (size_t i = 0; i < ending.size(); ++i) {
+    if (UpCase(static_cast<uint8_t>(name[from + i])) !=
+        UpCase(static_cast<uint8_t>(ending[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool HasWildcard(std::string_view name) {
   return name.find_first_of("?*") != std::string_view::npos;
 }

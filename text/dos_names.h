@@ -32,6 +32,10 @@ inline bool IsDriveLetter(char c) {
 // letters that have capitals.
 std::string UpperName(std::string_view name);
 
+// True when `name` ends in `ending` without regard to case (as UpperName
+// makes it).
+bool EndsInAnyCase(std::string_view name, std::string_view ending);
+
 // True when the name holds '?' or '*'.
 bool HasWildcard(std::string_view name);
 
