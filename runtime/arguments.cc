@@ -1,5 +1,6 @@
 #include "runtime/arguments.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,12 @@ int ParamCount() { return static_cast<int>(arguments.size()); }
 ShortString ParamStr(int n) {
   if (n < 1 || n > ParamCount()) return {};
   return arguments[n - 1];
+}
+
+void DropArguments(int n) {
+  if (n <= 0) return;
+  const size_t dropped = std::min(static_cast<size_t>(n), arguments.size());
+  arguments.erase(arguments.begin(), arguments.begin() + dropped);
 }
 
 bool HelpAsked() {

@@ -17,6 +17,9 @@ void SetCommandTail(std::string_view tail);
 int ParamCount();
 // Argument `n` (from 1), cut to 255 bytes; empty when there are fewer than n.
 ShortString ParamStr(int n);
+// Takes the first `n` arguments off the tail (a tool's options): ParamStr
+// then counts from the one after them; more than there are takes all.
+void DropArguments(int n);
 // True when the tail is exactly one argument, "--help" or "-h".
 bool HelpAsked();
 // True when the tail is exactly one argument, "--version".
