@@ -29,7 +29,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "board/board_record.h"
 
 namespace fs = std::filesystem;
 
@@ -56,25 +59,20 @@ uint64_t NextRandom() {
   return rng_state;
 }
 
-void Field(std::string& record, int offset, int capacity,
-           const std::string& value) {
-  std::string v = value.substr(0, capacity);
-  record[offset] = static_cast<char>(v.size());
-  record.replace(offset + 1, v.size(), v);
-}
-
-std::string Board(const std::string& name, const std::string& list,
-                  const std::string& path) {
-  std::string record(132, '\0');
-  Field(record, 0, 39, name);
-  Field(record, 40, 8, list);
-  Field(record, 49, 30, path);
-  Field(record, 80, 30, "D:\\");
-  record[127] = 1;
-  record[128] = 30;
-  record[129] = 70;
-  record[130] = 64;
-  return record;
+// A board record as the area adder makes a disc area, with the board's own
+// field table and fixed bytes.
+std::string Board(std::string_view name, std::string_view list,
+                  std::string_view path) {
+  dosrt::BoardRecord record{};
+  dosrt::SetAreaName(record, name);
+  dosrt::SetListName(record, list);
+  dosrt::SetAreaPath(record, path);
+  dosrt::SetSecondPath(record, "D:\\");
+  record[dosrt::kAreaFlagsOffset] = dosrt::kDiscAreaFlag;
+  for (const dosrt::FixedByte& fixed : dosrt::kNewAreaBytes) {
+    record[fixed.offset] = fixed.value;
+  }
+  return std::string(record.begin(), record.end());
 }
 
 std::string Number(long n, int width) {
@@ -192,7 +190,7 @@ void MakeDisc(const Settings& s, std::string* board, std::string* areas) {
 
 void MakeBoardAreas(const Settings& s, std::string* board, std::string* areas) {
   fs::create_directories(s.out / "disc" / "NONE");
-  board->reserve(board->size() + s.board_areas * 132);
+  board->reserve(board->size() + s.board_areas * dosrt::kBoardRecordSize);
   for (long a = 0; a < s.board_areas; ++a) {
     const std::string dir_name = Number(a, 7);
     *board += Board("Area " + dir_name, DiscListName(s.dirs + a + 1),

@@ -20,7 +20,10 @@ workers=${FUZZ_WORKERS:-1}
 [[ $workers =~ ^[1-9][0-9]*$ ]] || { echo "FUZZ_WORKERS must be a number of 1 or more" >&2; exit 2; }
 failed=()
 total=0
-targets=(text_file text_number list_line records host_names disc_image)
+# The targets as the build lists them (fuzz/targets.cmake).
+mapfile -t targets < <(cmake -DLIST_FILE="$here/fuzz/targets.cmake" \
+  -DLIST=DOSTOOLS_FUZZ_TARGETS -P "$here/cmake/print_list.cmake")
+((${#targets[@]} > 0)) || { echo "fuzz/targets.cmake gives no targets" >&2; exit 2; }
 # FUZZ_TARGETS="disc_image" runs only the targets named.
 [[ -n ${FUZZ_TARGETS:-} ]] && read -r -a targets <<<"$FUZZ_TARGETS"
 for target in "${targets[@]}"; do

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,7 +20,8 @@ namespace {
 constexpr const char* kOperationNames[] = {
     "open", "create",  "read", "write",  "truncate", "size",   "close",
     "find", "console", "lock", "rename", "remove",   "syncdir"};
-constexpr int kOperationKinds = 13;
+static_assert(static_cast<int>(std::size(kOperationNames)) == kOperationKinds,
+              "one name for each kind of operation");
 
 struct SeamSettings {
   long fail_at = 0;

@@ -59,8 +59,11 @@ enum class Operation {
   kLock,
   kRename,
   kRemove,
-  kSyncDirectory,
+  kSyncDirectory,  // the last kind
 };
+// How many kinds of operation there are.
+inline constexpr int kOperationKinds =
+    static_cast<int>(Operation::kSyncDirectory) + 1;
 
 enum class Fault {
   kNone,

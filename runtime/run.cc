@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
 
 #include "host/drives.h"
@@ -33,22 +34,17 @@ void OnSignal(int signal_number) {
 Program program;
 std::string program_file;
 
-// Module numbers of the report's location: the program's own file has the
-// program's; the runtime's modules follow from 0x10.
-int ModuleNumber(std::string_view file) {
-  if (file == program_file) return program.module;
-  size_t slash = file.find_last_of('/');
-  if (slash != std::string_view::npos) file.remove_prefix(slash + 1);
-  static constexpr std::string_view kRuntime[] = {
-      "arguments.cc",      "board_record.cc",  "calendar.cc",
-      "console.cc",        "run.cc",           "host.cc",
-      "listing_record.cc", "record_fields.cc", "record_file.cc",
-      "text_file.cc",      "short_string.cc",  "text_helpers.cc",
-  };
-  for (int i = 0; i < static_cast<int>(std::size(kRuntime)); ++i) {
-    if (file == kRuntime[i]) return 0x10 + i;
-  }
-  return 0;
+// The shared code's modules, as the build lists them (the paths of
+// DOSTOOLS_SHARED_MODULES, below the top folder), numbered from 0x10.
+constexpr std::string_view kSharedModules[] = {DOSTOOLS_SHARED_MODULES};
+constexpr int kFirstSharedModule = 0x10;
+
+// True when `file`, a source file as the compiler names it, is `module`: it
+// ends with that path, whole folder names and all.
+bool IsModule(std::string_view file, std::string_view module) {
+  if (!file.ends_with(module)) return false;
+  return file.size() == module.size() ||
+         file[file.size() - module.size() - 1] == '/';
 }
 
 [[noreturn]] void Exit(int status) {
@@ -57,6 +53,14 @@ int ModuleNumber(std::string_view file) {
 }
 
 }  // namespace
+
+int ModuleNumber(std::string_view file) {
+  if (file == program_file) return program.module;
+  for (int i = 0; i < static_cast<int>(std::size(kSharedModules)); ++i) {
+    if (IsModule(file, kSharedModules[i])) return kFirstSharedModule + i;
+  }
+  return 0;
+}
 
 HeldWrites::~HeldWrites() { UnregisterHeld(); }
 

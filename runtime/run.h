@@ -119,6 +119,12 @@ int NotedSignal();
 // record, line or directory entry.
 void PollSignals();
 
+// The module number a report shows for a call in `file` (a source file as
+// the compiler names it): the program's own file has the program's, each
+// module of the build's list of the shared code its own, from 0x10; any
+// other file has 0.
+int ModuleNumber(std::string_view file);
+
 // The report line for `error` at `where`, with its CR LF.
 std::string ReportLine(int error, std::source_location where);
 

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# The layers of the shared code, bottom first: each folder's files include
-# only their own folder and the layers below it; a program's folder includes
-# the layers and its own files, never another program's. Tests, fuzzers and
-# the benchmark may include anything.
+# The layers of the shared code, bottom first, as cmake/layers.cmake lists
+# them: each folder's files include only their own folder and the layers
+# below it; a program's folder includes the layers and its own files, never
+# another program's. Tests, fuzzers and the benchmark may include anything.
 # Usage: check-layers.sh SOURCE_DIR
 set -uo pipefail
 cd "$1" || exit 2
-layers=(text host runtime board)
+mapfile -t layers < <(cmake -DLIST_FILE=cmake/layers.cmake \
+  -DLIST=DOSTOOLS_LAYERS -P cmake/print_list.cmake)
+if ((${#layers[@]} == 0)); then
+  echo "check-layers.sh: cmake/layers.cmake gives no layers" >&2
+  exit 2
+fi
 programs=()
 for dir in */; do
   dir=${dir%/}
