@@ -6,14 +6,17 @@
 # and the package made from them, hold no trace of the test seam.
 #
 # The log is short: each suite's failures with their output, each skipped
-# test with its reason, the reliability figures, and one line of totals at
-# the end; ctest's whole output is kept in <suite>/ctest.txt. Both suites
+# test with where it was skipped and why, the reliability figures, and one
+# line of totals at the end, which counts the skipped tests with their
+# reasons; ctest's whole output is kept in <suite>/ctest.txt. Both suites
 # always run; the status is 1 when any test failed.
 # Usage: test-all.sh JOBS RELEASE_DIR TEST_DIR ASAN_DIR CMAKE_FLAGS...
 set -uo pipefail
 jobs=$1 release_dir=$2 test_dir=$3 asan_dir=$4
 shift 4
 passed=0 failed=0 skipped=0 status=0
+# Every skipped test of both suites, as scripts/skipped-tests.sh lists them.
+all_skips=""
 
 # build DIR FLAGS...: configures and builds one configuration, quietly
 # unless it fails.
@@ -32,18 +35,6 @@ build() {
   echo "built $dir"
 }
 
-# The skipped tests of the last ctest run in DIR, each with its reason: the
-# line after a test's "Skipped", or a script's "skipped: ..." line.
-skip_reasons() {
-  awk '
-    / Test: / { test = $NF; next }
-    skip_next { reason[test] = $0; skip_next = 0; next }
-    /: Skipped$/ { skip_next = 1; next }
-    /^skipped: / { sub(/^skipped: /, ""); reason[test] = $0 }
-    END { for (t in reason) printf "skipped %s: %s\n", t, reason[t] }
-  ' "$1/Testing/Temporary/LastTest.log" | sort
-}
-
 # run_suite DIR FLAGS...: configures, builds and runs one suite.
 run_suite() {
   local dir=$1
@@ -57,24 +48,29 @@ run_suite() {
     # The failures, each with its output.
     awk '/\*\*\*(Failed|Exception|Timeout)|^The following tests FAILED/ {
            show = 1 }
-         /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: .* (Passed|Skipped)/ { show = 0 }
+         /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: .*(Passed|\*\*\*Skipped)/ { show = 0 }
          /^ +Start +[0-9]+: / { next }
          show' "$dir/ctest.txt"
   fi
-  skip_reasons "$dir"
+  local skips
+  skips=$(scripts/skipped-tests.sh "$dir" "$PWD")
+  if [[ -n $skips ]]; then
+    awk -F '\t' '{ printf "skipped %s (%s): %s\n", $1, $2, $3 }' <<<"$skips"
+    all_skips+=$skips$'\n'
+  fi
   scripts/reliability-figures.sh "$dir"
-  local summary
+  local summary skip_count
   summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' \
     "$dir/ctest.txt" | tail -n 1)
-  echo "$dir: $summary"
+  skip_count=$(grep -c . <<<"$skips")
+  echo "$dir: $summary${summary:+ ($skip_count skipped)}"
   if [[ -n $summary ]]; then
-    local total bad skips
+    local total bad
     bad=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$summary")
     total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
-    skips=$(grep -cE ' Test +#[0-9]+: .* Skipped' "$dir/ctest.txt" || true)
-    passed=$((passed + total - bad - skips))
+    passed=$((passed + total - bad - skip_count))
     failed=$((failed + bad))
-    skipped=$((skipped + skips))
+    skipped=$((skipped + skip_count))
   fi
   return "$result"
 }
@@ -86,6 +82,11 @@ run_suite "$test_dir" "$@" -DDOSTOOLS_WERROR=ON \
   -DDOSTOOLS_RELEASE_DIR="$release" || status=1
 run_suite "$asan_dir" "$@" -DDOSTOOLS_WERROR=ON \
   -DDOSTOOLS_RELEASE_DIR="$release" -DDOSTOOLS_SANITIZE=ON || status=1
-echo "make test: $passed tests passed, $failed failed, $skipped skipped," \
-  "over both configurations"
+# The skips' reasons, the most common first, each with its count.
+reasons=$(printf '%s' "$all_skips" |
+  awk -F '\t' 'NF { n[$3]++ } END { for (r in n) printf "%d\t%s\n", n[r], r }' |
+  sort -t $'\t' -k1,1nr -k2 |
+  awk -F '\t' '{ printf "%s%s: %d", (NR > 1 ? "; " : ""), $2, $1 }')
+echo "make test: $passed tests passed, $failed failed," \
+  "$skipped skipped${reasons:+ ($reasons)}, over both configurations"
 exit "$status"
