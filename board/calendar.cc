@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
-#include "host/fault_seam.h"
+#include "host/seam/fault_seam.h"
 
 namespace dosrt {
 

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/drives.h"
+#include "host/drives/drives.h"
 #include "text/dos_names.h"
 #include "text/io_status.h"
 #include "text/short_string.h"

@@ -21,7 +21,7 @@
 #include "board/board_file.h"
 #include "board/board_lock.h"
 #include "board/board_record.h"
-#include "host/drive_line.h"
+#include "host/drives/drive_line.h"
 #include "host/host.h"
 #include "runtime/arguments.h"
 #include "runtime/console.h"

@@ -12,7 +12,7 @@
 #include "board/calendar.h"
 #include "board/listing_record.h"
 #include "discfeed/list_line.h"
-#include "host/drive_line.h"
+#include "host/drives/drive_line.h"
 #include "host/host.h"
 #include "runtime/arguments.h"
 #include "runtime/console.h"

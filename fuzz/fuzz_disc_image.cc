@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "host/image_volume.h"
-#include "host/iso9660_records.h"
+#include "host/images/image_volume.h"
+#include "host/images/iso9660_records.h"
 
 namespace dosrt {
 

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <unordered_map>
 
-#include "host/directory_index.h"
-#include "host/drives.h"
-#include "host/fault_seam.h"
-#include "host/host_volume.h"
+#include "host/drives/drives.h"
+#include "host/seam/fault_seam.h"
+#include "host/volumes/directory_index.h"
+#include "host/volumes/host_volume.h"
 #include "text/dos_names.h"
 
 namespace dosrt::host {

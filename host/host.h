@@ -1,6 +1,6 @@
 // DOS names on the host: the file operations the runtime makes, each taking
 // a DOS name ("D:\GAMES\SFFILES.BBS") to a volume and a path on it. Drive X
-// is what DOSDRIVE_X names (host/drives.h); a name starting with '\' is
+// is what DOSDRIVE_X names (host/drives/drives.h); a name starting with '\' is
 // on drive C; any other without a drive is relative to the current
 // directory. '\' and '/' both separate its parts. Each part is found in its
 // directory by its exact spelling, else without regard to case, else by 8.3
@@ -9,7 +9,7 @@
 // given on the command line may also be a host path (NameFrom::kArgument).
 // Only "file not found" (2) and "path not found" (3) mean absent; every
 // other failure carries its own number. In a test build every operation
-// here passes through the fault seam (host/fault_seam.h).
+// here passes through the fault seam (host/seam/fault_seam.h).
 #ifndef HOST_HOST_H_
 #define HOST_HOST_H_
 
@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/volume.h"
+#include "host/volumes/volume.h"
 #include "text/io_status.h"
 
 namespace dosrt {

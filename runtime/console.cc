@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "host/fault_seam.h"
+#include "host/seam/fault_seam.h"
 #include "runtime/run.h"
 #include "runtime/screen.h"
 #include "text/io_status.h"

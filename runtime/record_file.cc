@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/fault_seam.h"
+#include "host/seam/fault_seam.h"
 #include "runtime/console.h"
 #include "runtime/screen.h"
 

@@ -8,9 +8,9 @@
 #include <iterator>
 #include <string_view>
 
-#include "host/drives.h"
-#include "host/fault_seam.h"
+#include "host/drives/drives.h"
 #include "host/host.h"
+#include "host/seam/fault_seam.h"
 #include "runtime/arguments.h"
 #include "runtime/screen.h"
 #include "text/version.h"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The layers of the shared code, bottom first, as cmake/layers.cmake lists
-# them: each folder's files include only their own folder and the layers
-# below it; a program's folder includes the layers and its own files, never
+# them (the host layer's rooms each a layer of its own, host/seam to host):
+# each folder's files include only their own folder and the layers below
+# it; a program's folder includes the layers and its own files, never
 # another program's. Tests, fuzzers and the benchmark may include anything.
 # Usage: check-layers.sh SOURCE_DIR
 set -uo pipefail
@@ -23,8 +24,8 @@ for dir in */; do
 done
 
 problems=0
-# check FOLDER ALLOWED...: every quoted include of FOLDER's files names one
-# of the ALLOWED folders.
+# check FOLDER ALLOWED...: every quoted include of FOLDER's files names a
+# file of one of the ALLOWED folders (its own, not a folder below it).
 check() {
   local folder=$1
   shift
@@ -33,7 +34,8 @@ check() {
     [[ -e $file ]] || continue
     while IFS= read -r line; do
       included=${line#*\"}
-      included=${included%%/*}
+      included=${included%\"*}
+      included=${included%/*}
       case " $* " in
         *" $included "*) ;;
         *)

@@ -3,7 +3,7 @@
 // which a name's entries are tried, entries the run adds, a directory of
 // thousands of names that differ only in case, and the cache's eviction
 // and failures.
-#include "host/directory_index.h"
+#include "host/volumes/directory_index.h"
 
 #include <gtest/gtest.h>
 

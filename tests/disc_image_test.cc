@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/drives.h"
+#include "host/drives/drives.h"
 #include "host/host.h"
 #include "tests/cd_images.h"
 #include "tests/tool_runner.h"

@@ -3,7 +3,7 @@
 // configuration file (its line and its path as written); and the
 // configuration file read to its end, whatever it is, up to its bound.
 // Images are crafted byte by byte, so nothing here needs xorriso.
-#include "host/drives.h"
+#include "host/drives/drives.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

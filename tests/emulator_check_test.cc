@@ -25,8 +25,8 @@
 #include <thread>
 #include <vector>
 
-#include "host/emulator_config.h"
-#include "host/image_volume.h"
+#include "host/drives/emulator_config.h"
+#include "host/images/image_volume.h"
 #include "tests/tool_runner.h"
 
 namespace dosrt {

@@ -7,7 +7,7 @@
 // and the path as written that each drive comes from. The rules are the
 // emulator's own, learnt by running it; emulator_check_test holds the parser to
 // a number of them.
-#include "host/emulator_config.h"
+#include "host/drives/emulator_config.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_volume.h"
+#include "host/volumes/host_volume.h"
 #include "tests/tool_runner.h"
 #include "text/dos_names.h"
 

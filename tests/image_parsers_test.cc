@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "host/cue_sheet.h"
-#include "host/nero_footer.h"
+#include "host/images/cue_sheet.h"
+#include "host/images/nero_footer.h"
 
 namespace dosrt {
 

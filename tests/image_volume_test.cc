@@ -4,7 +4,7 @@
 // written here from the ISO), all through the Volume interface. Then files
 // that are no image, images cut short, and crafted images whose records
 // claim what the image cannot hold. Skipped when xorriso is not installed.
-#include "host/image_volume.h"
+#include "host/images/image_volume.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "host/iso9660_records.h"
+#include "host/images/iso9660_records.h"
 #include "tests/cd_images.h"
 #include "tests/tool_runner.h"
 

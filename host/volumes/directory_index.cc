@@ -1,4 +1,4 @@
-#include "host/directory_index.h"
+#include "host/volumes/directory_index.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "host/cue_sheet.h"
+#include "host/images/cue_sheet.h"
 
 #include <algorithm>
 #include <iterator>

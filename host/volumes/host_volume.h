@@ -3,8 +3,8 @@
 // '/', or the current directory for relative names. The only module that
 // makes POSIX file calls on the host's files, and the one place that maps a
 // system error to its error number.
-#ifndef HOST_HOST_VOLUME_H_
-#define HOST_HOST_VOLUME_H_
+#ifndef HOST_VOLUMES_HOST_VOLUME_H_
+#define HOST_VOLUMES_HOST_VOLUME_H_
 
 #include <sys/types.h>
 
@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/volume.h"
+#include "host/volumes/volume.h"
 
 namespace dosrt {
 
@@ -127,4 +127,4 @@ class HostVolume : public Volume {
 
 }  // namespace dosrt
 
-#endif  // HOST_HOST_VOLUME_H_
+#endif  // HOST_VOLUMES_HOST_VOLUME_H_

@@ -1,4 +1,4 @@
-#include "host/nero_footer.h"
+#include "host/images/nero_footer.h"
 
 #include <cstring>
 #include <string_view>

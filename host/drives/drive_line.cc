@@ -1,6 +1,6 @@
-#include "host/drive_line.h"
+#include "host/drives/drive_line.h"
 
-#include "host/drives.h"
+#include "host/drives/drives.h"
 #include "text/dos_names.h"
 #include "text/short_string.h"
 

@@ -3,11 +3,11 @@
 // opens files on it; a volume knows nothing of DOS names, drives, case or
 // 8.3 rules. Names passed to a volume are its own, as it lists them (or, for
 // the exact name a tool spelt, as spelt). Two kinds: a host directory tree
-// (host/host_volume.h) and a CD image (host/image_volume.h). The
+// (host/volumes/host_volume.h) and a CD image (host/images/image_volume.h). The
 // operations that write answer 150 (write-protected) unless a volume can
 // write.
-#ifndef HOST_VOLUME_H_
-#define HOST_VOLUME_H_
+#ifndef HOST_VOLUMES_VOLUME_H_
+#define HOST_VOLUMES_VOLUME_H_
 
 #include <compare>
 #include <cstddef>
@@ -85,8 +85,8 @@ class Volume {
   // that cannot be read gives its error (4, 154, ...), never an empty list.
   virtual IoStatus List(const Directory& dir,
                         std::vector<VolumeEntry>* entries) = 0;
-  // The same names into a compact list (host/entry_list.h), as an index of
-  // a directory of any size takes them; by default made from List.
+  // The same names into a compact list (host/volumes/entry_list.h), as an index
+  // of a directory of any size takes them; by default made from List.
   virtual IoStatus ListInto(const Directory& dir, EntryList* entries);
   // Fills in the kind, size and key of `entry` of `dir`, following links;
   // 2 when there is nothing of that name.
@@ -145,4 +145,4 @@ class Volume {
 
 }  // namespace dosrt
 
-#endif  // HOST_VOLUME_H_
+#endif  // HOST_VOLUMES_VOLUME_H_

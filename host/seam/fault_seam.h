@@ -38,8 +38,8 @@
 //                               N bytes of text for the screen (at once, or
 //                               held with records), and "poll" where it looks
 //                               at the signals it noted
-#ifndef HOST_FAULT_SEAM_H_
-#define HOST_FAULT_SEAM_H_
+#ifndef HOST_SEAM_FAULT_SEAM_H_
+#define HOST_SEAM_FAULT_SEAM_H_
 
 #include <cstddef>
 #include <string_view>
@@ -91,4 +91,4 @@ void WriteOperationCounts();
 
 }  // namespace dosrt
 
-#endif  // HOST_FAULT_SEAM_H_
+#endif  // HOST_SEAM_FAULT_SEAM_H_

@@ -1,4 +1,4 @@
-#include "host/fault_seam.h"
+#include "host/seam/fault_seam.h"
 
 #include "text/io_status.h"
 

@@ -3,8 +3,8 @@
 // a size and a locator only where the volume gives them. An entry costs its
 // name's bytes and about 6 bytes more. A name is at most 255 bytes (a
 // longer one is cut), as every volume's are.
-#ifndef HOST_ENTRY_LIST_H_
-#define HOST_ENTRY_LIST_H_
+#ifndef HOST_VOLUMES_ENTRY_LIST_H_
+#define HOST_VOLUMES_ENTRY_LIST_H_
 
 #include <cstdint>
 #include <optional>
@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/volume.h"
+#include "host/volumes/volume.h"
 #include "text/byte_arena.h"
 
 namespace dosrt {
@@ -51,4 +51,4 @@ class EntryList {
 
 }  // namespace dosrt
 
-#endif  // HOST_ENTRY_LIST_H_
+#endif  // HOST_VOLUMES_ENTRY_LIST_H_

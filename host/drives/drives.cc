@@ -1,4 +1,4 @@
-#include "host/drives.h"
+#include "host/drives/drives.h"
 
 #include <sys/stat.h>
 
@@ -7,10 +7,10 @@
 #include <memory>
 #include <optional>
 
-#include "host/emulator_config.h"
-#include "host/fault_seam.h"
-#include "host/host_volume.h"
-#include "host/image_volume.h"
+#include "host/drives/emulator_config.h"
+#include "host/images/image_volume.h"
+#include "host/seam/fault_seam.h"
+#include "host/volumes/host_volume.h"
 #include "text/dos_names.h"
 #include "text/short_string.h"
 

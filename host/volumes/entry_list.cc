@@ -1,4 +1,4 @@
-#include "host/entry_list.h"
+#include "host/volumes/entry_list.h"
 
 namespace dosrt {
 

@@ -1,4 +1,4 @@
-#include "host/iso9660_records.h"
+#include "host/images/iso9660_records.h"
 
 #include <algorithm>
 #include <cstring>

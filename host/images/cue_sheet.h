@@ -1,9 +1,9 @@
 // A cue sheet, the text that says which files hold a BIN/CUE image's
 // tracks, read from its bytes, and where its first data track's sectors lie
 // in the file its FILE line names. No I/O here: the file is found and read
-// by the sector sources (host/sector_source.h).
-#ifndef HOST_CUE_SHEET_H_
-#define HOST_CUE_SHEET_H_
+// by the sector sources (host/images/sector_source.h).
+#ifndef HOST_IMAGES_CUE_SHEET_H_
+#define HOST_IMAGES_CUE_SHEET_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -63,4 +63,4 @@ bool FindCueDataTrack(const CueSheet& sheet, CueDataTrack* track);
 
 }  // namespace dosrt
 
-#endif  // HOST_CUE_SHEET_H_
+#endif  // HOST_IMAGES_CUE_SHEET_H_

@@ -1,20 +1,20 @@
-// A CD image file as a volume (host/volume.h): the read-only disc of an
+// A CD image file as a volume (host/volumes/volume.h): the read-only disc of an
 // ISO 9660 image, its names the primary volume's as DOS showed them
-// (host/iso9660_records.h), its sectors from an image file of any kind
-// the sector sources read (host/sector_source.h). The image's records are
-// data, never trusted: every directory's records are checked to lie where a
+// (host/images/iso9660_records.h), its sectors from an image file of any kind
+// the sector sources read (host/images/sector_source.h). The image's records
+// are data, never trusted: every directory's records are checked to lie where a
 // directory can before anything is read for them, and a directory that
 // points back at itself or at a directory above it is a data error, so
 // that every walk of the disc ends. Nothing here recurses on what the image
 // says. A directory's or entry's locator is the first sector of its bytes.
-#ifndef HOST_IMAGE_VOLUME_H_
-#define HOST_IMAGE_VOLUME_H_
+#ifndef HOST_IMAGES_IMAGE_VOLUME_H_
+#define HOST_IMAGES_IMAGE_VOLUME_H_
 
 #include <memory>
 #include <string>
 
-#include "host/sector_source.h"
-#include "host/volume.h"
+#include "host/images/sector_source.h"
+#include "host/volumes/volume.h"
 #include "text/io_status.h"
 
 namespace dosrt {
@@ -53,4 +53,4 @@ constexpr int kMaxDiscDepth = 255;
 
 }  // namespace dosrt
 
-#endif  // HOST_IMAGE_VOLUME_H_
+#endif  // HOST_IMAGES_IMAGE_VOLUME_H_

@@ -9,8 +9,8 @@
 // the names as an EntryList, and open-addressing tables of entry numbers,
 // one by upper-case name and, when a look-up needs it, one by 8.3 key:
 // about 13 bytes an entry beside its name, 25 with both.
-#ifndef HOST_DIRECTORY_INDEX_H_
-#define HOST_DIRECTORY_INDEX_H_
+#ifndef HOST_VOLUMES_DIRECTORY_INDEX_H_
+#define HOST_VOLUMES_DIRECTORY_INDEX_H_
 
 #include <algorithm>
 #include <cstdint>
@@ -22,8 +22,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "host/entry_list.h"
-#include "host/volume.h"
+#include "host/volumes/entry_list.h"
+#include "host/volumes/volume.h"
 #include "text/dos_names.h"
 #include "text/io_status.h"
 
@@ -167,4 +167,4 @@ class DirectoryCache {
 
 }  // namespace dosrt
 
-#endif  // HOST_DIRECTORY_INDEX_H_
+#endif  // HOST_VOLUMES_DIRECTORY_INDEX_H_

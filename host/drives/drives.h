@@ -2,17 +2,17 @@
 // or a CD image file, each made a volume once per run. A drive without its
 // variable is taken, when DOSDRIVE_CONF names a DOS emulator's
 // configuration file, from what its [autoexec] section mounts there
-// (host/emulator_config.h), the host answering the parser's questions as
+// (host/drives/emulator_config.h), the host answering the parser's questions as
 // the emulator finds them (a directory there, a CD image the image volume
 // knows as one); a variable always wins. Names that start with
 // '/' lie on the host's own tree and relative names on the current
 // directory's.
-#ifndef HOST_DRIVES_H_
-#define HOST_DRIVES_H_
+#ifndef HOST_DRIVES_DRIVES_H_
+#define HOST_DRIVES_DRIVES_H_
 
 #include <string>
 
-#include "host/volume.h"
+#include "host/volumes/volume.h"
 #include "text/io_status.h"
 
 namespace dosrt {
@@ -57,4 +57,4 @@ void ForgetDrives();
 
 }  // namespace dosrt
 
-#endif  // HOST_DRIVES_H_
+#endif  // HOST_DRIVES_DRIVES_H_

@@ -1,4 +1,4 @@
-#include "host/host_volume.h"
+#include "host/volumes/host_volume.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "host/entry_list.h"
+#include "host/volumes/entry_list.h"
 #include "text/dos_names.h"
 
 namespace dosrt {

@@ -5,12 +5,12 @@
 //     data 16 bytes in, or 24 for mode 2) or 2336 (8 bytes in), known by
 //     the volume descriptor at sector 16;
 //   - a cue sheet (.cue, any case), its first data track read from the
-//     file its FILE line names (host/cue_sheet.h); a .bin with a .cue of
+//     file its FILE line names (host/images/cue_sheet.h); a .bin with a .cue of
 //     the same stem beside it (any case) is read through that sheet;
 //   - a track-at-once Nero image, known by its footer whatever its name
-//     (host/nero_footer.h), its first data track.
-#ifndef HOST_SECTOR_SOURCE_H_
-#define HOST_SECTOR_SOURCE_H_
+//     (host/images/nero_footer.h), its first data track.
+#ifndef HOST_IMAGES_SECTOR_SOURCE_H_
+#define HOST_IMAGES_SECTOR_SOURCE_H_
 
 #include <cstdint>
 #include <memory>
@@ -71,4 +71,4 @@ std::unique_ptr<SectorSource> OpenDiscSectors(const std::string& host_path,
 
 }  // namespace dosrt
 
-#endif  // HOST_SECTOR_SOURCE_H_
+#endif  // HOST_IMAGES_SECTOR_SOURCE_H_

@@ -5,8 +5,8 @@
 // emulator learns from the host when a line runs (whether a directory is
 // there, whether a file is an image it can mount) it asks through the
 // MountHost it is given.
-#ifndef HOST_EMULATOR_CONFIG_H_
-#define HOST_EMULATOR_CONFIG_H_
+#ifndef HOST_DRIVES_EMULATOR_CONFIG_H_
+#define HOST_DRIVES_EMULATOR_CONFIG_H_
 
 #include <map>
 #include <string>
@@ -80,4 +80,4 @@ std::map<char, MountedDrive> ParseEmulatorDrives(std::string_view text,
 
 }  // namespace dosrt
 
-#endif  // HOST_EMULATOR_CONFIG_H_
+#endif  // HOST_DRIVES_EMULATOR_CONFIG_H_

@@ -1,4 +1,4 @@
-#include "host/emulator_config.h"
+#include "host/drives/emulator_config.h"
 
 #include <array>
 #include <cstddef>

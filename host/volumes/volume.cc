@@ -1,6 +1,6 @@
-#include "host/volume.h"
+#include "host/volumes/volume.h"
 
-#include "host/entry_list.h"
+#include "host/volumes/entry_list.h"
 
 namespace dosrt {
 

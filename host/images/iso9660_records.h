@@ -5,8 +5,8 @@
 // the volume, which the reader checks before it reads or keeps anything for
 // them: memory and time stay bounded by the image whatever it claims. Only
 // the primary volume counts (no Joliet, no Rock Ridge names).
-#ifndef HOST_ISO9660_RECORDS_H_
-#define HOST_ISO9660_RECORDS_H_
+#ifndef HOST_IMAGES_ISO9660_RECORDS_H_
+#define HOST_IMAGES_ISO9660_RECORDS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -97,4 +97,4 @@ std::string DosName(std::string_view identifier);
 
 }  // namespace dosrt::iso9660
 
-#endif  // HOST_ISO9660_RECORDS_H_
+#endif  // HOST_IMAGES_ISO9660_RECORDS_H_

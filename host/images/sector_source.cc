@@ -1,4 +1,4 @@
-#include "host/sector_source.h"
+#include "host/images/sector_source.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,10 +10,10 @@
 #include <span>
 #include <string_view>
 
-#include "host/cue_sheet.h"
-#include "host/host_volume.h"
-#include "host/iso9660_records.h"
-#include "host/nero_footer.h"
+#include "host/images/cue_sheet.h"
+#include "host/images/iso9660_records.h"
+#include "host/images/nero_footer.h"
+#include "host/volumes/host_volume.h"
 #include "text/dos_names.h"
 
 namespace dosrt {

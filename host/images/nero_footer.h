@@ -1,9 +1,9 @@
 // The footer of a track-at-once Nero image, read from the image's last
 // bytes: where each track's sectors lie in the file and how large each
-// sector is. No I/O here: the sector sources (host/sector_source.h) read
+// sector is. No I/O here: the sector sources (host/images/sector_source.h) read
 // the bytes and the tracks.
-#ifndef HOST_NERO_FOOTER_H_
-#define HOST_NERO_FOOTER_H_
+#ifndef HOST_IMAGES_NERO_FOOTER_H_
+#define HOST_IMAGES_NERO_FOOTER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -44,4 +44,4 @@ bool ParseNeroFooter(std::span<const uint8_t> tail, int64_t file_size,
 
 }  // namespace dosrt
 
-#endif  // HOST_NERO_FOOTER_H_
+#endif  // HOST_IMAGES_NERO_FOOTER_H_

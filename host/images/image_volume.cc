@@ -1,4 +1,4 @@
-#include "host/image_volume.h"
+#include "host/images/image_volume.h"
 
 #include <sys/stat.h>
 
@@ -9,8 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "host/entry_list.h"
-#include "host/iso9660_records.h"
+#include "host/images/iso9660_records.h"
+#include "host/volumes/entry_list.h"
 
 namespace dosrt {
 namespace {
