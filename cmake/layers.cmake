@@ -10,6 +10,7 @@ set(DOSTOOLS_LAYERS
   host/volumes
   host/images
   host/drives
+  host/names
   host
   runtime
   board

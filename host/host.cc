@@ -1,414 +1,21 @@
 #include "host/host.h"
 
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <unordered_map>
-
 #include "host/drives/drives.h"
+#include "host/names/entry_search.h"
+#include "host/names/name_resolution.h"
+#include "host/names/run_directories.h"
 #include "host/seam/fault_seam.h"
-#include "host/volumes/directory_index.h"
-#include "host/volumes/host_volume.h"
 #include "text/dos_names.h"
 
 namespace dosrt::host {
 namespace {
 
-// How many directories' indexes stay in memory; the least recently used
-// goes first. A run works through its areas' directories one after another
-// and comes back to the data directory each time.
-constexpr size_t kDirectoriesKept = 32;
-
-// A DOS name taken apart: the directory it lies in and its last part as
-// spelt (none when the name is the directory itself).
-struct Resolved {
-  Place place;
-  bool has_last = false;
-  std::string last;
-};
-
-struct NameHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view name) const {
-    return std::hash<std::string_view>{}(name);
-  }
-};
-
-// The run's state is never destroyed: files still open at the end close
-// through it, whatever order the program's objects go in.
-DirectoryCache& cache = *new DirectoryCache(kDirectoriesKept);
-// The directory that each directory part of a name on a drive or a host
-// path (the name up to its last separator) was found to be. Tools create
-// files, never directories, so what was found stays true for the run.
-auto& places =
-    *new std::unordered_map<std::string, Place, NameHash, std::equal_to<>>;
-// The directory part found last in `places`, and its directory.
-std::string& last_directory = *new std::string;
-Place& last_place = *new Place;
-
 IoStatus Injected(Fault fault) { return {FaultError(fault)}; }
-
-// Writes all of `bytes` to the descriptor `fd`, again after an interrupted
-// write; false when a write fails or puts nothing out.
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
-// Notes the directory a name's directory part (up to and with a separator)
-// was found to be. The directories of a million areas' paths are not all
-// kept: past a few thousand, the known ones are forgotten.
-void Remember(std::string_view directory_part, const Place& place) {
-  constexpr size_t kPlacesKept = 4096;
-  if (places.size() >= kPlacesKept) places.clear();
-  places.emplace(std::string(directory_part), place);
-}
-
-// The directory that `part` of `parent` names: the exact spelling first
-// while the parent's names are not read, else the first of the entries the
-// part may stand for that is a directory.
-IoStatus FindDirectory(const Place& parent, std::string_view part,
-                       Place* child) {
-  child->volume = parent.volume;
-  Volume& volume = *parent.volume;
-  const DirectoryIndex* index = cache.Peek(parent.dir);
-  if (index == nullptr) {
-    IoStatus status =
-        volume.Child(parent.dir, VolumeEntry(std::string(part)), &child->dir);
-    if (!status.absent()) return status;
-    status = cache.Get(volume, parent.dir, &index);
-    if (!status.ok()) return status;
-  }
-  IoStatus failure{kPathNotFound};
-  int64_t at = index->Find(part, [&](uint32_t candidate) {
-    IoStatus status =
-        volume.Child(parent.dir, index->entry(candidate), &child->dir);
-    if (!status.ok() && !status.absent()) failure = status;
-    return status.ok();
-  });
-  return at >= 0 ? IoStatus{} : failure;
-}
-
-// True for a name that a command line may give as a host path: one with
-// neither a drive nor a leading '\\'.
-bool IsHostPath(std::string_view name) {
-  return !(name.size() >= 2 && IsDriveLetter(name[0]) && name[1] == ':') &&
-         !(!name.empty() && name[0] == '\\');
-}
-
-IoStatus RootOf(std::string_view name, Place* root, bool* on_drive,
-                std::string_view* rest) {
-  *rest = name;
-  *on_drive = false;
-  char letter = 0;
-  if (name.size() >= 2 && IsDriveLetter(name[0]) && name[1] == ':') {
-    letter = name[0];
-    rest->remove_prefix(2);
-  } else if (!name.empty() && name[0] == '\\') {
-    letter = 'C';
-  }
-  if (letter != 0) {
-    IoStatus status = DriveVolume(letter, &root->volume);
-    if (!status.ok()) return status;
-    *on_drive = true;
-  } else if (!name.empty() && name[0] == '/') {
-    root->volume = &HostRootVolume();
-  } else {
-    root->volume = &CurrentDirectoryVolume();
-  }
-  return root->volume->Root(&root->dir);
-}
-
-// Takes `dos_name` apart, as it comes `from`. A name from a file that
-// starts with '/' is taken as starting with '\\': on drive C.
-IoStatus Resolve(std::string_view dos_name, NameFrom from, Resolved* out) {
-  out->has_last = false;
-  std::string_view name;
-  if (from == NameFrom::kArgument && IsHostPath(dos_name)) {
-    name = dos_name.substr(0, dos_name.find('\0'));
-  } else {
-    name = CutFileName(dos_name);
-  }
-  std::string on_drive_c;
-  if (from == NameFrom::kFile && !name.empty() && name[0] == '/') {
-    on_drive_c = "\\";
-    on_drive_c.append(name.substr(1));
-    name = on_drive_c;
-  }
-  const size_t last_separator = DirectoryPartLength(name);
-  // A name whose directory part was found before (drives and host paths
-  // only: a relative name depends on the current directory).
-  bool remember = false;
-  std::string_view last_part;
-  if (last_separator > 0 &&
-      (IsSeparator(name[0]) || (IsDriveLetter(name[0]) && name[1] == ':'))) {
-    last_part = name.substr(last_separator);
-    remember = !last_part.empty() && last_part != "." && last_part != "..";
-  }
-  const std::string_view directory_part = name.substr(0, last_separator);
-  if (remember) {
-    // Names of one directory come one after another: the last directory
-    // part is known without a search.
-    if (!last_directory.empty() && directory_part == last_directory) {
-      // A caller that keeps its Resolved holds that directory already.
-      if (out->place.volume != last_place.volume ||
-          out->place.dir.key != last_place.dir.key ||
-          out->place.dir.path != last_place.dir.path) {
-        out->place = last_place;
-      }
-      out->has_last = true;
-      out->last.assign(last_part);
-      return {};
-    }
-    auto hit = places.find(directory_part);
-    if (hit != places.end()) {
-      last_directory.assign(directory_part);
-      last_place = hit->second;
-      out->place = hit->second;
-      out->has_last = true;
-      out->last.assign(last_part);
-      return {};
-    }
-  }
-
-  std::vector<Place> path(1);
-  bool on_drive = false;
-  std::string_view rest;
-  // The longest part of the directory part found before, when the rest of
-  // it does not climb above it; else the whole from the root.
-  bool known = false;
-  if (remember) {
-    for (size_t end = last_separator - 1; end > 0 && !known; --end) {
-      if (!IsSeparator(name[end - 1])) continue;
-      const std::string_view after = directory_part.substr(end);
-      if (after.find("..") != std::string_view::npos) break;
-      auto hit = places.find(name.substr(0, end));
-      if (hit == places.end()) continue;
-      path[0] = hit->second;
-      rest = name.substr(end);
-      known = true;
-    }
-  }
-  IoStatus status;
-  if (!known) {
-    status = RootOf(name, &path[0], &on_drive, &rest);
-    if (!status.ok()) return status;
-    if (remember && !rest.empty() && IsSeparator(rest[0])) {
-      Remember(name.substr(0, rest.data() - name.data() + 1), path[0]);
-    }
-  }
-  std::vector<std::string_view> parts;
-  for (size_t i = 0; i < rest.size();) {
-    while (i < rest.size() && IsSeparator(rest[i])) ++i;
-    const size_t start = i;
-    while (i < rest.size() && !IsSeparator(rest[i])) ++i;
-    std::string_view part = rest.substr(start, i - start);
-    if (!part.empty() && part != ".") parts.push_back(part);
-  }
-  for (size_t k = 0; k < parts.size(); ++k) {
-    const std::string_view part = parts[k];
-    if (part == "..") {
-      if (path.size() > 1) {
-        path.pop_back();
-      } else if (from == NameFrom::kArgument && !on_drive &&
-                 path[0].volume == &CurrentDirectoryVolume()) {
-        // A command line's relative name above the current directory: the
-        // host's own parent.
-        status =
-            path[0].volume->Child(path[0].dir, VolumeEntry(".."), &path[0].dir);
-        if (!status.ok()) return status;
-      }
-      continue;
-    }
-    if (k + 1 == parts.size()) {
-      out->place = path.back();
-      out->has_last = true;
-      out->last.assign(part);
-      if (remember) Remember(directory_part, out->place);
-      return {};
-    }
-    Place child;
-    status = FindDirectory(path.back(), part, &child);
-    if (!status.ok()) return status.absent() ? IoStatus{kPathNotFound} : status;
-    path.push_back(child);
-    // Each directory on the way is known by the name up to it, for the
-    // names of its other subdirectories.
-    const size_t end =
-        static_cast<size_t>(part.data() - name.data()) + part.size();
-    if (remember && end < name.size() && IsSeparator(name[end])) {
-      Remember(name.substr(0, end + 1), child);
-    }
-  }
-  out->place = path.back();
-  return {};
-}
-
-// Resolve for a name that must name a file: 5 when it is a directory
-// itself ("D:\").
-IoStatus ResolveFileName(std::string_view dos_name, NameFrom from,
-                         Resolved* out) {
-  IoStatus status = Resolve(dos_name, from, out);
-  if (status.ok() && !out->has_last) return {kAccessDenied};
-  return status;
-}
-
-// The entry of `place` that `name` finds, the first that `accept` takes:
-// asked of the volume by its exact spelling first while the directory's
-// names are not read (no listing when the name is spelt as stored).
-// `*stated`, when asked for, tells whether the volume's Stat gave the entry
-// (its kind, size and key filled in) rather than the directory's names.
-template <typename Accept>
-IoStatus FindEntry(const Place& place, std::string_view name, Accept accept,
-                   VolumeEntry* found, bool* stated = nullptr) {
-  if (stated != nullptr) *stated = false;
-  const DirectoryIndex* index = cache.Peek(place.dir);
-  if (index == nullptr) {
-    VolumeEntry exact{std::string(name)};
-    IoStatus status = place.volume->Stat(place.dir, &exact);
-    if (status.ok() && accept(exact)) {
-      *found = std::move(exact);
-      if (stated != nullptr) *stated = true;
-      return {};
-    }
-    if (!status.ok() && !status.absent()) return status;
-    status = cache.Get(*place.volume, place.dir, &index);
-    if (!status.ok()) return status;
-  }
-  int64_t at = index->Find(name, [&](uint32_t candidate) {
-    return accept(index->entry(candidate));
-  });
-  if (at < 0) return {kFileNotFound};
-  *found = index->entry(static_cast<uint32_t>(at));
-  return {};
-}
-
-IoStatus FindAny(const Place& place, std::string_view name, VolumeEntry* found,
-                 bool* stated = nullptr) {
-  return FindEntry(
-      place, name, [](const VolumeEntry&) { return true; }, found, stated);
-}
-
-// The identity of the entry of `place` that `name` finds, links followed:
-// the one Stat gave when it found the entry, else asked of the volume.
-IoStatus FindKey(const Place& place, std::string_view name, NodeKey* key) {
-  VolumeEntry entry;
-  bool stated = false;
-  IoStatus status = FindAny(place, name, &entry, &stated);
-  if (status.ok() && !stated) status = place.volume->Stat(place.dir, &entry);
-  if (status.ok()) *key = entry.key;
-  return status;
-}
 
 void Opened(const Place& place, std::string_view dos_name, File* file) {
   file->volume = place.volume;
   file->name.assign(dos_name);
   file->size = file->handle.size;
-}
-
-// The first ordinary file of `place` that `name` finds: its last part may
-// hold wildcards, matched by 8.3 rules (the first in sorted order).
-IoStatus FindIn(const Place& place, std::string_view name, FoundFile* found) {
-  // A search reads the directory: every candidate is one of its names.
-  const DirectoryIndex* index = nullptr;
-  IoStatus status = cache.Get(*place.volume, place.dir, &index);
-  if (!status.ok()) return status;
-  IoStatus failure{kFileNotFound};
-  int64_t size = 0;
-  static VolumeEntry asked;  // reused: a search is made for every line
-  const EntryList& entries = index->entries();
-  auto ordinary = [&](uint32_t at) {
-    const std::string_view entry_name = entries.name(at);
-    if (entry_name.empty() || entry_name[0] == '.') return false;
-    VolumeEntry::Kind kind = entries.kind(at);
-    if (kind == VolumeEntry::Kind::kDirectory) return false;
-    std::optional<int64_t> entry_size = entries.entry_size(at);
-    if (kind == VolumeEntry::Kind::kUnknown || !entry_size) {
-      asked.name.assign(entry_name);
-      IoStatus stat = place.volume->Stat(place.dir, &asked);
-      if (!stat.ok()) {
-        if (!stat.absent()) failure = stat;
-        return false;
-      }
-      kind = asked.kind;
-      entry_size = asked.size;
-    }
-    if (kind != VolumeEntry::Kind::kFile) return false;
-    size = entry_size.value_or(0);
-    return true;
-  };
-  int64_t at = -1;
-  if (HasWildcard(name)) {
-    const std::string pattern = LookupKey83(name, true);
-    std::vector<uint32_t> matches;
-    for (uint32_t i = 0; i < index->size(); ++i) {
-      std::string key = EntryKey83(UpperName(index->name(i)));
-      if (!key.empty() && KeyMatches(pattern, key)) matches.push_back(i);
-    }
-    std::sort(matches.begin(), matches.end(), [&](uint32_t a, uint32_t b) {
-      return NameBefore(index->name(a), index->name(b));
-    });
-    for (uint32_t match : matches) {
-      if (ordinary(match)) {
-        at = match;
-        break;
-      }
-    }
-  } else {
-    at = index->Find(name, ordinary);
-  }
-  if (at < 0) return failure;
-  found->name = index->name(static_cast<uint32_t>(at));
-  found->size = size;
-  return {};
-}
-
-// The files and subdirectories of `place`, hidden ones left out, sorted.
-IoStatus ListIn(const Place& place, std::vector<DirectoryEntry>* entries) {
-  entries->clear();
-  const DirectoryIndex* index = nullptr;
-  IoStatus status = cache.Get(*place.volume, place.dir, &index);
-  if (!status.ok()) return status;
-  for (uint32_t at = 0; at < index->size(); ++at) {
-    VolumeEntry known = index->entry(at);
-    if (known.name.empty() || known.name[0] == '.') continue;
-    if (known.kind == VolumeEntry::Kind::kUnknown) {
-      status = place.volume->Stat(place.dir, &known);
-      if (status.absent()) continue;
-      if (!status.ok()) return status;
-    }
-    if (known.kind == VolumeEntry::Kind::kFile ||
-        known.kind == VolumeEntry::Kind::kDirectory) {
-      const bool is_directory = known.kind == VolumeEntry::Kind::kDirectory;
-      entries->push_back(DirectoryEntry{std::move(known.name), is_directory});
-    }
-  }
-  std::sort(entries->begin(), entries->end(),
-            [](const DirectoryEntry& a, const DirectoryEntry& b) {
-              return NameBefore(a.name, b.name);
-            });
-  return {};
-}
-
-// The directory a name leads to: the place it resolves to, and its last
-// part found as a directory there.
-IoStatus ResolveDirectory(std::string_view dos_dir, NameFrom from,
-                          Place* place) {
-  Resolved resolved;
-  IoStatus status = Resolve(dos_dir, from, &resolved);
-  if (!status.ok()) return status;
-  *place = resolved.place;
-  if (resolved.has_last) {
-    status = FindDirectory(resolved.place, resolved.last, place);
-    if (!status.ok()) return status.absent() ? IoStatus{kPathNotFound} : status;
-  }
-  return {};
 }
 
 }  // namespace
@@ -424,7 +31,7 @@ IoStatus OpenFile(std::string_view dos_name, bool for_writing, File* file,
   // Most names are spelt as the volume has them: while the directory's
   // names are not read, the exact name is tried first, and the directory
   // is read only when it is not there.
-  const DirectoryIndex* index = cache.Peek(place.dir);
+  const DirectoryIndex* index = RunDirectories().Peek(place.dir);
   const bool exact_tried = index == nullptr;
   if (exact_tried) {
     status = place.volume->Open(place.dir, VolumeEntry(resolved.last),
@@ -433,7 +40,7 @@ IoStatus OpenFile(std::string_view dos_name, bool for_writing, File* file,
       if (status.ok()) Opened(place, dos_name, file);
       return status;
     }
-    status = cache.Get(*place.volume, place.dir, &index);
+    status = RunDirectories().Get(*place.volume, place.dir, &index);
     if (!status.ok()) return status;
   }
   // The first entry the name stands for that is there to open; an exact
@@ -465,7 +72,8 @@ IoStatus CreateFile(std::string_view dos_name, File* file, NameFrom from) {
     const std::string name = UpperName(resolved.last);
     status = place.volume->Create(place.dir, name, &file->handle);
     if (status.ok()) {
-      cache.Created(place.dir, VolumeEntry(name, VolumeEntry::Kind::kFile));
+      RunDirectories().Created(place.dir,
+                               VolumeEntry(name, VolumeEntry::Kind::kFile));
     }
   }
   if (status.ok()) Opened(place, dos_name, file);
@@ -538,7 +146,7 @@ IoStatus TryLockBoard(std::string_view dos_board, bool exclusive, bool* taken,
   status = place.volume->TryLockBeside(place.dir, board.name, exclusive, taken);
   // What was read of the directories before the lock was held may be what
   // another run changed since: it is read again.
-  cache.Clear();
+  RunDirectories().Clear();
   return status.absent() ? IoStatus{kPathNotFound} : status;
 }
 
@@ -669,107 +277,10 @@ bool SameFile(std::string_view dos_name_a, std::string_view dos_name_b,
   return keys[0] == keys[1];
 }
 
-IoStatus WriteScreen(std::string_view bytes) {
-  Fault fault = EnterOperation(Operation::kConsole, "CON");
-  if (fault != Fault::kNone) return {kGeneralFailure};
-  return WriteAll(STDERR_FILENO, bytes) ? IoStatus{}
-                                        : IoStatus{kGeneralFailure};
-}
-
-void WriteOutput(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes); }
-
-IoStatus WriteData(std::string_view bytes) {
-  Fault fault = EnterOperation(Operation::kWrite, "standard output");
-  if (fault != Fault::kNone) return {kDiskWriteError};
-  return WriteAll(STDOUT_FILENO, bytes) ? IoStatus{}
-                                        : IoStatus{kDiskWriteError};
-}
-
-bool ScreenIsTerminal() { return isatty(STDERR_FILENO) == 1; }
-
-PlainRead OpenPlainFile(const std::string& path, bool any_case, File* file,
-                        int* system_error) {
-  VolumeEntry::Kind kind;
-  VolumeFile handle;
-  *system_error = OpenPlainHostFile(path, any_case, &handle, &kind);
-  if (*system_error != 0) return PlainRead::kSystemError;
-  if (kind == VolumeEntry::Kind::kDirectory) return PlainRead::kDirectory;
-  if (kind != VolumeEntry::Kind::kFile) return PlainRead::kNotOrdinary;
-  file->volume = &HostRootVolume();
-  file->handle = handle;
-  file->name = path;
-  file->size = handle.size;
-  return PlainRead::kRead;
-}
-
 void ForgetDirectories() {
-  cache.Clear();
-  places.clear();
-  last_directory.clear();
+  RunDirectories().Clear();
+  ForgetResolvedNames();
   ForgetDrives();
-}
-
-std::string_view HostDirectoryFiles::name(size_t k) const {
-  return listed->name(files[k]);
-}
-
-IoStatus ListHostFiles(std::string_view dir, bool host_path,
-                       std::string_view suffix, std::string* absolute,
-                       HostDirectoryFiles* files) {
-  absolute->clear();
-  *files = HostDirectoryFiles{};
-  Fault fault = EnterOperation(Operation::kFind, dir);
-  if (fault != Fault::kNone) return Injected(fault);
-  Place place;
-  IoStatus status;
-  if (host_path) {
-    // The path as spelt, from the host's root or the current directory.
-    const bool from_root = !dir.empty() && dir[0] == '/';
-    place.volume = from_root ? &HostRootVolume() : &CurrentDirectoryVolume();
-    Directory root;
-    status = place.volume->Root(&root);
-    if (!status.ok()) return status;
-    std::string_view rest = dir;
-    while (!rest.empty() && rest[0] == '/') rest.remove_prefix(1);
-    place.dir = root;
-    if (!rest.empty()) {
-      status =
-          place.volume->Child(root, VolumeEntry(std::string(rest)), &place.dir);
-    }
-  } else {
-    status = ResolveDirectory(dir, NameFrom::kArgument, &place);
-  }
-  if (!status.ok()) return status.absent() ? IoStatus{kPathNotFound} : status;
-  // An image's nodes are known by their sectors; a host's have none.
-  if (place.dir.key.sector != 0) return {kWriteProtected};
-  char* real = realpath(place.dir.path.c_str(), nullptr);
-  if (real == nullptr) return {ErrorNumber(errno)};
-  absolute->assign(real);
-  std::free(real);
-  // The directory's index is read as the run's look-ups read it, and
-  // shared with them: a data directory of a million listings is held once.
-  status = cache.Share(*place.volume, place.dir, &files->listed);
-  if (!status.ok()) return status;
-  const DirectoryIndex& listed = *files->listed;
-  files->files.reserve(listed.size());
-  files->keys.reserve(listed.size());
-  VolumeEntry asked;
-  for (uint32_t at = 0; at < listed.size(); ++at) {
-    const std::string_view name = listed.name(at);
-    if (!EndsInAnyCase(name, suffix)) continue;
-    asked.name.assign(name);
-    status = place.volume->Stat(place.dir, &asked);
-    if (status.absent()) continue;  // a link that leads nowhere
-    if (!status.ok()) {
-      *files = HostDirectoryFiles{};
-      return status;
-    }
-    if (asked.kind == VolumeEntry::Kind::kFile) {
-      files->files.push_back(at);
-      files->keys.push_back({asked.key.device, asked.key.inode});
-    }
-  }
-  return {};
 }
 
 IoStatus FindIdentity(std::string_view dos_name, NodeKey* key, NameFrom from) {

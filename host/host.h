@@ -9,7 +9,9 @@
 // given on the command line may also be a host path (NameFrom::kArgument).
 // Only "file not found" (2) and "path not found" (3) mean absent; every
 // other failure carries its own number. In a test build every operation
-// here passes through the fault seam (host/seam/fault_seam.h).
+// here passes through the fault seam (host/seam/fault_seam.h). The rules
+// that take a name apart are host/names/name_resolution.h's; NameFrom,
+// Place, FoundFile and DirectoryEntry are host/names/places.h's.
 #ifndef HOST_HOST_H_
 #define HOST_HOST_H_
 
@@ -20,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/names/places.h"
 #include "host/volumes/volume.h"
 #include "text/io_status.h"
 
@@ -28,15 +31,6 @@ class DirectoryIndex;
 }  // namespace dosrt
 
 namespace dosrt::host {
-
-// Where a name comes from. A name read from a file (a board record, a list,
-// AREAS.CD) is a DOS name and stays on the DOS drives: a '/' that starts it
-// is a separator, so it is on drive C as one starting with '\', and in a
-// name with neither drive nor root '..' stops at the current directory. A
-// name the sysop gave on the command line may also be a host path: one
-// starting with '/' lies on the host's own tree, a relative one may climb
-// above the current directory with '..', and neither is cut at 79 bytes.
-enum class NameFrom { kFile, kArgument };
 
 // An open file: its volume, the volume's handle, and the name the tool
 // spelt, for messages and the seam.
@@ -102,11 +96,6 @@ IoStatus DiscardReplacement(const File& file);
 IoStatus TryLockBoard(std::string_view dos_board, bool exclusive, bool* taken,
                       NameFrom from = NameFrom::kFile);
 
-// What a directory search found.
-struct FoundFile {
-  std::string name;  // the volume's name of the file
-  int64_t size = 0;
-};
 // The first ordinary file that `dos_pattern` names: its last part may hold
 // the wildcards '?' and '*' (matched by 8.3 rules only, the first in sorted
 // order); directories and hidden files (a name starting with '.') are never
@@ -115,11 +104,6 @@ struct FoundFile {
 IoStatus FindFirst(std::string_view dos_pattern, FoundFile* found,
                    NameFrom from = NameFrom::kFile);
 
-// One entry of a directory listing.
-struct DirectoryEntry {
-  std::string name;  // the volume's name of it
-  bool is_directory = false;
-};
 // The files and subdirectories of the directory `dos_dir` (hidden ones, a
 // name starting with '.', left out; nothing that is neither), in the order
 // of NameBefore. Errors as FindFirst's: 3 for a directory that is not
@@ -128,14 +112,6 @@ IoStatus ListDirectory(std::string_view dos_dir,
                        std::vector<DirectoryEntry>* entries,
                        NameFrom from = NameFrom::kFile);
 
-// A directory of a drive as the host layer found it, to be walked through
-// its own entries rather than found again by a name: its volume, the
-// volume's directory, and its DOS name as the walk spelt it (for the seam).
-struct Place {
-  Volume* volume = nullptr;
-  Directory dir;
-  std::string name;  // "D:\GAMES\"
-};
 // The directory `dos_dir` names; 3 when it is none.
 IoStatus FindPlace(std::string_view dos_dir, Place* place,
                    NameFrom from = NameFrom::kFile);
