@@ -307,6 +307,89 @@ std::string Lzh(const Members& members) {
   return out + '\0';
 }
 
+// --- RAR and CAB, byte by byte ---------------------------------------------
+
+uint32_t Crc32(std::string_view bytes) {
+  uint32_t crc = 0xFFFFFFFF;
+  for (unsigned char c : bytes) {
+    crc ^= c;
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
+    }
+  }
+  return ~crc;
+}
+
+// A RAR (version 4) archive of stored members.
+std::string Rar(const Members& members) {
+  std::string out = std::string("Rar!\x1A\x07\x00", 7);
+  std::string main_header;
+  main_header += '\x73';
+  PutLe(&main_header, 0, 2);   // flags
+  PutLe(&main_header, 13, 2);  // its size
+  PutLe(&main_header, 0, 2);
+  PutLe(&main_header, 0, 4);
+  PutLe(&out, Crc32(main_header) & 0xFFFF, 2);
+  out += main_header;
+  for (const auto& [name, data] : members) {
+    std::string header;
+    header += '\x74';
+    PutLe(&header, 0x8000, 2);  // the member's bytes follow
+    PutLe(&header, static_cast<uint32_t>(32 + name.size()), 2);
+    PutLe(&header, static_cast<uint32_t>(data.size()), 4);  // packed
+    PutLe(&header, static_cast<uint32_t>(data.size()), 4);  // unpacked
+    header += '\0';                                         // MS-DOS
+    PutLe(&header, Crc32(data), 4);
+    PutLe(&header, 0x1CCF6000, 4);
+    header += '\x14';  // version 2.0 to unpack
+    header += '\x30';  // stored
+    PutLe(&header, static_cast<uint32_t>(name.size()), 2);
+    PutLe(&header, 0x20, 4);
+    header += name;
+    PutLe(&out, Crc32(header) & 0xFFFF, 2);
+    out += header + data;
+  }
+  return out + std::string("\xC4\x3D\x7B\x00\x40\x07\x00", 7);
+}
+
+// A cabinet of one folder of stored members, in one data block.
+std::string Cab(const Members& members) {
+  std::string files, data;
+  for (const auto& [name, bytes] : members) {
+    PutLe(&files, static_cast<uint32_t>(bytes.size()), 4);
+    PutLe(&files, static_cast<uint32_t>(data.size()), 4);  // in the folder
+    PutLe(&files, 0, 2);                                   // folder 0
+    PutLe(&files, 0x20CF, 2);                              // date
+    PutLe(&files, 0x6000, 2);                              // time
+    PutLe(&files, 0x20, 2);                                // attributes
+    files += name + '\0';
+    data += bytes;
+  }
+  const uint32_t files_at = 36 + 8;
+  const uint32_t data_at = files_at + static_cast<uint32_t>(files.size());
+  std::string out = "MSCF";
+  PutLe(&out, 0, 4);
+  PutLe(&out, data_at + 8 + static_cast<uint32_t>(data.size()), 4);
+  PutLe(&out, 0, 4);
+  PutLe(&out, files_at, 4);
+  PutLe(&out, 0, 4);
+  out += '\x03';
+  out += '\x01';
+  PutLe(&out, 1, 2);  // folders
+  PutLe(&out, static_cast<uint32_t>(members.size()), 2);
+  PutLe(&out, 0, 2);  // flags
+  PutLe(&out, 0x1234, 2);
+  PutLe(&out, 0, 2);
+  PutLe(&out, data_at, 4);  // the folder's first data block
+  PutLe(&out, 1, 2);        // one block
+  PutLe(&out, 0, 2);        // stored
+  out += files;
+  PutLe(&out, 0, 4);  // no checksum
+  PutLe(&out, static_cast<uint32_t>(data.size()), 2);
+  PutLe(&out, static_cast<uint32_t>(data.size()), 2);
+  return out + data;
+}
+
 // A FILE_ID.DIZ of CP437 art and ANSI codes, and the text it gives.
 const std::string kArtDiz =
     "\x1B[1;36m\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xBB\x1B[0m\r\n"
@@ -348,6 +431,29 @@ TEST(ArchiveReadTest, LzhMembers) {
        "unreadable"},
       {"not an archive", "PK\x03\x04 nothing more", "unreadable"},
       {"nothing at all", "", "unreadable"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Show(Read(c.bytes)), c.shown) << c.what;
+  }
+}
+
+TEST(ArchiveReadTest, RarAndCab) {
+  const std::string art = "taken: " + kArtText;
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string shown;
+  } cases[] = {
+      {"rar diz", Rar({{"README.TXT", "read me"}, {"FILE_ID.DIZ", kArtDiz}}),
+       art},
+      {"rar sdi", Rar({{"DESC.SDI", kSdi}}), kSdiText},
+      {"rar neither", Rar({{"README.TXT", "read me"}}), "none"},
+      {"rar cut short", Rar({{"FILE_ID.DIZ", kArtDiz}}).substr(0, 40),
+       "unreadable"},
+      {"cab diz", Cab({{"README.TXT", "read me"}, {"FILE_ID.DIZ", kArtDiz}}),
+       art},
+      {"cab sdi", Cab({{"DESC.SDI", kSdi}}), kSdiText},
+      {"cab neither", Cab({{"README.TXT", "read me"}}), "none"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Show(Read(c.bytes)), c.shown) << c.what;
