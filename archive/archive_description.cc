@@ -371,10 +371,15 @@ ArchiveDescription Search::Outcome(bool complete) const {
       return result;
     }
   }
+  // A member read counts when the search ends early: one that gave an
+  // empty text leaves none; one that could not be read, or an end before
+  // any member was read, makes the archive unreadable.
   const bool unread = diz_.state == MemberState::kUnreadable ||
                       sdi_.state == MemberState::kUnreadable;
-  result.outcome =
-      complete && !unread ? ArchiveOutcome::kNone : ArchiveOutcome::kUnreadable;
+  const bool empty =
+      diz_.state == MemberState::kEmpty || sdi_.state == MemberState::kEmpty;
+  result.outcome = !unread && (complete || empty) ? ArchiveOutcome::kNone
+                                                  : ArchiveOutcome::kUnreadable;
   return result;
 }
 
@@ -420,7 +425,10 @@ ArchiveDescription Search::Run() {
     const char* path = archive_entry_pathname(entry);
     const std::string_view name = path == nullptr ? "" : path;
     FoundMember* found = nullptr;
-    if (diz_.state == MemberState::kNotSeen && IsRootMember(name, kDizName)) {
+    if (archive_entry_filetype(entry) != AE_IFREG) {
+      // a directory or a link is no member to read
+    } else if (diz_.state == MemberState::kNotSeen &&
+               IsRootMember(name, kDizName)) {
       found = &diz_;
     } else if (sdi_.state == MemberState::kNotSeen &&
                IsRootMember(name, kSdiName)) {

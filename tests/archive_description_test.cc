@@ -429,6 +429,16 @@ TEST(ArchiveReadTest, LzhMembers) {
        kSdiText},
       {"cut short", Lzh({{"FILE_ID.DIZ", kArtDiz}}).substr(0, 30),
        "unreadable"},
+      {"cut short after an empty diz",
+       LzhMember("FILE_ID.DIZ", "---") + LzhMember("X", "abc").substr(0, 9),
+       "none"},
+      {"cut short after the sdi",
+       LzhMember("DESC.SDI", kSdi) + LzhMember("X", "abc").substr(0, 9),
+       kSdiText},
+      {"cut short after a bad crc",
+       LzhMember("FILE_ID.DIZ", kArtDiz, true) +
+           LzhMember("X", "abc").substr(0, 9),
+       "unreadable"},
       {"not an archive", "PK\x03\x04 nothing more", "unreadable"},
       {"nothing at all", "", "unreadable"},
   };
