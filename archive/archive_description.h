@@ -26,8 +26,9 @@ namespace dosrt {
 inline constexpr int64_t kArchiveHeaderBytes = 1 << 20;
 // Headers read before the member is found (the member's own is one more).
 inline constexpr int64_t kArchiveHeaders = 10000;
-// Bytes decompressed before the member is reached (in solid archives, the
-// members before it).
+// Bytes decompressed before the member is reached: in 7Z, RAR and CAB
+// archives, whose members may share one compressed stream, every member
+// before it is decompressed; a ZIP's or an LZH's members are passed unread.
 inline constexpr int64_t kArchiveBytesBefore = 16 << 20;
 // Of the member itself, the bytes read.
 inline constexpr int64_t kArchiveMemberBytes = 4096;
