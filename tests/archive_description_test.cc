@@ -491,6 +491,14 @@ TEST(ArchiveReadTest, MemberReadToFourKiB) {
   EXPECT_EQ(Show(Read(Written("zip", {{"FILE_ID.DIZ", late}}))), "none");
 }
 
+// A DIZ that would decompress to 64 MiB: its first 4 KiB are read.
+TEST(ArchiveBoundsTest, MemberBomb) {
+  MemoryVolume volume(
+      Written("zip", {{"FILE_ID.DIZ", "Bomb! " + std::string(64 << 20, ' ')}}));
+  EXPECT_EQ(Show(ReadArchiveDescription(volume.File())), "taken: Bomb!");
+  EXPECT_LT(volume.bytes_read, 256 * 1024);
+}
+
 // A ZIP's members before the DIZ are passed by its central directory,
 // never read, however big.
 TEST(ArchiveReadTest, ZipReadsOnlyWhatIsNeeded) {
@@ -568,6 +576,7 @@ TEST(ArchiveBoundsTest, DecompressedBeforeTheMember) {
   MemoryVolume bomb(
       Written("7zip", {{"ZEROS.BIN", past}, {"FILE_ID.DIZ", kArtDiz}}));
   EXPECT_EQ(Show(ReadArchiveDescription(bomb.File())), "unreadable");
+  EXPECT_LT(bomb.bytes_read, 1 << 20);
   const std::string within(kArchiveBytesBefore - 8192, '\0');
   EXPECT_EQ(Show(Read(Written(
                 "7zip", {{"ZEROS.BIN", within}, {"FILE_ID.DIZ", kArtDiz}}))),
