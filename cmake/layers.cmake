@@ -2,4 +2,4 @@
 # that stands on the layers before it, and whose files include only their
 # own layer and those below it. The top CMakeLists.txt adds them in this
 # order; scripts/check-layers.sh checks the includes against it.
-set(DOSTOOLS_LAYERS text host runtime board)
+set(DOSTOOLS_LAYERS text host archive runtime board)
