@@ -2,8 +2,9 @@
 # that stands on the layers before it, and whose files include only their
 # own folder and those before it. The host layer is a row of rooms, each a
 # folder of its own: the fault seam, the volumes, the disc images, the
-# drives, then the host's front. The top CMakeLists.txt adds them in this
-# order; scripts/check-layers.sh checks the includes against it.
+# drives, the resolution of DOS names, then the host's front. The top
+# CMakeLists.txt adds them in this order; scripts/check-layers.sh checks
+# the includes against it.
 set(DOSTOOLS_LAYERS
   text
   host/seam
@@ -12,6 +13,7 @@ set(DOSTOOLS_LAYERS
   host/drives
   host/names
   host
+  archive
   runtime
   board
 )
