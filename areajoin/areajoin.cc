@@ -123,22 +123,11 @@ void Tell(RecordFile* target, const ShortString& text, bool failed) {
   EndRun();
 }
 
-// The run, from its start to its end.
-[[noreturn]] void RunAreajoin(int argc, char** argv) {
-  StartRun(argc, argv, {DOSTOOLS_PROGRAM_NAME, DOSTOOLS_PROGRAM_MODULE});
-  if (VersionAsked()) ShowVersion();
-  ClearScreen();
-  if (ParamCount() < 1 || HelpAsked()) ShowUsage();
-  area_counter = 1;
-  board_dir = AddBackslash(ParamStr(1));
-  WriteLine("Adding AREAS.CD to " + board_dir + "FBOARDS.DAT.");
-  LockBoard(board_dir, true);
-
-  const ShortString board_name = board_dir + kBoardFileName;
+// Copies the board's records to the new board made beside it, noting each
+// area; returns where the new areas go: the new board, or, where no file
+// can be made beside the old one, the end of the old one.
+RecordFile* CopyBoard(const ShortString& board_name) {
   OpenBoardFile(&board_file, board_dir, BoardAccess::kReadWrite);
-  // The new board is built beside the old one, which it replaces at the
-  // end; where no file can be made there, the records go onto the end of
-  // the old one.
   RecordFile* target = &new_board_file;
   if (!new_board_file
            .TryCreateReplacement(board_name, kNewBoardFileName,
@@ -153,6 +142,71 @@ void Tell(RecordFile* target, const ShortString& text, bool failed) {
     if (target == &new_board_file) new_board_file.Write(board);
   }
   new_board_file.BeginNewRecords();
+  return target;
+}
+
+// The board record of a new disc area: its title, listing and path.
+void MakeAreaRecord(const ShortString& line, const ShortString& list_name,
+                    const ShortString& area_path) {
+  board.fill(0);
+  SetAreaName(board, kNamePrefix + AreaTitle(line));
+  SetListName(board, list_name);
+  SetAreaPath(board, area_path);
+  SetSecondPath(board, "D:\\");
+  board[kAreaFlagsOffset] |= kDiscAreaFlag;
+  for (const FixedByte& fixed : kNewAreaBytes) {
+    board[fixed.offset] = fixed.value;
+  }
+}
+
+// Adds the area that a line of AREAS.CD names to `target`, or tells why
+// it is not added.
+void AddArea(const ShortString& line, RecordFile* target) {
+  if (!StartsWithDrive(line)) {
+    Tell(target, "Not added: " + line + " has no drive letter.", true);
+    return;
+  }
+  const ShortString area_path = AddBackslash(line);
+  if (area_path.length() > kAreaPathField.capacity) {
+    Tell(target, "Not added: " + area_path + " is longer than 30 characters.",
+         true);
+    return;
+  }
+  const ShortString path_key = AreaPathKey(area_path);
+  if (area_paths.Contains(path_key.view())) {
+    Tell(target, "Already an area of the board: " + area_path, false);
+    return;
+  }
+  ShortString list_name;
+  if (!NextListName(&list_name)) {
+    Tell(target, "Not added: " + area_path + ": no listing name is free.",
+         true);
+    return;
+  }
+  MakeAreaRecord(line, list_name, area_path);
+  target->Write(board);
+  area_paths.Insert(path_key.view());
+  // The area's lines show once its record is in the board.
+  target->Announce(("Area name: " + AreaName(board)).str() +
+                   ("Filename : " + ListName(board)).str() + "\r\n" +
+                   (" Path     : " + AreaPath(board)).str() + "\r\n\r\n");
+}
+
+// The run, from its start to its end.
+[[noreturn]] void RunAreajoin(int argc, char** argv) {
+  StartRun(argc, argv, {DOSTOOLS_PROGRAM_NAME, DOSTOOLS_PROGRAM_MODULE});
+  if (VersionAsked()) ShowVersion();
+  ClearScreen();
+  if (ParamCount() < 1 || HelpAsked()) ShowUsage();
+  area_counter = 1;
+  board_dir = AddBackslash(ParamStr(1));
+  WriteLine("Adding AREAS.CD to " + board_dir + "FBOARDS.DAT.");
+  LockBoard(board_dir, true);
+
+  const ShortString board_name = board_dir + kBoardFileName;
+  // The new board is built beside the old one, which it replaces at the
+  // end.
+  RecordFile* target = CopyBoard(board_name);
   IoStatus opened = areas_file.TryOpen("areas.cd", NameFrom::kArgument);
   if (opened.absent()) {
     EndWithMessage(
@@ -164,43 +218,7 @@ void Tell(RecordFile* target, const ShortString& text, bool failed) {
   while (!areas_file.Eof()) {
     PollSignals();
     const ShortString line = areas_file.ReadLine();
-    if (IsBlankLine(line)) continue;
-    if (!StartsWithDrive(line)) {
-      Tell(target, "Not added: " + line + " has no drive letter.", true);
-      continue;
-    }
-    const ShortString area_path = AddBackslash(line);
-    if (area_path.length() > kAreaPathField.capacity) {
-      Tell(target, "Not added: " + area_path + " is longer than 30 characters.",
-           true);
-      continue;
-    }
-    const ShortString path_key = AreaPathKey(area_path);
-    if (area_paths.Contains(path_key.view())) {
-      Tell(target, "Already an area of the board: " + area_path, false);
-      continue;
-    }
-    ShortString list_name;
-    if (!NextListName(&list_name)) {
-      Tell(target, "Not added: " + area_path + ": no listing name is free.",
-           true);
-      continue;
-    }
-    board.fill(0);
-    SetAreaName(board, kNamePrefix + AreaTitle(line));
-    SetListName(board, list_name);
-    SetAreaPath(board, area_path);
-    SetSecondPath(board, "D:\\");
-    board[kAreaFlagsOffset] |= kDiscAreaFlag;
-    for (const FixedByte& fixed : kNewAreaBytes) {
-      board[fixed.offset] = fixed.value;
-    }
-    target->Write(board);
-    area_paths.Insert(path_key.view());
-    // The area's lines show once its record is in the board.
-    target->Announce(("Area name: " + AreaName(board)).str() +
-                     ("Filename : " + ListName(board)).str() + "\r\n" +
-                     (" Path     : " + AreaPath(board)).str() + "\r\n\r\n");
+    if (!IsBlankLine(line)) AddArea(line, target);
   }
 
   areas_file.Close();
