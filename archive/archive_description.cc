@@ -235,6 +235,13 @@ class Search {
   // Decompresses the rest of the current member, counting it among the
   // bytes before; false when the archive can be read no further.
   bool PassData();
+  // Opens `archive_` on the file for the formats searched; false when it
+  // cannot be opened.
+  bool Open();
+  // The member to read that the header `entry` is; null for any other.
+  FoundMember* MemberFor(struct archive_entry* entry);
+  // True once the members read decide the outcome.
+  bool Decided() const;
   ArchiveDescription Outcome(bool complete) const;
 
   const host::File& file_;
@@ -383,11 +390,7 @@ ArchiveDescription Search::Outcome(bool complete) const {
   return result;
 }
 
-ArchiveDescription Search::Run() {
-  std::unique_ptr<struct archive, decltype(&archive_read_free)> owner(
-      archive_read_new(), &archive_read_free);
-  archive_ = owner.get();
-  if (archive_ == nullptr) return Outcome(false);
+bool Search::Open() {
   archive_read_support_format_zip_seekable(archive_);
   archive_read_support_format_lha(archive_);
   archive_read_support_format_7zip(archive_);
@@ -397,7 +400,38 @@ ArchiveDescription Search::Run() {
   archive_read_set_read_callback(archive_, &ReadCallback);
   archive_read_set_seek_callback(archive_, &SeekCallback);
   archive_read_set_callback_data(archive_, this);
-  if (archive_read_open1(archive_) != ARCHIVE_OK) return Outcome(false);
+  return archive_read_open1(archive_) == ARCHIVE_OK;
+}
+
+FoundMember* Search::MemberFor(struct archive_entry* entry) {
+  // A directory or a link is no member to read.
+  if (archive_entry_filetype(entry) != AE_IFREG) return nullptr;
+  const char* path = archive_entry_pathname(entry);
+  const std::string_view name = path == nullptr ? "" : path;
+  if (diz_.state == MemberState::kNotSeen && IsRootMember(name, kDizName)) {
+    return &diz_;
+  }
+  if (sdi_.state == MemberState::kNotSeen && IsRootMember(name, kSdiName)) {
+    return &sdi_;
+  }
+  return nullptr;
+}
+
+bool Search::Decided() const {
+  if (diz_.state == MemberState::kText) return true;
+  if (sdi_.state == MemberState::kText && diz_.state != MemberState::kNotSeen) {
+    return true;
+  }
+  // Both read, neither gave a text.
+  return sdi_.state != MemberState::kNotSeen &&
+         diz_.state != MemberState::kNotSeen;
+}
+
+ArchiveDescription Search::Run() {
+  std::unique_ptr<struct archive, decltype(&archive_read_free)> owner(
+      archive_read_new(), &archive_read_free);
+  archive_ = owner.get();
+  if (archive_ == nullptr || !Open()) return Outcome(false);
 
   int64_t headers = 0;
   for (;;) {
@@ -422,29 +456,10 @@ ArchiveDescription Search::Run() {
     const bool solid =
         format == ARCHIVE_FORMAT_7ZIP || format == ARCHIVE_FORMAT_RAR ||
         format == ARCHIVE_FORMAT_RAR_V5 || format == ARCHIVE_FORMAT_CAB;
-    const char* path = archive_entry_pathname(entry);
-    const std::string_view name = path == nullptr ? "" : path;
-    FoundMember* found = nullptr;
-    if (archive_entry_filetype(entry) != AE_IFREG) {
-      // a directory or a link is no member to read
-    } else if (diz_.state == MemberState::kNotSeen &&
-               IsRootMember(name, kDizName)) {
-      found = &diz_;
-    } else if (sdi_.state == MemberState::kNotSeen &&
-               IsRootMember(name, kSdiName)) {
-      found = &sdi_;
-    }
+    FoundMember* found = MemberFor(entry);
     if (found != nullptr) {
       if (!ReadMember(entry, found)) return Outcome(false);
-      if (diz_.state == MemberState::kText) return Outcome(true);
-      if (sdi_.state == MemberState::kText &&
-          diz_.state != MemberState::kNotSeen) {
-        return Outcome(true);
-      }
-      if (sdi_.state != MemberState::kNotSeen &&
-          diz_.state != MemberState::kNotSeen) {
-        return Outcome(true);  // both read, neither gave a text
-      }
+      if (Decided()) return Outcome(true);
     }
     if (solid && !archive_entry_is_encrypted(entry) && !PassData()) {
       return Outcome(false);
