@@ -84,6 +84,47 @@ struct Options {
   std::exit(std::fflush(stdout) == 0 ? kShown : kNotRead);
 }
 
+// Ends the run with its message and the usage when the options do not go
+// together or name nothing; a file's kind, when no option says it, comes
+// from its name.
+void CheckOptions(Options* options) {
+  if (options->orphans) {
+    if (options->all_files) WrongUsage("--all or --orphans, not both");
+    if (options->json || options->kind != FileKind::kUnknown ||
+        options->cp437 || options->html) {
+      WrongUsage(
+          "--orphans writes one path a line: no --json, --board, --listing, "
+          "--cp437 or --html");
+    }
+    if (options->name.empty()) WrongUsage("no data directory named");
+    return;
+  }
+  if (options->all_files) {
+    if (options->json) WrongUsage("--all writes text or a web page, not JSON");
+    if (options->kind != FileKind::kUnknown) {
+      WrongUsage(
+          "--all reads the board and its listings: no --board or "
+          "--listing");
+    }
+    if (options->cp437 && options->html) {
+      WrongUsage("--cp437 or --html, not both");
+    }
+    if (options->name.empty()) WrongUsage("no data directory named");
+    return;
+  }
+  if (options->cp437 || options->html) {
+    WrongUsage("--cp437 and --html go with --all");
+  }
+  if (options->name.empty()) WrongUsage("no file named");
+  if (options->kind == FileKind::kUnknown) {
+    options->kind = KindFromName(options->name);
+  }
+  if (options->kind == FileKind::kUnknown) {
+    WrongUsage(options->name +
+               ": neither .dat nor .dir; say --board or --listing");
+  }
+}
+
 // The options of the command line; --help and --version end the run with
 // their text, a wrong command line with its message and the usage.
 Options TakeArguments(int argc, char** argv) {
@@ -121,41 +162,7 @@ Options TakeArguments(int argc, char** argv) {
                      : "one file at a time");
     }
   }
-  if (options.orphans) {
-    if (options.all_files) WrongUsage("--all or --orphans, not both");
-    if (options.json || options.kind != FileKind::kUnknown || options.cp437 ||
-        options.html) {
-      WrongUsage(
-          "--orphans writes one path a line: no --json, --board, --listing, "
-          "--cp437 or --html");
-    }
-    if (options.name.empty()) WrongUsage("no data directory named");
-    return options;
-  }
-  if (options.all_files) {
-    if (options.json) WrongUsage("--all writes text or a web page, not JSON");
-    if (options.kind != FileKind::kUnknown) {
-      WrongUsage(
-          "--all reads the board and its listings: no --board or "
-          "--listing");
-    }
-    if (options.cp437 && options.html) {
-      WrongUsage("--cp437 or --html, not both");
-    }
-    if (options.name.empty()) WrongUsage("no data directory named");
-    return options;
-  }
-  if (options.cp437 || options.html) {
-    WrongUsage("--cp437 and --html go with --all");
-  }
-  if (options.name.empty()) WrongUsage("no file named");
-  if (options.kind == FileKind::kUnknown) {
-    options.kind = KindFromName(options.name);
-  }
-  if (options.kind == FileKind::kUnknown) {
-    WrongUsage(options.name +
-               ": neither .dat nor .dir; say --board or --listing");
-  }
+  CheckOptions(&options);
   return options;
 }
 
