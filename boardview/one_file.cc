@@ -33,17 +33,8 @@ using Row = std::vector<Cell>;
 // A string of a record as the table shows it.
 Cell Shown(const ShortString& text) {
   Cell cell;
-  for (int i = 1; i <= text.length(); ++i) {
-    uint8_t c = text.At(i);
-    if (IsControlByte(c)) {
-      AppendCaret(c, &cell.text);
-      cell.width += 2;
-    } else {
-      cell.text += c < 0x80 ? std::string(1, static_cast<char>(c))
-                            : std::string(Cp437Glyph(c));
-      cell.width += 1;
-    }
-  }
+  cell.text = BoardText(text.view());
+  cell.width = Utf8Columns(cell.text);
   return cell;
 }
 

@@ -64,6 +64,21 @@ void AppendCaret(uint8_t c, std::string* out) {
   *out += c == 0x7F ? '?' : static_cast<char>(c + '@');
 }
 
+std::string BoardText(std::string_view text) {
+  std::string shown;
+  for (char ch : text) {
+    const auto c = static_cast<uint8_t>(ch);
+    if (IsControlByte(c)) {
+      AppendCaret(c, &shown);
+    } else if (c >= 0x80) {
+      shown += Cp437Glyph(c);
+    } else {
+      shown += ch;
+    }
+  }
+  return shown;
+}
+
 int Utf8Columns(std::string_view text) {
   int columns = 0;
   for (char c : text) {

@@ -54,6 +54,10 @@ constexpr bool IsControlByte(uint8_t c) { return c < 0x20 || c == 0x7F; }
 // Appends the control byte `c` as boardview shows it: '^' and the letter
 // of its key (Ctrl-C as "^C"), DEL as "^?".
 void AppendCaret(uint8_t c, std::string* out);
+// The code page 437 bytes `text` of a board's file as the tables and the
+// warnings show them, in UTF-8: each control byte as AppendCaret writes it,
+// each byte from 128 on as its glyph, the others as they are.
+std::string BoardText(std::string_view text);
 // True for a byte that continues a UTF-8 character: it takes no column.
 constexpr bool IsUtf8Continuation(char c) {
   return (static_cast<uint8_t>(c) & 0xC0) == 0x80;

@@ -107,13 +107,9 @@ IoStatus RootOf(std::string_view name, Place* root, bool* on_drive,
                 std::string_view* rest) {
   *rest = name;
   *on_drive = false;
-  char letter = 0;
-  if (name.size() >= 2 && IsDriveLetter(name[0]) && name[1] == ':') {
-    letter = name[0];
-    rest->remove_prefix(2);
-  } else if (!name.empty() && name[0] == '\\') {
-    letter = 'C';
-  }
+  // A name from a file starts with '\\' here where it started with '/'.
+  const char letter = DriveOfName(name, NameFrom::kArgument);
+  if (letter != 0 && name[0] != '\\') rest->remove_prefix(2);
   if (letter != 0) {
     IoStatus status = DriveVolume(letter, &root->volume);
     if (!status.ok()) return status;
@@ -783,6 +779,17 @@ IoStatus FindIdentity(std::string_view dos_name, NodeKey* key, NameFrom from) {
     return {};
   }
   return FindKey(resolved.place, resolved.last, key);
+}
+
+char DriveOfName(std::string_view dos_name, NameFrom from) {
+  if (dos_name.size() >= 2 && IsDriveLetter(dos_name[0]) &&
+      dos_name[1] == ':') {
+    return static_cast<char>(dos_name[0] & ~0x20);
+  }
+  if (dos_name.empty()) return 0;
+  const bool root =
+      dos_name[0] == '\\' || (from == NameFrom::kFile && dos_name[0] == '/');
+  return root ? 'C' : 0;
 }
 
 }  // namespace dosrt::host

@@ -217,6 +217,11 @@ IoStatus ListHostFiles(std::string_view dir, bool host_path,
 // board, it keeps no more than a bounded number of the directories found.
 IoStatus FindIdentity(std::string_view dos_name, NodeKey* key,
                       NameFrom from = NameFrom::kFile);
+// The drive that `dos_name`, as it comes `from`, lies on, in upper case: its
+// own letter, 'C' for one that starts at the root ('\\', or '/' in a name
+// from a file); 0 for a host path or a name relative to the current
+// directory.
+char DriveOfName(std::string_view dos_name, NameFrom from = NameFrom::kFile);
 
 }  // namespace dosrt::host
 
