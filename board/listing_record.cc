@@ -17,7 +17,7 @@ bool ListNameIsPlain(const BoardRecord& board) {
   // Only what is opened counts: a name ends at a NUL.
   const ShortString list_name = ListName(board);
   const std::string_view name = list_name.view();
-  return name.substr(0, name.find('\0')).find_first_of("\\/:") ==
+  return name.substr(0, name.find('\0')).find_first_of("\\/:.") ==
          std::string_view::npos;
 }
 

@@ -97,10 +97,11 @@ inline void SetEntryCount(ListingRecord& header, uint16_t value) {
 // other area AddBackslash(AreaPath) + ListName + ".dir".
 ShortString ListingFileName(const BoardRecord& board,
                             const ShortString& data_dir);
-// False when the area's ListName holds '\', '/' or ':' before any NUL
+// False when the area's ListName holds '\', '/', ':' or '.' before any NUL
 // (where a name is cut when it is opened): it then names no listing (a
-// name that would lead into another directory or drive), and the listing
-// is "path not found" (3).
+// name that would lead into another directory or drive, or whose 8.3 form
+// is another file: "NODE.DAT.dir" opens NODE.DAT), and the listing is
+// "path not found" (3).
 bool ListNameIsPlain(const BoardRecord& board);
 
 // Where an area's listing is, the one rule by which discfeed opens it and

@@ -421,15 +421,20 @@ TEST_F(AllFilesTest, DataDirectoryAsAHostPath) {
   }
 }
 
-// A list name holding '\', '/' or ':' names no listing, as discfeed takes
-// it: whatever file the name would reach, the area is listed as one without
-// a listing, path not found (error 3), as for a missing directory.
+// A list name holding '\', '/', ':' or '.' names no listing, as discfeed
+// takes it: whatever file the name would reach, the area is listed as one
+// without a listing, path not found (error 3), as for a missing directory.
 TEST_F(AllFilesTest, AListNameThatLeadsElsewhereNamesNoListing) {
   box_.Put("c/BBS/DFILES/FBOARDS.DAT",
            BoardBytes({MakeBoard(kCd + "BACK", "@..\\X", "D:\\BACK\\"),
                        MakeBoard(kCd + "SLASH", "@../X", "D:\\SLASH\\"),
                        MakeBoard("Beside", "..\\X", "C:\\BBS\\UP\\"),
-                       MakeBoard(kCd + "DRIVE", "@C:X", "D:\\DRIVE\\")}));
+                       MakeBoard(kCd + "DRIVE", "@C:X", "D:\\DRIVE\\"),
+                       MakeBoard(kCd + "POINT", "@X.DIR", "D:\\POINT\\")}));
+  // The file the last one's 8.3 form would open.
+  box_.Put("c/BBS/DFILES/X.DIR",
+           HeaderBytes(1) +
+               Entry("ELSEWHER.ZIP", "Another area's file", 1, "03/15/24"));
   // The file each of those names would reach.
   box_.Put("c/BBS/X.dir",
            HeaderBytes(1) +
@@ -439,7 +444,7 @@ TEST_F(AllFilesTest, AListNameThatLeadsElsewhereNamesNoListing) {
   EXPECT_EQ(run.console, "");
   EXPECT_EQ(run.report,
             "Files of the board C:\\BBS\\DFILES\\FBOARDS.DAT\n"
-            "Listed 03/15/24: 4 areas, 0 files\n"
+            "Listed 03/15/24: 5 areas, 0 files\n"
             "\n"
             "Area 1: CD BACK\n"
             "D:\\BACK\\ - no listing\n"
@@ -455,7 +460,11 @@ TEST_F(AllFilesTest, AListNameThatLeadsElsewhereNamesNoListing) {
             "\n"
             "Area 4: CD DRIVE\n"
             "D:\\DRIVE\\ - no listing\n"
-            "Warning: C:\\BBS\\DFILES\\C:X.dir: error 3, path not found\n");
+            "Warning: C:\\BBS\\DFILES\\C:X.dir: error 3, path not found\n"
+            "\n"
+            "Area 5: CD POINT\n"
+            "D:\\POINT\\ - no listing\n"
+            "Warning: C:\\BBS\\DFILES\\X.DIR.dir: error 3, path not found\n");
 
   // The same with the data directory as a host path, where "../X.dir"
   // would reach the file too; and in the web page.
@@ -471,7 +480,7 @@ TEST_F(AllFilesTest, AListNameThatLeadsElsewhereNamesNoListing) {
   run = List({"--all", "--html", "C:\\BBS\\DFILES"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.report.find("ELSEWHER"), std::string::npos);
-  EXPECT_EQ(Occurrences(run.report, "<td class=\"count\">no listing</td>"), 4u);
+  EXPECT_EQ(Occurrences(run.report, "<td class=\"count\">no listing</td>"), 5u);
   EXPECT_NE(run.report.find("<p class=\"warning\">Warning: C:\\BBS\\DFILES\\"
                             "..\\X.dir: error 3, path not found</p>"),
             std::string::npos);

@@ -53,6 +53,8 @@ TEST_F(OrphansTest, TheListingsThatNoAreaUses) {
                MakeBoard("Through a link", "LINK", "C:\\BBS\\UP\\"),
                MakeBoard("Directory not there", "NONE", "C:\\BBS\\NONE\\"),
                MakeBoard("Trailing blank", "@FILES6 ", "D:\\DOCS\\"),
+               // 8.3 rules would make it NOTE.DIR: it names no listing.
+               MakeBoard("A point", "@NOTE.DIR", "D:\\NOTE\\"),
            }));
   const std::string listing = HeaderBytes(0);
   for (const char* name : {
@@ -61,6 +63,7 @@ TEST_F(OrphansTest, TheListingsThatNoAreaUses) {
            "files2.dir",     // area 2, in any case
            "FILES6.DIR",     // area 11's, by 8.3 rules
            "FILES3.DIR",     // listed: no area
+           "NOTE.DIR",       // listed: area 12's name has a point
            "SYSOP.DIR",      // area 4, a hard-disk area of this directory
            "OTHER.DIR",      // area 5, through another drive
            "Mixed.Dir",      // area 6
@@ -80,8 +83,9 @@ TEST_F(OrphansTest, TheListingsThatNoAreaUses) {
   fs::create_symlink("FILES1.DIR", box_.Path("c/BBS/DFILES/LINKED.DIR"));
   fs::create_symlink("NOWHERE", box_.Path("c/BBS/DFILES/DANGLING.DIR"));
   const std::string dir = Real("c/BBS/DFILES");
-  const std::string expected = dir + "/FILES3.DIR\n" + dir + "/UPLOADS.DIR\n" +
-                               dir + "/files1.dir\n" + dir + "/old.Dir\n";
+  const std::string expected = dir + "/FILES3.DIR\n" + dir + "/NOTE.DIR\n" +
+                               dir + "/UPLOADS.DIR\n" + dir + "/files1.dir\n" +
+                               dir + "/old.Dir\n";
   const std::string warning = "boardview: Warning: " + dir +
                               "/BAD^JNAME.DIR: left out, its name holds a "
                               "control character\n";
