@@ -429,6 +429,25 @@ TEST_F(OrphansTest, AListingThatCannotBeLookedForNamesNothing) {
   EXPECT_EQ(run.report, Real("c/BBS/DFILES") + "/FILES9.DIR\n");
 }
 
+// The board's bytes in its lines reach no terminal raw: a path's control
+// bytes show as ^X, its bytes from 128 on as their code page 437 glyphs,
+// as the tables show them.
+TEST_F(OrphansTest, ABoardsBytesInItsLinesAreShownAsTheTablesShowThem) {
+  box_.Put("c/BBS/DFILES/FBOARDS.DAT",
+           BoardBytes({MakeBoard(
+               "Hostile", "HOSTILE",
+               std::string("C:\\A\r\x1B]0;x\x07\x9B\xFF\0Z\\", 16))}));
+  ToolRun run = Orphans("C:\\BBS\\DFILES", {{"DOSTEST_FAIL_OP", "find"},
+                                            {"DOSTEST_FAIL_NAME", "HOSTILE"},
+                                            {"DOSTEST_FAIL_AT", "1"}});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.report, "");
+  EXPECT_EQ(run.console,
+            "boardview: no file is named: the listing of the area "
+            "C:\\A^M^[]0;x^G\u00a2\u00a0^@Z\\ cannot be looked for: data error "
+            "(error 154).\n");
+}
+
 // A list name with a blank at its end: discfeed fills the listing that
 // DOS's 8.3 rules find for it, and that listing is the area's, whichever
 // way the data directory is named.
