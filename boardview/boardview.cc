@@ -3,7 +3,8 @@
 // with --json as one JSON object for scripts (one_file.h); with --all, lists
 // every file of a board, area by area, as text or as one web page
 // (all_files.h); with --orphans, the listing files of a data directory that
-// no area of its board uses (orphans.h). It only reads.
+// no area of its board uses (orphans.h); with --missing, the entries whose
+// file is no longer in their area's directory (missing.h). It only reads.
 //
 // Which file it is: a name ending in ".dat" (in any case) is a board file,
 // one ending in ".dir" a listing file; --board and --listing say so for any
@@ -24,6 +25,7 @@
 #include <string_view>
 
 #include "boardview/all_files.h"
+#include "boardview/missing.h"
 #include "boardview/one_file.h"
 #include "boardview/orphans.h"
 #include "boardview/output.h"
@@ -36,6 +38,7 @@ const char kUsage[] =
     "Usage: boardview [--json] [--board | --listing] FILE\n"
     "       boardview --all [--cp437 | --html] DATADIR\n"
     "       boardview --orphans DATADIR\n"
+    "       boardview --missing DATADIR\n"
     "\n"
     "Shows a board file (FBOARDS.DAT) or a listing file (NAME.DIR) as a\n"
     "table, one row a record with every field decoded. With --all, lists\n"
@@ -51,6 +54,8 @@ const char kUsage[] =
     "  --html     the list as one web page\n"
     "  --orphans  the listing files (NAME.DIR) in DATADIR that no area of\n"
     "             its board uses, one host path a line, to remove\n"
+    "  --missing  the entries of the board's listings whose file is not in\n"
+    "             their area's directory, one DOS name a line\n"
     "  --help     show this screen (-h too)\n"
     "  --version  show the version\n"
     "\n"
@@ -64,6 +69,7 @@ struct Options {
   bool json = false;
   bool all_files = false;
   bool orphans = false;
+  bool missing = false;
   bool cp437 = false;
   bool html = false;
   FileKind kind = FileKind::kUnknown;
@@ -105,6 +111,8 @@ Options TakeArguments(int argc, char** argv) {
       options.all_files = true;
     } else if (!names_only && arg == "--orphans") {
       options.orphans = true;
+    } else if (!names_only && arg == "--missing") {
+      options.missing = true;
     } else if (!names_only && arg == "--cp437") {
       options.cp437 = true;
     } else if (!names_only && arg == "--html") {
@@ -116,10 +124,23 @@ Options TakeArguments(int argc, char** argv) {
     } else if (options.name.empty()) {
       options.name = arg;
     } else {
-      WrongUsage(options.all_files || options.orphans
+      WrongUsage(options.all_files || options.orphans || options.missing
                      ? "one data directory at a time"
                      : "one file at a time");
     }
+  }
+  if (options.missing) {
+    if (options.all_files || options.orphans) {
+      WrongUsage("--missing goes alone: no --all or --orphans");
+    }
+    if (options.json || options.kind != FileKind::kUnknown || options.cp437 ||
+        options.html) {
+      WrongUsage(
+          "--missing writes one name a line: no --json, --board, --listing, "
+          "--cp437 or --html");
+    }
+    if (options.name.empty()) WrongUsage("no data directory named");
+    return options;
   }
   if (options.orphans) {
     if (options.all_files) WrongUsage("--all or --orphans, not both");
@@ -165,6 +186,7 @@ Options TakeArguments(int argc, char** argv) {
 int main(int argc, char** argv) {
   const dosrt::Options options = dosrt::TakeArguments(argc, argv);
   if (options.orphans) return dosrt::ListOrphans(options.name);
+  if (options.missing) return dosrt::ListMissing(options.name);
   if (options.all_files) {
     return dosrt::ListAllFiles(options.name, options.Form());
   }

@@ -1,13 +1,11 @@
 #include "boardview/orphans.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "board/board_record.h"
@@ -24,24 +22,6 @@ namespace {
 
 // The names of listing files end so, in any case.
 constexpr char kListingSuffix[] = ".DIR";
-// How long a run that waits for the lock sleeps between its tries.
-constexpr auto kLockWait = std::chrono::milliseconds(20);
-
-bool IsControl(char c) { return IsControlByte(static_cast<uint8_t>(c)); }
-
-// A host name as a warning shows it: its control bytes as ^X, DEL as ^?.
-std::string Visible(std::string_view name) {
-  std::string shown;
-  for (char c : name) {
-    if (IsControl(c)) {
-      AppendCaret(static_cast<uint8_t>(c), &shown);
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
-
 class Orphans {
  public:
   explicit Orphans(const std::string& data_dir)
@@ -53,11 +33,6 @@ class Orphans {
   int List();
 
  private:
-  // Takes the shared lock on the data directory, waiting while another run
-  // holds the exclusive one; a lock that cannot be taken is said, and the
-  // run goes on without (a directory that is not there is left to the
-  // board's open).
-  void Lock();
   // The data directory's listing files, sorted by their identities.
   void FindCandidates();
   // Marks as used the file of the data directory that the area's listing
@@ -87,28 +62,6 @@ class Orphans {
   // The files' numbers in the order of their identities.
   std::vector<uint32_t> by_key_;
 };
-
-void Orphans::Lock() {
-  bool said = false;
-  for (;;) {
-    bool taken = false;
-    const IoStatus status = host::TryLockBoard(board_name_, false, &taken,
-                                               host::NameFrom::kArgument);
-    if (!status.ok()) {
-      if (!status.absent() && status.code() != kDriveNotReady) {
-        Say("Cannot lock " + data_dir_ + ": " + ErrorMeaning(status.code()) +
-            "; going on without.");
-      }
-      return;
-    }
-    if (taken) return;
-    if (!said) {
-      Say("Waiting for another run to finish with " + board_name_ + "...");
-      said = true;
-    }
-    std::this_thread::sleep_for(kLockWait);
-  }
-}
 
 void Orphans::FindCandidates() {
   const IoStatus status = host::ListHostFiles(
@@ -149,19 +102,10 @@ void Orphans::MarkListing(const BoardRecord& area) {
   const ListingLocation where = LocateListing(area, listing_dir_);
   // A list name that would lead into another directory names no listing.
   if (!where.plain) return;
-  const std::string drive = std::string("drive ") + where.drive + ":";
   // A drive this run cannot reach may be where the board system finds the
   // data directory: nothing is named then.
-  if (where.drive != 0) {
-    switch (StateOfDrive(where.drive)) {
-      case DriveState::kUnmapped:
-        CannotLookFor(area, drive + " is not mapped");
-      case DriveState::kNotReady:
-        CannotLookFor(area, drive + " is not ready");
-      case DriveState::kReady:
-        break;
-    }
-  }
+  const std::string unreachable = DriveUnreachable(where.drive);
+  if (!unreachable.empty()) CannotLookFor(area, unreachable);
   NodeKey key;
   const IoStatus status = FindListing(where, &key);
   if (status.ok()) {
@@ -170,21 +114,18 @@ void Orphans::MarkListing(const BoardRecord& area) {
   }
   // Nothing there: no file of the data directory.
   if (status.absent()) return;
-  if (status.code() == kDriveNotReady)
-    CannotLookFor(area, drive + " is not ready");
-  CannotLookFor(area, ErrorMeaning(status.code()) + " (error " +
-                          ErrorNumberText(status.code()) + ")");
+  CannotLookFor(area, FailureText(status, where.drive));
 }
 
 int Orphans::List() {
   // Without the drives its file maps, no listing on them can be told.
   std::string file, meaning;
   if (DriveConfigurationUnread(&file, &meaning)) {
-    Say("no file is named: DOSDRIVE_CONF " + Visible(file) +
+    Say("no file is named: DOSDRIVE_CONF " + HostText(file) +
         " cannot be read: " + meaning + ".");
     return kNotRead;
   }
-  Lock();
+  LockShared(data_dir_, board_name_);
   board_passes_.Open(true);
   FindCandidates();
   board_passes_.Pass([&](int64_t, std::span<const uint8_t> bytes) {
@@ -207,8 +148,8 @@ int Orphans::List() {
   for (uint32_t k : orphans) {
     path.assign(dir).append(files_.name(k));
     // A line of the list is a whole name, ended by the line's end.
-    if (std::any_of(path.begin(), path.end(), IsControl)) {
-      Warn(Visible(path) + ": left out, its name holds a control character");
+    if (HoldsControl(path)) {
+      Warn(HostText(path) + ": left out, its name holds a control character");
       continue;
     }
     out_.Put(path + "\n");

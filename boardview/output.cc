@@ -79,6 +79,25 @@ std::string BoardText(std::string_view text) {
   return shown;
 }
 
+std::string HostText(std::string_view name) {
+  std::string shown;
+  for (char c : name) {
+    if (IsControlByte(static_cast<uint8_t>(c))) {
+      AppendCaret(static_cast<uint8_t>(c), &shown);
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+bool HoldsControl(std::string_view text) {
+  for (char c : text) {
+    if (IsControlByte(static_cast<uint8_t>(c))) return true;
+  }
+  return false;
+}
+
 int Utf8Columns(std::string_view text) {
   int columns = 0;
   for (char c : text) {

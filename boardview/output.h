@@ -58,6 +58,11 @@ void AppendCaret(uint8_t c, std::string* out);
 // warnings show them, in UTF-8: each control byte as AppendCaret writes it,
 // each byte from 128 on as its glyph, the others as they are.
 std::string BoardText(std::string_view text);
+// A host name as a line of standard error shows it: its control bytes as
+// AppendCaret writes them, the others as they are.
+std::string HostText(std::string_view name);
+// True when `text` holds a control byte, which no line can hold whole.
+bool HoldsControl(std::string_view text);
 // True for a byte that continues a UTF-8 character: it takes no column.
 constexpr bool IsUtf8Continuation(char c) {
   return (static_cast<uint8_t>(c) & 0xC0) == 0x80;

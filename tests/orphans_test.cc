@@ -7,13 +7,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "board/listing_record.h"
@@ -249,21 +245,7 @@ TEST_F(OrphansTest, WaitsForARunThatChangesTheBoard) {
   const std::string line =
       "boardview: Waiting for another run to finish with "
       "C:\\BBS\\DFILES\\FBOARDS.DAT...\n";
-  // Bounded: a run that neither waits nor ends in two minutes fails here.
-  const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-  std::string console;
-  while (console != line && std::chrono::steady_clock::now() < bound) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::ifstream in(waiting.console_path(), std::ios::binary);
-    console.assign(std::istreambuf_iterator<char>(in),
-                   std::istreambuf_iterator<char>());
-    siginfo_t info{};
-    if (waitid(P_PID, static_cast<id_t>(waiting.pid), &info,
-               WEXITED | WNOHANG | WNOWAIT) == 0 &&
-        info.si_pid == waiting.pid) {
-      break;  // it ended without waiting
-    }
-  }
+  AwaitConsole(waiting, line);
   // The writer's run: the board gains the area of FILES2.
   box_.Put("c/BBS/DFILES/FBOARDS.DAT",
            BoardBytes({MakeBoard("Disc", "@FILES1", "D:\\GAMES\\"),

@@ -7,10 +7,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "board/listing_record.h"
 #include "host/host.h"
@@ -131,6 +133,25 @@ ToolRun FinishTool(const RunningTool& running) {
   return run;
 }
 
+std::string AwaitConsole(const RunningTool& running,
+                         const std::string& console) {
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  std::string seen;
+  while (seen != console && std::chrono::steady_clock::now() < bound) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::ifstream in(running.console_path(), std::ios::binary);
+    seen.assign(std::istreambuf_iterator<char>(in),
+                std::istreambuf_iterator<char>());
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(running.pid), &info,
+               WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == running.pid) {
+      break;  // it ended
+    }
+  }
+  return seen;
+}
+
 ToolRun RunTool(const ToolCall& call) { return FinishTool(StartTool(call)); }
 
 ToolRun RunOnTerminal(const ToolCall& call) {
@@ -229,6 +250,19 @@ std::string HeaderBytes(uint16_t count) {
   ListingRecord header{};
   SetEntryCount(header, count);
   return std::string(header.begin(), header.end());
+}
+
+std::string EntryBytes(const std::string& file_name,
+                       const std::string& description, uint16_t blocks,
+                       const std::string& date, int16_t day) {
+  ListingRecord entry{};
+  SetFileName(entry, ShortString(file_name));
+  SetDescription(entry, ShortString(description));
+  SetSizeBlocks(entry, blocks);
+  SetAddedBy(entry, ShortString("Sam Sysop"));
+  SetAddedDate(entry, ShortString(date));
+  SetAddedDay(entry, day);
+  return std::string(entry.begin(), entry.end());
 }
 
 std::vector<BoardRecord> ParseBoard(const std::string& bytes) {
