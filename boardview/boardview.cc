@@ -36,7 +36,7 @@ namespace {
 
 const char kUsage[] =
     "Usage: boardview [--json] [--board | --listing] FILE\n"
-    "       boardview --all [--cp437 | --html] DATADIR\n"
+    "       boardview --all [--cp437 | --html] [--new DAYS] DATADIR\n"
     "       boardview --orphans DATADIR\n"
     "       boardview --missing DATADIR\n"
     "\n"
@@ -52,6 +52,8 @@ const char kUsage[] =
     "  --cp437    the list's text in code page 437 with CR LF line ends,\n"
     "             as stored, to post on the board\n"
     "  --html     the list as one web page\n"
+    "  --new DAYS with --all, only the files added in the last DAYS days\n"
+    "             (1: today), and only the areas that have any\n"
     "  --orphans  the listing files (NAME.DIR) in DATADIR that no area of\n"
     "             its board uses, one host path a line, to remove\n"
     "  --missing  the entries of the board's listings whose file is not in\n"
@@ -72,6 +74,7 @@ struct Options {
   bool missing = false;
   bool cp437 = false;
   bool html = false;
+  int new_days = 0;  // --new: 1 to 32767
   FileKind kind = FileKind::kUnknown;
   std::string name;  // the file, or the data directory
   ListForm Form() const {
@@ -88,6 +91,18 @@ struct Options {
 [[noreturn]] void ShowAndExit(const std::string& text) {
   std::fputs(text.c_str(), stdout);
   std::exit(std::fflush(stdout) == 0 ? kShown : kNotRead);
+}
+
+// The number of days that --new takes: a whole number from 1 to 32767,
+// written in decimal digits; 0 for any other text.
+int NewDays(std::string_view text) {
+  if (text.empty() || text.size() > 5) return 0;
+  int days = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    days = days * 10 + (c - '0');
+  }
+  return days <= 32767 ? days : 0;
 }
 
 // The options of the command line; --help and --version end the run with
@@ -113,6 +128,11 @@ Options TakeArguments(int argc, char** argv) {
       options.orphans = true;
     } else if (!names_only && arg == "--missing") {
       options.missing = true;
+    } else if (!names_only && arg == "--new") {
+      options.new_days = i + 1 < argc ? NewDays(argv[++i]) : 0;
+      if (options.new_days == 0) {
+        WrongUsage("--new takes a number of days from 1 to 32767");
+      }
     } else if (!names_only && arg == "--cp437") {
       options.cp437 = true;
     } else if (!names_only && arg == "--html") {
@@ -128,6 +148,9 @@ Options TakeArguments(int argc, char** argv) {
                      ? "one data directory at a time"
                      : "one file at a time");
     }
+  }
+  if (options.new_days != 0 && !options.all_files) {
+    WrongUsage("--new goes with --all");
   }
   if (options.missing) {
     if (options.all_files || options.orphans) {
@@ -188,7 +211,7 @@ int main(int argc, char** argv) {
   if (options.orphans) return dosrt::ListOrphans(options.name);
   if (options.missing) return dosrt::ListMissing(options.name);
   if (options.all_files) {
-    return dosrt::ListAllFiles(options.name, options.Form());
+    return dosrt::ListAllFiles(options.name, options.Form(), options.new_days);
   }
   return dosrt::ShowFile(options.name, options.kind, options.json);
 }
