@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "boardview/all_files.h"
+#include "boardview/board_json.h"
 #include "boardview/missing.h"
 #include "boardview/one_file.h"
 #include "boardview/orphans.h"
@@ -37,6 +38,7 @@ namespace {
 const char kUsage[] =
     "Usage: boardview [--json] [--board | --listing] FILE\n"
     "       boardview --all [--cp437 | --html] [--new DAYS] DATADIR\n"
+    "       boardview --all --json DATADIR\n"
     "       boardview --orphans DATADIR\n"
     "       boardview --missing DATADIR\n"
     "\n"
@@ -44,7 +46,8 @@ const char kUsage[] =
     "table, one row a record with every field decoded. With --all, lists\n"
     "every file of the board in DATADIR, area by area. It only reads.\n"
     "\n"
-    "  --json     one JSON object instead of the table\n"
+    "  --json     one JSON object instead of the table (with --all: the\n"
+    "             whole board, each area with its listing's entries)\n"
     "  --board    read FILE as a board file, whatever its name\n"
     "  --listing  read FILE as a listing file, whatever its name\n"
     "  --all      the list of all files: FBOARDS.DAT in DATADIR and every\n"
@@ -177,7 +180,10 @@ Options TakeArguments(int argc, char** argv) {
     return options;
   }
   if (options.all_files) {
-    if (options.json) WrongUsage("--all writes text or a web page, not JSON");
+    if (options.json && (options.cp437 || options.html || options.new_days)) {
+      WrongUsage(
+          "--all --json writes the whole board: no --cp437, --html or --new");
+    }
     if (options.kind != FileKind::kUnknown) {
       WrongUsage(
           "--all reads the board and its listings: no --board or "
@@ -210,6 +216,9 @@ int main(int argc, char** argv) {
   const dosrt::Options options = dosrt::TakeArguments(argc, argv);
   if (options.orphans) return dosrt::ListOrphans(options.name);
   if (options.missing) return dosrt::ListMissing(options.name);
+  if (options.all_files && options.json) {
+    return dosrt::WriteBoardJson(options.name);
+  }
   if (options.all_files) {
     return dosrt::ListAllFiles(options.name, options.Form(), options.new_days);
   }

@@ -125,6 +125,11 @@ class RecordReader {
   // After kEnd: the bytes after the last whole record.
   int64_t piece() const { return size() - offset_; }
   const std::string& reason() const { return reason_; }
+  // The open file's absolute host path (host::HostPathOf); false when it
+  // has none.
+  bool HostPath(std::string* path) const {
+    return host::HostPathOf(file_, path);
+  }
   // The error number of the last failure of the host layer; 0 when the
   // last failure was none of its own (a short file, one too large).
   int error() const { return error_; }

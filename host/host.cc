@@ -781,6 +781,22 @@ IoStatus FindIdentity(std::string_view dos_name, NodeKey* key, NameFrom from) {
   return FindKey(resolved.place, resolved.last, key);
 }
 
+bool HostPathOf(const File& file, std::string* path) {
+  if (dynamic_cast<HostVolume*>(file.volume) == nullptr ||
+      !file.handle.is_open()) {
+    return false;
+  }
+  const std::string link =
+      "/proc/self/fd/" + std::to_string(file.handle.handle);
+  char target[4096];
+  const ssize_t n = readlink(link.c_str(), target, sizeof target);
+  if (n <= 0 || static_cast<size_t>(n) == sizeof target || target[0] != '/') {
+    return false;
+  }
+  path->assign(target, static_cast<size_t>(n));
+  return true;
+}
+
 char DriveOfName(std::string_view dos_name, NameFrom from) {
   if (dos_name.size() >= 2 && IsDriveLetter(dos_name[0]) &&
       dos_name[1] == ':') {

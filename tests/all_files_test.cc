@@ -642,7 +642,8 @@ TEST_F(AllFilesTest, CommandLine) {
   const Case cases[] = {
       {{"--all"}, "no data directory named"},
       {{"--all", "a", "b"}, "one data directory at a time"},
-      {{"--all", "--json", "a"}, "--all writes text or a web page, not JSON"},
+      {{"--all", "--json", "--html", "a"},
+       "--all --json writes the whole board: no --cp437, --html or --new"},
       {{"--all", "--board", "a"},
        "--all reads the board and its listings: no --board or --listing"},
       {{"--all", "--html", "--cp437", "a"}, "--cp437 or --html, not both"},
