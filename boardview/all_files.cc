@@ -619,10 +619,7 @@ int AllFiles::Write() {
     TextList(areas, files);
   }
   out_.Flush();
-  if (unreadable_ == 0) return kShown;
-  Say(Plural(unreadable_, "listing", "listings") +
-      " could not be read; the list tells");
-  return kNotRead;
+  return ListingsStatus(unreadable_, "list");
 }
 
 }  // namespace

@@ -154,10 +154,7 @@ int BoardJson::Write() {
   WriteWarnings("  ", warnings);
   out_.Put("\n}\n");
   out_.Flush();
-  if (unreadable_ == 0) return kShown;
-  Say(Plural(unreadable_, "listing", "listings") +
-      " could not be read; the JSON tells");
-  return kNotRead;
+  return ListingsStatus(unreadable_, "JSON");
 }
 
 }  // namespace

@@ -37,6 +37,13 @@ void NotRead(Output* out, const std::string& name, const std::string& reason) {
   std::exit(kNotRead);
 }
 
+int ListingsStatus(int64_t unreadable, const char* output) {
+  if (unreadable == 0) return kShown;
+  Say(Plural(unreadable, "listing", "listings") + " could not be read; the " +
+      output + " tells");
+  return kNotRead;
+}
+
 void Say(std::string_view text) {
   std::string line = "boardview: ";
   line += text;

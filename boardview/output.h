@@ -38,6 +38,11 @@ class Output {
 [[noreturn]] void NotRead(Output* out, const std::string& name,
                           const std::string& reason);
 
+// The exit status of a run that wrote its output whole but could not read
+// `unreadable` listings of it: 0 for none; else 1, said once ("2 listings
+// could not be read; the <output> tells").
+int ListingsStatus(int64_t unreadable, const char* output);
+
 // Says `text` on standard error as boardview's line: "boardview: ", the
 // text and a line end, in one write.
 void Say(std::string_view text);

@@ -33,14 +33,7 @@ const std::string kCd = "\0033CD \0035";  // the colour codes areajoin writes
 
 std::string Entry(const std::string& name, const std::string& description,
                   uint16_t blocks, const std::string& date) {
-  ListingRecord r{};
-  SetFileName(r, ShortString(name));
-  SetDescription(r, ShortString(description));
-  SetSizeBlocks(r, blocks);
-  SetAddedBy(r, ShortString("Sam Sysop"));
-  SetAddedDate(r, ShortString(date));
-  SetAddedDay(r, 14318);
-  return std::string(r.begin(), r.end());
+  return EntryBytes(name, description, blocks, date);
 }
 
 // `text` with every `from` replaced by `to`.
@@ -606,28 +599,20 @@ TEST_F(NewFilesTest, AYearsEndAndTheDayNumbersLimit) {
 
 TEST_F(NewFilesTest, CommandLine) {
   const std::string days = "--new takes a number of days from 1 to 32767";
-  const struct {
-    std::vector<std::string> args;
-    std::string message;
-  } cases[] = {
-      {{"--all", "--new", "0", "a"}, days},
-      {{"--all", "--new", "32768", "a"}, days},
-      {{"--all", "--new", "-1", "a"}, days},
-      {{"--all", "--new", "+1", "a"}, days},
-      {{"--all", "--new", "1.5", "a"}, days},
-      {{"--all", "--new", "", "a"}, days},
-      {{"--all", "--new", "999999999999", "a"}, days},
-      {{"--all", "a", "--new"}, days},
-      {{"--new", "3", "a"}, "--new goes with --all"},
-      {{"--orphans", "--new", "3", "a"}, "--new goes with --all"},
-  };
-  for (const auto& c : cases) {
-    ToolRun run = RunTool({BOARDVIEW_PATH, c.args, box_.root(), {}});
-    EXPECT_EQ(run.status, 2) << c.message;
-    EXPECT_EQ(run.console.substr(0, run.console.find('\n')),
-              "boardview: " + c.message);
-    EXPECT_EQ(run.report, "");
-  }
+  ExpectBoardviewRefuses(
+      {
+          {{"--all", "--new", "0", "a"}, days},
+          {{"--all", "--new", "32768", "a"}, days},
+          {{"--all", "--new", "-1", "a"}, days},
+          {{"--all", "--new", "+1", "a"}, days},
+          {{"--all", "--new", "1.5", "a"}, days},
+          {{"--all", "--new", "", "a"}, days},
+          {{"--all", "--new", "999999999999", "a"}, days},
+          {{"--all", "a", "--new"}, days},
+          {{"--new", "3", "a"}, "--new goes with --all"},
+          {{"--orphans", "--new", "3", "a"}, "--new goes with --all"},
+      },
+      box_.root());
   ToolRun run = List({"--all", "--new", "00007", "C:\\BBS\\DFILES"});
   EXPECT_EQ(run.report.substr(0, run.report.find('\n')),
             "New files since 03/09/24 of the board "

@@ -183,16 +183,10 @@ TEST_F(BoardJsonTest, TheWholeBoardReadBackWithPython) {
 TEST_F(BoardJsonTest, CommandLine) {
   const std::string alone =
       "--all --json writes the whole board: no --cp437, --html or --new";
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--all", "--json", "--html", "a"},
-        std::vector<std::string>{"--json", "--all", "--cp437", "a"},
-        std::vector<std::string>{"--all", "--json", "--new", "3", "a"}}) {
-    ToolRun run = RunTool({BOARDVIEW_PATH, args, box_.root(), {}});
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.console.substr(0, run.console.find('\n')),
-              "boardview: " + alone);
-    EXPECT_EQ(run.report, "");
-  }
+  ExpectBoardviewRefuses({{{"--all", "--json", "--html", "a"}, alone},
+                          {{"--json", "--all", "--cp437", "a"}, alone},
+                          {{"--all", "--json", "--new", "3", "a"}, alone}},
+                         box_.root());
   box_.MakeDir("c/BBS");
   ToolRun run = Json({"--all", "--json", "C:\\BBS\\NONE"});
   EXPECT_EQ(run.status, 1);

@@ -232,31 +232,22 @@ TEST_F(MissingTest, WaitsForARunThatChangesTheBoard) {
 }
 
 TEST_F(MissingTest, CommandLine) {
-  struct Case {
-    std::vector<std::string> args;
-    std::string message;
-  };
   const std::string alone =
       "--missing writes one name a line: no --json, --board, --listing, "
       "--cp437 or --html";
-  const Case cases[] = {
-      {{"--missing"}, "no data directory named"},
-      {{"--missing", "a", "b"}, "one data directory at a time"},
-      {{"--missing", "--all", "a"},
-       "--missing goes alone: no --all or --orphans"},
-      {{"--orphans", "--missing", "a"},
-       "--missing goes alone: no --all or --orphans"},
-      {{"--missing", "--json", "a"}, alone},
-      {{"--board", "--missing", "a"}, alone},
-      {{"--missing", "--html", "a"}, alone},
-  };
-  for (const Case& c : cases) {
-    ToolRun run = RunTool({BOARDVIEW_PATH, c.args, box_.root(), {}});
-    EXPECT_EQ(run.status, 2) << c.message;
-    EXPECT_EQ(run.console.substr(0, run.console.find('\n')),
-              "boardview: " + c.message);
-    EXPECT_EQ(run.report, "");
-  }
+  ExpectBoardviewRefuses(
+      {
+          {{"--missing"}, "no data directory named"},
+          {{"--missing", "a", "b"}, "one data directory at a time"},
+          {{"--missing", "--all", "a"},
+           "--missing goes alone: no --all or --orphans"},
+          {{"--orphans", "--missing", "a"},
+           "--missing goes alone: no --all or --orphans"},
+          {{"--missing", "--json", "a"}, alone},
+          {{"--board", "--missing", "a"}, alone},
+          {{"--missing", "--html", "a"}, alone},
+      },
+      box_.root());
   ToolRun help = RunTool({BOARDVIEW_PATH, {"--help"}, box_.root(), {}});
   EXPECT_NE(help.report.find("\n       boardview --missing DATADIR\n"),
             std::string::npos)

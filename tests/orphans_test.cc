@@ -474,31 +474,22 @@ TEST_F(OrphansTest, ADataDirectoryOnADisc) {
 }
 
 TEST_F(OrphansTest, CommandLine) {
-  struct Case {
-    std::vector<std::string> args;
-    std::string message;
-  };
   const std::string alone =
       "--orphans writes one path a line: no --json, --board, --listing, "
       "--cp437 or --html";
-  const Case cases[] = {
-      {{"--orphans"}, "no data directory named"},
-      {{"--orphans", "a", "b"}, "one data directory at a time"},
-      {{"--orphans", "--all", "a"}, "--all or --orphans, not both"},
-      {{"--all", "--orphans", "a"}, "--all or --orphans, not both"},
-      {{"--orphans", "--json", "a"}, alone},
-      {{"--board", "--orphans", "a"}, alone},
-      {{"--orphans", "--listing", "a"}, alone},
-      {{"--orphans", "--cp437", "a"}, alone},
-      {{"--orphans", "--html", "a"}, alone},
-  };
-  for (const Case& c : cases) {
-    ToolRun run = RunTool({BOARDVIEW_PATH, c.args, box_.root(), {}});
-    EXPECT_EQ(run.status, 2) << c.message;
-    EXPECT_EQ(run.console.substr(0, run.console.find('\n')),
-              "boardview: " + c.message);
-    EXPECT_EQ(run.report, "");
-  }
+  ExpectBoardviewRefuses(
+      {
+          {{"--orphans"}, "no data directory named"},
+          {{"--orphans", "a", "b"}, "one data directory at a time"},
+          {{"--orphans", "--all", "a"}, "--all or --orphans, not both"},
+          {{"--all", "--orphans", "a"}, "--all or --orphans, not both"},
+          {{"--orphans", "--json", "a"}, alone},
+          {{"--board", "--orphans", "a"}, alone},
+          {{"--orphans", "--listing", "a"}, alone},
+          {{"--orphans", "--cp437", "a"}, alone},
+          {{"--orphans", "--html", "a"}, alone},
+      },
+      box_.root());
   ToolRun help = RunTool({BOARDVIEW_PATH, {"--help"}, box_.root(), {}});
   EXPECT_NE(help.report.find("\n       boardview --orphans DATADIR\n"),
             std::string::npos)

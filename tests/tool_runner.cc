@@ -1,6 +1,7 @@
 #include "tests/tool_runner.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -131,6 +132,17 @@ ToolRun FinishTool(const RunningTool& running) {
   run.console = ReadAll(running.capture->Path("stderr"));
   run.report = ReadAll(running.capture->Path("stdout"));
   return run;
+}
+
+void ExpectBoardviewRefuses(const std::vector<RefusedCommandLine>& cases,
+                            const fs::path& cwd) {
+  for (const RefusedCommandLine& c : cases) {
+    ToolRun run = RunTool({BOARDVIEW_PATH, c.args, cwd, {}});
+    EXPECT_EQ(run.status, 2) << c.message;
+    EXPECT_EQ(run.console.substr(0, run.console.find('\n')),
+              "boardview: " + c.message);
+    EXPECT_EQ(run.report, "") << c.message;
+  }
 }
 
 std::string AwaitConsole(const RunningTool& running,

@@ -82,6 +82,18 @@ ToolRun RunOnTerminal(const ToolCall& call);
 std::string DosFileBytes(const std::string& dos_name,
                          host::NameFrom from = host::NameFrom::kFile);
 
+// A command line that boardview refuses, and the first line of its
+// message (after "boardview: ").
+struct RefusedCommandLine {
+  std::vector<std::string> args;
+  std::string message;
+};
+// Runs boardview with each command line of `cases` in `cwd` and expects its
+// refusal: status 2, nothing on standard output, the message first on
+// standard error.
+void ExpectBoardviewRefuses(const std::vector<RefusedCommandLine>& cases,
+                            const fs::path& cwd);
+
 // The program `name` on PATH; empty when there is none.
 std::string FindProgram(const std::string& name);
 // Makes `image`, the ISO 9660 image (volume DISC, no Joliet names) of the
