@@ -37,7 +37,7 @@ ShortString DateString(const Date& date);
 // Today's date as MM/DD/YY.
 ShortString TodayString();
 // The date of the day number `day` (DaysSince1985's count: 0 is 1 January
-// 1985); a number below 0 gives that day.
+// 1985); any number below 0 gives 1 January 1985 too.
 Date DateOfDay(int32_t day);
 // The run date's day number for AddedDay: AddedDayNumber of today.
 int16_t TodayDay();
