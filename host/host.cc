@@ -107,13 +107,9 @@ IoStatus RootOf(std::string_view name, Place* root, bool* on_drive,
                 std::string_view* rest) {
   *rest = name;
   *on_drive = false;
-  char letter = 0;
-  if (name.size() >= 2 && IsDriveLetter(name[0]) && name[1] == ':') {
-    letter = name[0];
-    rest->remove_prefix(2);
-  } else if (!name.empty() && name[0] == '\\') {
-    letter = 'C';
-  }
+  // A name from a file starts with '\\' here where it started with '/'.
+  const char letter = DriveOfName(name, NameFrom::kArgument);
+  if (letter != 0 && name[0] != '\\') rest->remove_prefix(2);
   if (letter != 0) {
     IoStatus status = DriveVolume(letter, &root->volume);
     if (!status.ok()) return status;
@@ -783,6 +779,33 @@ IoStatus FindIdentity(std::string_view dos_name, NodeKey* key, NameFrom from) {
     return {};
   }
   return FindKey(resolved.place, resolved.last, key);
+}
+
+bool HostPathOf(const File& file, std::string* path) {
+  if (dynamic_cast<HostVolume*>(file.volume) == nullptr ||
+      !file.handle.is_open()) {
+    return false;
+  }
+  const std::string link =
+      "/proc/self/fd/" + std::to_string(file.handle.handle);
+  char target[4096];
+  const ssize_t n = readlink(link.c_str(), target, sizeof target);
+  if (n <= 0 || static_cast<size_t>(n) == sizeof target || target[0] != '/') {
+    return false;
+  }
+  path->assign(target, static_cast<size_t>(n));
+  return true;
+}
+
+char DriveOfName(std::string_view dos_name, NameFrom from) {
+  if (dos_name.size() >= 2 && IsDriveLetter(dos_name[0]) &&
+      dos_name[1] == ':') {
+    return static_cast<char>(dos_name[0] & ~0x20);
+  }
+  if (dos_name.empty()) return 0;
+  const bool root =
+      dos_name[0] == '\\' || (from == NameFrom::kFile && dos_name[0] == '/');
+  return root ? 'C' : 0;
 }
 
 }  // namespace dosrt::host

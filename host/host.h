@@ -179,6 +179,11 @@ enum class PlainRead { kRead, kDirectory, kNotOrdinary, kSystemError };
 PlainRead OpenPlainFile(const std::string& path, bool any_case, File* file,
                         int* system_error);
 
+// The absolute host path of the open file `file` as the host names it now
+// (no link in it); false for a file of a disc image, which has none, or
+// when the host cannot say.
+bool HostPathOf(const File& file, std::string* path);
+
 // Forgets every directory read and every drive's volume (tests that change
 // a tree or an image between look-ups in one process); no file may be open.
 void ForgetDirectories();
@@ -217,6 +222,11 @@ IoStatus ListHostFiles(std::string_view dir, bool host_path,
 // board, it keeps no more than a bounded number of the directories found.
 IoStatus FindIdentity(std::string_view dos_name, NodeKey* key,
                       NameFrom from = NameFrom::kFile);
+// The drive that `dos_name`, as it comes `from`, lies on, in upper case: its
+// own letter, 'C' for one that starts at the root ('\\', or '/' in a name
+// from a file); 0 for a host path or a name relative to the current
+// directory.
+char DriveOfName(std::string_view dos_name, NameFrom from = NameFrom::kFile);
 
 }  // namespace dosrt::host
 
