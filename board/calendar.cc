@@ -66,6 +66,28 @@ ShortString TwoDigits(uint16_t n) {
   return text;
 }
 
+ShortString DateString(const Date& date) {
+  return TwoDigits(static_cast<uint16_t>(date.month)) + "/" +
+         TwoDigits(static_cast<uint16_t>(date.day)) + "/" +
+         TwoDigits(static_cast<uint16_t>(date.year % 100));
+}
+
+Date DateOfDay(int32_t day) {
+  Date date{kFirstYear, 1, 1};
+  if (day <= 0) return date;
+  for (;;) {
+    const int32_t in_year = IsLeapYear(date.year) ? 366 : 365;
+    if (day < in_year) break;
+    day -= in_year;
+    ++date.year;
+  }
+  while (date.month < 12 && DaysBeforeMonth(date.month + 1, date.year) <= day) {
+    ++date.month;
+  }
+  date.day = day - DaysBeforeMonth(date.month, date.year) + 1;
+  return date;
+}
+
 ShortString TodayString() {
   // Asked for every entry a run makes: the text is made once a day.
   static Date last_day;
@@ -73,9 +95,7 @@ ShortString TodayString() {
   Date today = Today();
   if (today.year != last_day.year || today.month != last_day.month ||
       today.day != last_day.day) {
-    last_text = TwoDigits(static_cast<uint16_t>(today.month)) + "/" +
-                TwoDigits(static_cast<uint16_t>(today.day)) + "/" +
-                TwoDigits(static_cast<uint16_t>(today.year % 100));
+    last_text = DateString(today);
     last_day = today;
   }
   return last_text;

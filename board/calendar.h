@@ -32,8 +32,13 @@ int32_t DaysSince1985(int month, int day, int year);
 int16_t AddedDayNumber(int month, int day, int year);
 // `n` as two digits with a leading zero ('07'); three or more digits stay.
 ShortString TwoDigits(uint16_t n);
+// The date as MM/DD/YY.
+ShortString DateString(const Date& date);
 // Today's date as MM/DD/YY.
 ShortString TodayString();
+// The date of the day number `day` (DaysSince1985's count: 0 is 1 January
+// 1985); any number below 0 gives 1 January 1985 too.
+Date DateOfDay(int32_t day);
 // The run date's day number for AddedDay: AddedDayNumber of today.
 int16_t TodayDay();
 // copy(s,1,2) + "/" + copy(s,4,2) + "/" + copy(s,7,2): any separators

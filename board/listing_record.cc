@@ -17,8 +17,24 @@ bool ListNameIsPlain(const BoardRecord& board) {
   // Only what is opened counts: a name ends at a NUL.
   const ShortString list_name = ListName(board);
   const std::string_view name = list_name.view();
-  return name.substr(0, name.find('\0')).find_first_of("\\/:") ==
+  return name.substr(0, name.find('\0')).find_first_of("\\/:.") ==
          std::string_view::npos;
+}
+
+ListingLocation LocateListing(const BoardRecord& board,
+                              const ShortString& data_dir) {
+  ListingLocation where;
+  where.name = ListingFileName(board, data_dir);
+  where.from = IsDiscMark(ListName(board)) ? host::NameFrom::kArgument
+                                           : host::NameFrom::kFile;
+  where.drive = host::DriveOfName(where.name.view(), where.from);
+  where.plain = ListNameIsPlain(board);
+  return where;
+}
+
+IoStatus FindListing(const ListingLocation& where, NodeKey* key) {
+  if (!where.plain) return {kPathNotFound};
+  return host::FindIdentity(where.name.view(), key, where.from);
 }
 
 }  // namespace dosrt

@@ -8,6 +8,9 @@
 #include <cstdint>
 
 #include "board/board_record.h"
+#include "host/host.h"
+#include "host/volumes/volume.h"
+#include "text/io_status.h"
 #include "text/record_fields.h"
 #include "text/short_string.h"
 
@@ -94,11 +97,34 @@ inline void SetEntryCount(ListingRecord& header, uint16_t value) {
 // other area AddBackslash(AreaPath) + ListName + ".dir".
 ShortString ListingFileName(const BoardRecord& board,
                             const ShortString& data_dir);
-// False when the area's ListName holds '\', '/' or ':' before any NUL
+// False when the area's ListName holds '\', '/', ':' or '.' before any NUL
 // (where a name is cut when it is opened): it then names no listing (a
-// name that would lead into another directory or drive), and the listing
-// is "path not found" (3).
+// name that would lead into another directory or drive, or whose 8.3 form
+// is another file: "NODE.DAT.dir" opens NODE.DAT), and the listing is
+// "path not found" (3).
 bool ListNameIsPlain(const BoardRecord& board);
+
+// Where an area's listing is, the one rule by which discfeed opens it and
+// boardview looks for it: `name` is ListingFileName's (a ListName's
+// trailing blanks kept, as opening it keeps them: DOS's 8.3 rules then find
+// "FILES1 .dir" as FILES1.DIR), `from` where the host layer takes it from
+// (a disc area's lies in the data directory the command line gave, which
+// may be a host path; any other's is a DOS name from the board), `drive`
+// the drive it lies on (0 for a host path or a relative name), and `plain`
+// ListNameIsPlain: when false the name names no listing.
+struct ListingLocation {
+  ShortString name;
+  host::NameFrom from = host::NameFrom::kFile;
+  char drive = 0;
+  bool plain = true;
+};
+ListingLocation LocateListing(const BoardRecord& board,
+                              const ShortString& data_dir);
+// Finds the listing at `where` as opening it finds it (any case, 8.3
+// rules, links followed): its identity in `*key`. 3 (path not found) for a
+// list name that names no listing, unlooked-for; else FindIdentity's
+// status (2 or 3 when nothing is there).
+IoStatus FindListing(const ListingLocation& where, NodeKey* key);
 
 }  // namespace dosrt
 

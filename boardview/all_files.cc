@@ -13,6 +13,7 @@
 #include "board/listing_record.h"
 #include "boardview/output.h"
 #include "boardview/records.h"
+#include "boardview/web_page.h"
 #include "text/short_string.h"
 
 namespace dosrt {
@@ -88,6 +89,7 @@ struct Survey {
   enum class State { kRead, kAbsent, kUnreadable };
   State state = State::kRead;
   int64_t entries = 0;  // the whole entries read
+  int64_t shown = 0;    // those of them the list shows
   // The warnings, to be shown after the listing's name: those about the
   // file as a whole, then the first kKeptWarnings about its entries; and
   // how many more of those there are.
@@ -98,86 +100,18 @@ struct Survey {
 // The count an area's header and index give.
 std::string CountText(const Survey& survey) {
   if (survey.state == Survey::State::kAbsent) return "no listing";
-  if (survey.state == Survey::State::kUnreadable && survey.entries == 0) {
+  if (survey.state == Survey::State::kUnreadable && survey.shown == 0) {
     return "listing unreadable";
   }
-  if (survey.entries == 0) return "no files";
-  return Plural(survey.entries, "file", "files");
+  if (survey.shown == 0) return "no files";
+  return Plural(survey.shown, "file", "files");
 }
-
-// ---- The web page's fixed parts ----
-
-// The page's filter: hides the rows of files that do not hold every word
-// typed, and the areas (their sections and their rows of the index) that
-// then show none; the count says how many files are shown, and the first
-// of them is brought into view when it is not in view already (below the
-// filter's line, which stays at the top). The page's content security
-// policy lets no other script run; its hash below is the SHA-256 of this
-// text, in base64 (recompute it when the text changes: the filter does
-// nothing until then).
-constexpr char kFilterScript[] = R"js(
-(() => {
-  const filter = document.getElementById("filter");
-  const shown = document.getElementById("shown");
-  const line = document.getElementById("filter-line");
-  const rows = Array.from(document.querySelectorAll("tr.file"));
-  const texts = rows.map(row =>
-      Array.from(row.cells, cell => cell.textContent).join(" ").toLowerCase());
-  const areaOfRow = rows.map(row => row.closest("section.area"));
-  const areas = Array.from(document.querySelectorAll("section.area"));
-  const indexRows = new Map(Array.from(
-      document.querySelectorAll("table.index a"),
-      link => [link.hash.slice(1), link.closest("tr")]));
-  const apply = () => {
-    const words = filter.value.toLowerCase().split(/\s+/).filter(Boolean);
-    const matching = new Set();
-    let first = null;
-    rows.forEach((row, i) => {
-      row.hidden = !words.every(word => texts[i].includes(word));
-      if (row.hidden) return;
-      matching.add(areaOfRow[i]);
-      if (first === null) first = row;
-    });
-    areas.forEach(area => {
-      area.hidden = words.length > 0 && !matching.has(area);
-      const indexRow = indexRows.get(area.id);
-      if (indexRow) indexRow.hidden = area.hidden;
-    });
-    const count = rows.filter(row => !row.hidden).length;
-    shown.textContent =
-        words.length ? count + " of " + rows.length + " files shown" : "";
-    if (words.length === 0 || first === null) return;
-    const place = first.getBoundingClientRect();
-    if (place.top < line.getBoundingClientRect().bottom ||
-        place.bottom > window.innerHeight) {
-      first.scrollIntoView({block: "center"});
-    }
-  };
-  filter.addEventListener("input", apply);
-  line.hidden = false;
-  apply();
-})();
-)js";
-constexpr char kFilterScriptHash[] =
-    "sha256-OYsOU6X4TwlKr+/LWO5IdQw0YqrsZDMYSpwELSs/7d4=";
-
-constexpr char kStyle[] = R"css(
-body { font-family: sans-serif; margin: 1em 2em; color: #222; }
-table { border-collapse: collapse; margin: 0.5em 0 1.5em; }
-th, td { padding: 0.15em 0.7em; text-align: left; vertical-align: top; }
-thead th { border-bottom: 1px solid #888; }
-tbody tr:nth-child(even) { background: #f2f2f2; }
-td.number, td.count, td.size { text-align: right; }
-td.name, td.date, td.path { font-family: monospace, monospace; white-space: pre; }
-.warning { color: #a00; }
-#filter-line { position: sticky; top: 0; background: #fff; padding: 0.4em 0; }
-)css";
 
 // ---- The list being written ----
 
 class AllFiles {
  public:
-  AllFiles(const std::string& data_dir, ListForm form);
+  AllFiles(const std::string& data_dir, ListForm form, int new_days);
   // Writes the list; returns its exit status.
   int Write();
 
@@ -209,17 +143,36 @@ class AllFiles {
   }
   // Opens the area's listing and reads it through.
   Survey SurveyListing(const ListingPlace& place);
+  // True for an entry the list shows: any, or one added in the last days
+  // asked for.
+  bool Shows(std::span<const uint8_t> entry) const {
+    if (new_days_ == 0) return true;
+    const auto day = static_cast<int16_t>(GetNumber(entry, kAddedDayField));
+    return day >= first_day_ && day <= today_;
+  }
+  // True for an area the list leaves out: one without an entry to show,
+  // when only new files are listed.
+  bool LeftOut(const Survey& survey) const {
+    return new_days_ != 0 && survey.shown == 0;
+  }
   // Reads the listing's entries again, as many as the survey found, handing
-  // each to `visit`. False when the listing no longer holds them: it
-  // changed since the survey.
+  // each that the list shows to `visit`. False when the listing no longer
+  // holds them: it changed since the survey.
   template <typename Visit>
   bool EachEntry(const Survey& survey, Visit visit) {
     const Walked walked =
         WalkRecords(listing_, kListingRecordSize, survey.entries + 1,
                     [&](int64_t k, std::span<const uint8_t> bytes) {
-                      if (k > 1) visit(RecordOf<ListingRecord>(bytes));
+                      if (k > 1 && Shows(bytes)) {
+                        visit(RecordOf<ListingRecord>(bytes));
+                      }
                     });
     return walked.end == Walked::End::kWhole;
+  }
+  // The list's heading: "Files", or "New files since MM/DD/YY".
+  std::string Heading() const {
+    if (new_days_ == 0) return "Files";
+    return "New files since " + DateString(DateOfDay(first_day_)).str();
   }
   // The warnings about the listing, each as a line's text.
   std::vector<std::string> WarningTexts(const ListingPlace& place,
@@ -245,13 +198,17 @@ class AllFiles {
   std::vector<std::string> AreaWarnings(const BoardRecord& area,
                                         int64_t k) const;
 
-  void TextList(int64_t files);
+  void TextList(int64_t areas, int64_t files);
   void TextArea(int64_t k, const BoardRecord& area);
-  void HtmlPage(int64_t files);
+  void HtmlPage(int64_t areas, int64_t files);
   void HtmlIndexRow(int64_t k, const BoardRecord& area);
   void HtmlArea(int64_t k, const BoardRecord& area);
 
   const ListForm form_;
+  const int new_days_;  // 0: every entry
+  // The days whose entries the list shows, with new_days_.
+  int16_t today_ = 0;
+  int16_t first_day_ = 0;
   const std::string data_dir_;  // as named
   const bool dos_dir_;          // a DOS name, else a host path
   const std::string board_name_;
@@ -263,8 +220,9 @@ class AllFiles {
   int64_t unreadable_ = 0;  // listings that could not be read
 };
 
-AllFiles::AllFiles(const std::string& data_dir, ListForm form)
+AllFiles::AllFiles(const std::string& data_dir, ListForm form, int new_days)
     : form_(form),
+      new_days_(new_days),
       data_dir_(data_dir),
       dos_dir_(IsDosName(data_dir)),
       board_name_(BoardFileIn(data_dir)),
@@ -369,6 +327,7 @@ Survey AllFiles::SurveyListing(const ListingPlace& place) {
                       return;
                     }
                     survey.entries = k - 1;
+                    if (Shows(bytes)) ++survey.shown;
                     CheckListingEntry(bytes, k - 1, keep);
                   });
   if (walked.end == Walked::End::kFailed) {
@@ -424,6 +383,16 @@ std::vector<std::string> AllFiles::AreaWarnings(const BoardRecord& area,
 void AllFiles::TextArea(int64_t k, const BoardRecord& area) {
   const ListingPlace place = PlaceOf(area);
   Survey survey = SurveyListing(place);
+  if (LeftOut(survey)) {
+    // What could not be read is still said, in the area's place.
+    if (survey.state == Survey::State::kRead) return;
+    EmitLineEnd();
+    for (const std::string& line : WarningTexts(place, survey)) {
+      EmitWrapped(line, 9);
+    }
+    if (survey.state == Survey::State::kUnreadable) ++unreadable_;
+    return;
+  }
   EmitLineEnd();
   EmitWrapped("Area " + std::to_string(k) + ": " + Dos(PlainAreaName(area)), 2);
   std::string path = Dos(AreaPath(area));
@@ -433,7 +402,7 @@ void AllFiles::TextArea(int64_t k, const BoardRecord& area) {
     EmitWrapped(line, 9);
   }
   bool whole = true;
-  if (survey.entries > 0) {
+  if (survey.shown > 0) {
     EmitWrapped(std::string(kTextWidth, '-'), 0);
     whole = EachEntry(survey, [&](const ListingRecord& entry) {
       EmitWrapped(Padded(Dos(FileName(entry)), kFileNameField.capacity) + "  " +
@@ -448,10 +417,10 @@ void AllFiles::TextArea(int64_t k, const BoardRecord& area) {
   if (!whole || survey.state == Survey::State::kUnreadable) ++unreadable_;
 }
 
-void AllFiles::TextList(int64_t files) {
-  EmitWrapped("Files of the board " + BoardShown(), 2);
+void AllFiles::TextList(int64_t areas, int64_t files) {
+  EmitWrapped(Heading() + " of the board " + BoardShown(), 2);
   EmitWrapped("Listed " + Dos(TodayString()) + ": " +
-                  Plural(board_passes_.records(), "area", "areas") + ", " +
+                  Plural(areas, "area", "areas") + ", " +
                   Plural(files, "file", "files"),
               2);
   for (const std::string& line : BoardWarnings()) EmitWrapped(line, 9);
@@ -462,13 +431,14 @@ void AllFiles::TextList(int64_t files) {
 
 void AllFiles::HtmlIndexRow(int64_t k, const BoardRecord& area) {
   const Survey survey = SurveyListing(PlaceOf(area));
+  if (LeftOut(survey)) return;
   const std::string number = std::to_string(k);
   EmitHtmlLine("<tr><td class=\"number\">" + number +
                "</td><td><a href=\"#area-" + number + "\">" +
                Html(Dos(PlainAreaName(area))) + "</a></td><td class=\"path\">" +
                Html(Dos(AreaPath(area))) + "</td><td class=\"count\">" +
-               (survey.state == Survey::State::kRead || survey.entries > 0
-                    ? std::to_string(survey.entries)
+               (survey.state == Survey::State::kRead || survey.shown > 0
+                    ? std::to_string(survey.shown)
                     : CountText(survey)) +
                "</td></tr>");
 }
@@ -476,6 +446,13 @@ void AllFiles::HtmlIndexRow(int64_t k, const BoardRecord& area) {
 void AllFiles::HtmlArea(int64_t k, const BoardRecord& area) {
   const ListingPlace place = PlaceOf(area);
   Survey survey = SurveyListing(place);
+  if (LeftOut(survey)) {
+    // What could not be read is still said, in the area's place.
+    if (survey.state == Survey::State::kRead) return;
+    HtmlWarnings(WarningTexts(place, survey));
+    if (survey.state == Survey::State::kUnreadable) ++unreadable_;
+    return;
+  }
   const std::string number = std::to_string(k);
   EmitHtmlLine("<section class=\"area\" id=\"area-" + number + "\">");
   EmitHtmlLine("<h2>" + number + ". " + Html(Dos(PlainAreaName(area))) +
@@ -491,7 +468,7 @@ void AllFiles::HtmlArea(int64_t k, const BoardRecord& area) {
   EmitHtmlLine(
       "<table class=\"files\">\n<thead><tr><th>File</th><th>Size</th>"
       "<th>Date</th><th>Description</th></tr></thead>\n<tbody>");
-  if (survey.entries == 0) {
+  if (survey.shown == 0) {
     EmitHtmlLine("<tr class=\"none\"><td colspan=\"4\">" +
                  std::string(survey.state == Survey::State::kRead
                                  ? "No files."
@@ -499,7 +476,7 @@ void AllFiles::HtmlArea(int64_t k, const BoardRecord& area) {
                  "</td></tr>");
   }
   bool whole = true;
-  if (survey.entries > 0) {
+  if (survey.shown > 0) {
     whole = EachEntry(survey, [&](const ListingRecord& entry) {
       EmitHtmlLine("<tr class=\"file\"><td class=\"name\">" +
                    Html(Dos(FileName(entry))) + "</td><td class=\"size\">" +
@@ -514,7 +491,7 @@ void AllFiles::HtmlArea(int64_t k, const BoardRecord& area) {
   if (!whole || survey.state == Survey::State::kUnreadable) ++unreadable_;
 }
 
-void AllFiles::HtmlPage(int64_t files) {
+void AllFiles::HtmlPage(int64_t areas, int64_t files) {
   const Date today = Today();
   char iso_date[16];
   std::snprintf(iso_date, sizeof iso_date, "%04d-%02d-%02d", today.year,
@@ -531,13 +508,15 @@ void AllFiles::HtmlPage(int64_t files) {
   EmitHtmlLine(
       "<meta name=\"viewport\" content=\"width=device-width, "
       "initial-scale=1\">");
-  EmitHtmlLine("<title>Files of the board " + board_html + "</title>");
+  EmitHtmlLine("<title>" + Heading() + " of the board " + board_html +
+               "</title>");
   EmitHtmlLine(std::string("<style>") + kStyle + "</style>\n</head>\n<body>");
-  EmitHtmlLine("<h1>Files of the board</h1>");
+  EmitHtmlLine("<h1>" + (new_days_ == 0 ? "Files of the board" : Heading()) +
+               "</h1>");
   EmitHtmlLine("<p><span class=\"board\">" + board_html +
                "</span>, listed <time datetime=\"" + iso_date + "\">" +
                Html(Dos(TodayString())) + "</time>: <span id=\"totals\">" +
-               Plural(board_passes_.records(), "area", "areas") + ", " +
+               Plural(areas, "area", "areas") + ", " +
                Plural(files, "file", "files") + "</span>.</p>");
   HtmlWarnings(BoardWarnings());
   EmitHtmlLine(
@@ -556,28 +535,30 @@ void AllFiles::HtmlPage(int64_t files) {
 }
 
 int AllFiles::Write() {
+  today_ = TodayDay();
+  first_day_ = static_cast<int16_t>(std::max(0, today_ - new_days_ + 1));
   board_passes_.Open(true);
   // The first pass counts the areas and the files, for the list's head.
+  int64_t areas = 0;
   int64_t files = 0;
   EachArea([&](int64_t, const BoardRecord& area) {
-    files += SurveyListing(PlaceOf(area)).entries;
+    const Survey survey = SurveyListing(PlaceOf(area));
+    files += survey.shown;
+    areas += LeftOut(survey) ? 0 : 1;
   });
   if (form_ == ListForm::kHtml) {
-    HtmlPage(files);
+    HtmlPage(areas, files);
   } else {
-    TextList(files);
+    TextList(areas, files);
   }
   out_.Flush();
-  if (unreadable_ == 0) return kShown;
-  Say(Plural(unreadable_, "listing", "listings") +
-      " could not be read; the list tells");
-  return kNotRead;
+  return ListingsStatus(unreadable_, "list");
 }
 
 }  // namespace
 
-int ListAllFiles(const std::string& data_dir, ListForm form) {
-  return AllFiles(data_dir, form).Write();
+int ListAllFiles(const std::string& data_dir, ListForm form, int new_days) {
+  return AllFiles(data_dir, form, new_days).Write();
 }
 
 }  // namespace dosrt

@@ -3,7 +3,8 @@
 // with --json as one JSON object for scripts (one_file.h); with --all, lists
 // every file of a board, area by area, as text or as one web page
 // (all_files.h); with --orphans, the listing files of a data directory that
-// no area of its board uses (orphans.h). It only reads.
+// no area of its board uses (orphans.h); with --missing, the entries whose
+// file is no longer in their area's directory (missing.h). It only reads.
 //
 // Which file it is: a name ending in ".dat" (in any case) is a board file,
 // one ending in ".dir" a listing file; --board and --listing say so for any
@@ -24,6 +25,8 @@
 #include <string_view>
 
 #include "boardview/all_files.h"
+#include "boardview/board_json.h"
+#include "boardview/missing.h"
 #include "boardview/one_file.h"
 #include "boardview/orphans.h"
 #include "boardview/output.h"
@@ -34,14 +37,17 @@ namespace {
 
 const char kUsage[] =
     "Usage: boardview [--json] [--board | --listing] FILE\n"
-    "       boardview --all [--cp437 | --html] DATADIR\n"
+    "       boardview --all [--cp437 | --html] [--new DAYS] DATADIR\n"
+    "       boardview --all --json DATADIR\n"
     "       boardview --orphans DATADIR\n"
+    "       boardview --missing DATADIR\n"
     "\n"
     "Shows a board file (FBOARDS.DAT) or a listing file (NAME.DIR) as a\n"
     "table, one row a record with every field decoded. With --all, lists\n"
     "every file of the board in DATADIR, area by area. It only reads.\n"
     "\n"
-    "  --json     one JSON object instead of the table\n"
+    "  --json     one JSON object instead of the table (with --all: the\n"
+    "             whole board, each area with its listing's entries)\n"
     "  --board    read FILE as a board file, whatever its name\n"
     "  --listing  read FILE as a listing file, whatever its name\n"
     "  --all      the list of all files: FBOARDS.DAT in DATADIR and every\n"
@@ -49,8 +55,12 @@ const char kUsage[] =
     "  --cp437    the list's text in code page 437 with CR LF line ends,\n"
     "             as stored, to post on the board\n"
     "  --html     the list as one web page\n"
+    "  --new DAYS with --all, only the files added in the last DAYS days\n"
+    "             (1: today), and only the areas that have any\n"
     "  --orphans  the listing files (NAME.DIR) in DATADIR that no area of\n"
     "             its board uses, one host path a line, to remove\n"
+    "  --missing  the entries of the board's listings whose file is not in\n"
+    "             their area's directory, one DOS name a line\n"
     "  --help     show this screen (-h too)\n"
     "  --version  show the version\n"
     "\n"
@@ -64,8 +74,10 @@ struct Options {
   bool json = false;
   bool all_files = false;
   bool orphans = false;
+  bool missing = false;
   bool cp437 = false;
   bool html = false;
+  int new_days = 0;  // --new: 1 to 32767
   FileKind kind = FileKind::kUnknown;
   std::string name;  // the file, or the data directory
   ListForm Form() const {
@@ -84,34 +96,51 @@ struct Options {
   std::exit(std::fflush(stdout) == 0 ? kShown : kNotRead);
 }
 
-// Ends the run with its message and the usage when the options do not go
-// together or name nothing; a file's kind, when no option says it, comes
-// from its name.
-void CheckOptions(Options* options) {
-  if (options->orphans) {
-    if (options->all_files) WrongUsage("--all or --orphans, not both");
-    if (options->json || options->kind != FileKind::kUnknown ||
-        options->cp437 || options->html) {
-      WrongUsage(
-          "--orphans writes one path a line: no --json, --board, --listing, "
-          "--cp437 or --html");
-    }
-    if (options->name.empty()) WrongUsage("no data directory named");
-    return;
+// The number of days that --new takes: a whole number from 1 to 32767,
+// written in decimal digits; 0 for any other text.
+int NewDays(std::string_view text) {
+  if (text.empty() || text.size() > 5) return 0;
+  int days = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    days = days * 10 + (c - '0');
   }
-  if (options->all_files) {
-    if (options->json) WrongUsage("--all writes text or a web page, not JSON");
-    if (options->kind != FileKind::kUnknown) {
-      WrongUsage(
-          "--all reads the board and its listings: no --board or "
-          "--listing");
-    }
-    if (options->cp437 && options->html) {
-      WrongUsage("--cp437 or --html, not both");
-    }
-    if (options->name.empty()) WrongUsage("no data directory named");
-    return;
+  return days <= 32767 ? days : 0;
+}
+
+// Ends the run when --missing or --orphans, named `option`, which write one
+// `what` a line, come with an option of the table or the list, or with no
+// data directory.
+void CheckOneALine(const Options& options, const char* option,
+                   const char* what) {
+  if (options.json || options.kind != FileKind::kUnknown || options.cp437 ||
+      options.html) {
+    WrongUsage(std::string(option) + " writes one " + what +
+               " a line: no --json, --board, --listing, --cp437 or --html");
   }
+  if (options.name.empty()) WrongUsage("no data directory named");
+}
+
+// Ends the run when the options of --all do not go together.
+void CheckAllFiles(const Options& options) {
+  if (options.json && (options.cp437 || options.html || options.new_days)) {
+    WrongUsage(
+        "--all --json writes the whole board: no --cp437, --html or --new");
+  }
+  if (options.kind != FileKind::kUnknown) {
+    WrongUsage(
+        "--all reads the board and its listings: no --board or "
+        "--listing");
+  }
+  if (options.cp437 && options.html) {
+    WrongUsage("--cp437 or --html, not both");
+  }
+  if (options.name.empty()) WrongUsage("no data directory named");
+}
+
+// Ends the run when the options of one file's table or JSON do not go
+// together; the file's kind, when no option says it, comes from its name.
+void CheckOneFile(Options* options) {
   if (options->cp437 || options->html) {
     WrongUsage("--cp437 and --html go with --all");
   }
@@ -122,6 +151,27 @@ void CheckOptions(Options* options) {
   if (options->kind == FileKind::kUnknown) {
     WrongUsage(options->name +
                ": neither .dat nor .dir; say --board or --listing");
+  }
+}
+
+// Ends the run with its message and the usage when the options do not go
+// together or name nothing.
+void CheckOptions(Options* options) {
+  if (options->new_days != 0 && !options->all_files) {
+    WrongUsage("--new goes with --all");
+  }
+  if (options->missing) {
+    if (options->all_files || options->orphans) {
+      WrongUsage("--missing goes alone: no --all or --orphans");
+    }
+    CheckOneALine(*options, "--missing", "name");
+  } else if (options->orphans) {
+    if (options->all_files) WrongUsage("--all or --orphans, not both");
+    CheckOneALine(*options, "--orphans", "path");
+  } else if (options->all_files) {
+    CheckAllFiles(*options);
+  } else {
+    CheckOneFile(options);
   }
 }
 
@@ -146,6 +196,13 @@ Options TakeArguments(int argc, char** argv) {
       options.all_files = true;
     } else if (!names_only && arg == "--orphans") {
       options.orphans = true;
+    } else if (!names_only && arg == "--missing") {
+      options.missing = true;
+    } else if (!names_only && arg == "--new") {
+      options.new_days = i + 1 < argc ? NewDays(argv[++i]) : 0;
+      if (options.new_days == 0) {
+        WrongUsage("--new takes a number of days from 1 to 32767");
+      }
     } else if (!names_only && arg == "--cp437") {
       options.cp437 = true;
     } else if (!names_only && arg == "--html") {
@@ -157,7 +214,7 @@ Options TakeArguments(int argc, char** argv) {
     } else if (options.name.empty()) {
       options.name = arg;
     } else {
-      WrongUsage(options.all_files || options.orphans
+      WrongUsage(options.all_files || options.orphans || options.missing
                      ? "one data directory at a time"
                      : "one file at a time");
     }
@@ -172,8 +229,12 @@ Options TakeArguments(int argc, char** argv) {
 int main(int argc, char** argv) {
   const dosrt::Options options = dosrt::TakeArguments(argc, argv);
   if (options.orphans) return dosrt::ListOrphans(options.name);
+  if (options.missing) return dosrt::ListMissing(options.name);
+  if (options.all_files && options.json) {
+    return dosrt::WriteBoardJson(options.name);
+  }
   if (options.all_files) {
-    return dosrt::ListAllFiles(options.name, options.Form());
+    return dosrt::ListAllFiles(options.name, options.Form(), options.new_days);
   }
   return dosrt::ShowFile(options.name, options.kind, options.json);
 }

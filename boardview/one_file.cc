@@ -11,6 +11,7 @@
 
 #include "board/board_record.h"
 #include "board/listing_record.h"
+#include "boardview/json.h"
 #include "boardview/output.h"
 #include "boardview/records.h"
 #include "runtime/screen.h"
@@ -33,17 +34,8 @@ using Row = std::vector<Cell>;
 // A string of a record as the table shows it.
 Cell Shown(const ShortString& text) {
   Cell cell;
-  for (int i = 1; i <= text.length(); ++i) {
-    uint8_t c = text.At(i);
-    if (IsControlByte(c)) {
-      AppendCaret(c, &cell.text);
-      cell.width += 2;
-    } else {
-      cell.text += c < 0x80 ? std::string(1, static_cast<char>(c))
-                            : std::string(Cp437Glyph(c));
-      cell.width += 1;
-    }
-  }
+  cell.text = BoardText(text.view());
+  cell.width = Utf8Columns(cell.text);
   return cell;
 }
 
@@ -56,43 +48,12 @@ Cell Plain(std::string text, bool right = false) {
 
 Cell Number(long value) { return Plain(std::to_string(value), true); }
 
-// A JSON string: `text` as code page 437 when `cp437`, else its bytes as
-// they are (a host name, taken as UTF-8).
-std::string Json(std::string_view text, bool cp437 = true) {
-  std::string result = "\"";
-  for (char ch : text) {
-    auto c = static_cast<uint8_t>(ch);
-    if (c == '"' || c == '\\') {
-      result += '\\';
-      result += ch;
-    } else if (IsControlByte(c)) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", c);
-      result += escape;
-    } else if (c >= 0x80 && cp437) {
-      result += Cp437Glyph(c);
-    } else {
-      result += ch;
-    }
-  }
-  return result + "\"";
-}
-
 // ---- The rows of a board and of a listing ----
 
 // A field's cell: a string as the table shows it, a number at the right.
 Cell FieldCell(std::span<const uint8_t> record, const RecordField& field) {
   if (field.kind == FieldKind::kString) return Shown(GetString(record, field));
   return Number(GetNumber(record, field));
-}
-
-// A field's member of a JSON object, with its ", " before it.
-std::string FieldJson(std::span<const uint8_t> record,
-                      const RecordField& field) {
-  const std::string value = field.kind == FieldKind::kString
-                                ? Json(GetString(record, field))
-                                : std::to_string(GetNumber(record, field));
-  return ", \"" + std::string(field.key) + "\": " + value;
 }
 
 // The fields in the order a table shows them: the wide ones last.
@@ -138,11 +99,7 @@ Row BoardRow(int64_t k, const BoardRecord& board, const ShortString& data_dir) {
 
 std::string BoardJson(int64_t k, const BoardRecord& board,
                       const ShortString& data_dir) {
-  std::string json = "    {\"number\": " + std::to_string(k);
-  for (const RecordField& field : kBoardFields) json += FieldJson(board, field);
-  return json + ", \"disc_area\": " +
-         (IsDiscMark(ListName(board)) ? "true" : "false") +
-         ", \"listing_file\": " + Json(ListingFileName(board, data_dir)) + "}";
+  return "    {" + BoardMembers(k, board, data_dir) + "}";
 }
 
 // A listing's columns: its entries' fields.
@@ -165,11 +122,7 @@ Row ListingRow(int64_t k, const ListingRecord& entry) {
 }
 
 std::string ListingJson(int64_t k, const ListingRecord& entry) {
-  std::string json = "    {\"number\": " + std::to_string(k);
-  for (const RecordField& field : kListingFields) {
-    json += FieldJson(entry, field);
-  }
-  return json + "}";
+  return "    " + EntryJson(k, entry);
 }
 
 // The header's count beside the number of entries the file holds.

@@ -1,17 +1,18 @@
 #include "boardview/orphans.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "board/board_record.h"
+#include "board/listing_record.h"
 #include "boardview/output.h"
 #include "boardview/records.h"
+#include "host/drives/drives.h"
 #include "host/host.h"
 #include "text/dos_names.h"
 #include "text/io_status.h"
@@ -21,65 +22,33 @@ namespace {
 
 // The names of listing files end so, in any case.
 constexpr char kListingSuffix[] = ".DIR";
-// How long a run that waits for the lock sleeps between its tries.
-constexpr auto kLockWait = std::chrono::milliseconds(20);
-
-bool IsControl(char c) { return IsControlByte(static_cast<uint8_t>(c)); }
-
-// A host name as a warning shows it: its control bytes as ^X, DEL as ^?.
-std::string Visible(std::string_view name) {
-  std::string shown;
-  for (char c : name) {
-    if (IsControl(c)) {
-      AppendCaret(static_cast<uint8_t>(c), &shown);
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
-
-// Compares `name` in upper case with `upper`, as NameBefore orders names
-// first: below 0, 0 or above 0.
-int CompareUpper(std::string_view name, std::string_view upper) {
-  const size_t n = std::min(name.size(), upper.size());
-  for (size_t i = 0; i < n; ++i) {
-    const uint8_t a = UpCase(static_cast<uint8_t>(name[i]));
-    const uint8_t b = static_cast<uint8_t>(upper[i]);
-    if (a != b) return a < b ? -1 : 1;
-  }
-  return name.size() == upper.size() ? 0 : name.size() < upper.size() ? -1 : 1;
-}
-
 class Orphans {
  public:
   explicit Orphans(const std::string& data_dir)
       : data_dir_(data_dir),
         dos_dir_(IsDosName(data_dir)),
+        listing_dir_(data_dir),
         board_name_(BoardFileIn(data_dir)) {}
   // Writes the list; returns its exit status.
   int List();
 
  private:
-  // Takes the shared lock on the data directory, waiting while another run
-  // holds the exclusive one; a lock that cannot be taken is said, and the
-  // run goes on without (a directory that is not there is left to the
-  // board's open).
-  void Lock();
   // The data directory's listing files, sorted by their identities.
   void FindCandidates();
-  // Marks as used the file of the data directory that area `k`'s listing
-  // is, if any.
-  void MarkListing(int64_t k, const BoardRecord& area);
-  // The disc area's listing `name` in a host data directory, found as
-  // opening it finds it: the name as spelt, else the first of those equal
-  // to it in any case.
-  void MarkByName(const std::string& name);
+  // Marks as used the file of the data directory that the area's listing
+  // is, if any; a listing whose place cannot be known, or whose look-up
+  // fails for another reason than that nothing is there, ends the run.
+  void MarkListing(const BoardRecord& area);
   void MarkKey(const NodeKey& key);
+  // Ends the run with nothing listed: the area's listing cannot be looked
+  // for, for `why`.
+  [[noreturn]] void CannotLookFor(const BoardRecord& area,
+                                  const std::string& why);
   void Warn(const std::string& text) { Say("Warning: " + text); }
 
-  const std::string data_dir_;  // as named
-  const bool dos_dir_;          // a DOS name, else a host path
+  const std::string data_dir_;     // as named
+  const bool dos_dir_;             // a DOS name, else a host path
+  const ShortString listing_dir_;  // as discfeed takes it
   const std::string board_name_;
   Output out_;
   DriveMapNotice notice_;
@@ -90,33 +59,9 @@ class Orphans {
   // The data directory's listing files, and which of them an area uses.
   host::HostDirectoryFiles files_;
   std::vector<bool> used_;
-  // The files' numbers in the order of their identities, and for a host
-  // data directory in NameBefore order.
+  // The files' numbers in the order of their identities.
   std::vector<uint32_t> by_key_;
-  std::vector<uint32_t> by_name_;
 };
-
-void Orphans::Lock() {
-  bool said = false;
-  for (;;) {
-    bool taken = false;
-    const IoStatus status = host::TryLockBoard(board_name_, false, &taken,
-                                               host::NameFrom::kArgument);
-    if (!status.ok()) {
-      if (!status.absent() && status.code() != kDriveNotReady) {
-        Say("Cannot lock " + data_dir_ + ": " + ErrorMeaning(status.code()) +
-            "; going on without.");
-      }
-      return;
-    }
-    if (taken) return;
-    if (!said) {
-      Say("Waiting for another run to finish with " + board_name_ + "...");
-      said = true;
-    }
-    std::this_thread::sleep_for(kLockWait);
-  }
-}
 
 void Orphans::FindCandidates() {
   const IoStatus status = host::ListHostFiles(
@@ -133,11 +78,6 @@ void Orphans::FindCandidates() {
   std::sort(by_key_.begin(), by_key_.end(), [&](uint32_t a, uint32_t b) {
     return files_.keys[a] < files_.keys[b];
   });
-  if (dos_dir_) return;
-  by_name_ = by_key_;
-  std::sort(by_name_.begin(), by_name_.end(), [&](uint32_t a, uint32_t b) {
-    return NameBefore(files_.name(a), files_.name(b));
-  });
 }
 
 void Orphans::MarkKey(const NodeKey& node) {
@@ -152,58 +92,44 @@ void Orphans::MarkKey(const NodeKey& node) {
   }
 }
 
-void Orphans::MarkByName(const std::string& name) {
-  const std::string upper = UpperName(name);
-  // NameBefore orders by the upper-case name, then by the name's bytes.
-  auto first = std::lower_bound(by_name_.begin(), by_name_.end(), upper,
-                                [&](uint32_t at, const std::string& u) {
-                                  return CompareUpper(files_.name(at), u) < 0;
-                                });
-  auto last = std::upper_bound(first, by_name_.end(), upper,
-                               [&](const std::string& u, uint32_t at) {
-                                 return CompareUpper(files_.name(at), u) > 0;
-                               });
-  if (first == last) return;
-  auto exact = std::lower_bound(
-      first, last, name,
-      [&](uint32_t at, const std::string& n) { return files_.name(at) < n; });
-  const uint32_t chosen =
-      exact != last && files_.name(*exact) == name ? *exact : *first;
-  const host::HostDirectoryFiles::Key& key = files_.keys[chosen];
-  MarkKey(NodeKey{key.device, key.inode, 0});
+void Orphans::CannotLookFor(const BoardRecord& area, const std::string& why) {
+  Say("no file is named: the listing of the area " +
+      BoardText(AreaPath(area).view()) + " cannot be looked for: " + why + ".");
+  std::exit(kNotRead);
 }
 
-void Orphans::MarkListing(int64_t k, const BoardRecord& area) {
-  const ListingPlace place = ListingPlaceOf(area, data_dir_);
+void Orphans::MarkListing(const BoardRecord& area) {
+  const ListingLocation where = LocateListing(area, listing_dir_);
   // A list name that would lead into another directory names no listing.
-  if (!place.plain) return;
-  if (place.any_case) {
-    MarkByName(place.dos_part);
-    return;
-  }
-  notice_.BeforeDosName();
+  if (!where.plain) return;
+  // A drive this run cannot reach may be where the board system finds the
+  // data directory: nothing is named then.
+  const std::string unreachable = DriveUnreachable(where.drive);
+  if (!unreachable.empty()) CannotLookFor(area, unreachable);
   NodeKey key;
-  const IoStatus status = host::FindIdentity(place.name, &key);
+  const IoStatus status = FindListing(where, &key);
   if (status.ok()) {
     MarkKey(key);
     return;
   }
-  // Nothing there, or on a drive that is not ready: no file of the data
-  // directory, which is there.
-  if (status.absent() || status.code() == kDriveNotReady) return;
-  NotRead(&out_, place.name,
-          ErrorText(status.code()) + "; the listing of area " +
-              std::to_string(k) + " cannot be told from the files of " +
-              data_dir_ + ", so none is listed");
+  // Nothing there: no file of the data directory.
+  if (status.absent()) return;
+  CannotLookFor(area, FailureText(status, where.drive));
 }
 
 int Orphans::List() {
-  if (dos_dir_) notice_.BeforeDosName();
-  Lock();
+  // Without the drives its file maps, no listing on them can be told.
+  std::string file, meaning;
+  if (DriveConfigurationUnread(&file, &meaning)) {
+    Say("no file is named: DOSDRIVE_CONF " + HostText(file) +
+        " cannot be read: " + meaning + ".");
+    return kNotRead;
+  }
+  LockShared(data_dir_, board_name_);
   board_passes_.Open(true);
   FindCandidates();
-  board_passes_.Pass([&](int64_t k, std::span<const uint8_t> bytes) {
-    MarkListing(k, RecordOf<BoardRecord>(bytes));
+  board_passes_.Pass([&](int64_t, std::span<const uint8_t> bytes) {
+    MarkListing(RecordOf<BoardRecord>(bytes));
   });
   const std::string piece = PieceWarning(board_.piece(), kBoardPieceFollows);
   if (!piece.empty()) Warn(board_name_ + ": " + piece);
@@ -222,8 +148,8 @@ int Orphans::List() {
   for (uint32_t k : orphans) {
     path.assign(dir).append(files_.name(k));
     // A line of the list is a whole name, ended by the line's end.
-    if (std::any_of(path.begin(), path.end(), IsControl)) {
-      Warn(Visible(path) + ": left out, its name holds a control character");
+    if (HoldsControl(path)) {
+      Warn(HostText(path) + ": left out, its name holds a control character");
       continue;
     }
     out_.Put(path + "\n");

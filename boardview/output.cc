@@ -37,6 +37,13 @@ void NotRead(Output* out, const std::string& name, const std::string& reason) {
   std::exit(kNotRead);
 }
 
+int ListingsStatus(int64_t unreadable, const char* output) {
+  if (unreadable == 0) return kShown;
+  Say(Plural(unreadable, "listing", "listings") + " could not be read; the " +
+      output + " tells");
+  return kNotRead;
+}
+
 void Say(std::string_view text) {
   std::string line = "boardview: ";
   line += text;
@@ -62,6 +69,40 @@ void AppendGlyphs(std::string_view text, std::string* out) {
 void AppendCaret(uint8_t c, std::string* out) {
   *out += '^';
   *out += c == 0x7F ? '?' : static_cast<char>(c + '@');
+}
+
+std::string BoardText(std::string_view text) {
+  std::string shown;
+  for (char ch : text) {
+    const auto c = static_cast<uint8_t>(ch);
+    if (IsControlByte(c)) {
+      AppendCaret(c, &shown);
+    } else if (c >= 0x80) {
+      shown += Cp437Glyph(c);
+    } else {
+      shown += ch;
+    }
+  }
+  return shown;
+}
+
+std::string HostText(std::string_view name) {
+  std::string shown;
+  for (char c : name) {
+    if (IsControlByte(static_cast<uint8_t>(c))) {
+      AppendCaret(static_cast<uint8_t>(c), &shown);
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+bool HoldsControl(std::string_view text) {
+  for (char c : text) {
+    if (IsControlByte(static_cast<uint8_t>(c))) return true;
+  }
+  return false;
 }
 
 int Utf8Columns(std::string_view text) {

@@ -38,6 +38,11 @@ class Output {
 [[noreturn]] void NotRead(Output* out, const std::string& name,
                           const std::string& reason);
 
+// The exit status of a run that wrote its output whole but could not read
+// `unreadable` listings of it: 0 for none; else 1, said once ("2 listings
+// could not be read; the <output> tells").
+int ListingsStatus(int64_t unreadable, const char* output);
+
 // Says `text` on standard error as boardview's line: "boardview: ", the
 // text and a line end, in one write.
 void Say(std::string_view text);
@@ -54,6 +59,15 @@ constexpr bool IsControlByte(uint8_t c) { return c < 0x20 || c == 0x7F; }
 // Appends the control byte `c` as boardview shows it: '^' and the letter
 // of its key (Ctrl-C as "^C"), DEL as "^?".
 void AppendCaret(uint8_t c, std::string* out);
+// The code page 437 bytes `text` of a board's file as the tables and the
+// warnings show them, in UTF-8: each control byte as AppendCaret writes it,
+// each byte from 128 on as its glyph, the others as they are.
+std::string BoardText(std::string_view text);
+// A host name as a line of standard error shows it: its control bytes as
+// AppendCaret writes them, the others as they are.
+std::string HostText(std::string_view name);
+// True when `text` holds a control byte, which no line can hold whole.
+bool HoldsControl(std::string_view text);
 // True for a byte that continues a UTF-8 character: it takes no column.
 constexpr bool IsUtf8Continuation(char c) {
   return (static_cast<uint8_t>(c) & 0xC0) == 0x80;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "host/drives/drives.h"
 #include "text/dos_names.h"
@@ -52,6 +54,52 @@ ListingPlace ListingPlaceOf(const BoardRecord& area,
   return {dir + part, true, dir, part, plain};
 }
 
+void LockShared(const std::string& data_dir, const std::string& board_name) {
+  // How long a run that waits for the lock sleeps between its tries.
+  constexpr auto kLockWait = std::chrono::milliseconds(20);
+  bool said = false;
+  for (;;) {
+    bool taken = false;
+    const IoStatus status = host::TryLockBoard(board_name, false, &taken,
+                                               host::NameFrom::kArgument);
+    if (!status.ok()) {
+      if (!status.absent() && status.code() != kDriveNotReady) {
+        Say("Cannot lock " + data_dir + ": " + ErrorMeaning(status.code()) +
+            "; going on without.");
+      }
+      return;
+    }
+    if (taken) return;
+    if (!said) {
+      Say("Waiting for another run to finish with " + board_name + "...");
+      said = true;
+    }
+    std::this_thread::sleep_for(kLockWait);
+  }
+}
+
+std::string DriveUnreachable(char letter) {
+  if (letter == 0) return {};
+  const std::string drive = std::string("drive ") + letter + ":";
+  switch (StateOfDrive(letter)) {
+    case DriveState::kUnmapped:
+      return drive + " is not mapped";
+    case DriveState::kNotReady:
+      return drive + " is not ready";
+    case DriveState::kReady:
+      break;
+  }
+  return {};
+}
+
+std::string FailureText(IoStatus status, char letter) {
+  if (status.code() == kDriveNotReady && letter != 0) {
+    return std::string("drive ") + letter + ": is not ready";
+  }
+  return ErrorMeaning(status.code()) + " (error " +
+         ErrorNumberText(status.code()) + ")";
+}
+
 void DriveMapNotice::BeforeDosName() {
   if (said_) return;
   said_ = true;
@@ -71,31 +119,39 @@ RecordReader::Opened RecordReader::Open(const std::string& name,
   Close();
   file_ = host::File();
   Rewind();
-  if (IsDosName(name)) {
-    notice_->BeforeDosName();
-    auto status = host::OpenFile(name, false, &file_);
-    if (!status.ok()) {
-      reason_ = ErrorText(status.code());
-      return status.absent() ? Opened::kAbsent : Opened::kFailed;
-    }
-  } else {
-    int system_error = 0;
-    switch (host::OpenPlainFile(name, any_case, &file_, &system_error)) {
-      case host::PlainRead::kRead:
-        break;
-      case host::PlainRead::kDirectory:
-        reason_ = "is a directory";
-        return Opened::kFailed;
-      case host::PlainRead::kNotOrdinary:
-        reason_ = "is no ordinary file";
-        return Opened::kFailed;
-      case host::PlainRead::kSystemError:
-        reason_ = std::strerror(system_error);
-        return system_error == ENOENT || system_error == ENOTDIR
-                   ? Opened::kAbsent
-                   : Opened::kFailed;
-    }
+  if (IsDosName(name)) return OpenThroughHost(name, host::NameFrom::kFile);
+  int system_error = 0;
+  switch (host::OpenPlainFile(name, any_case, &file_, &system_error)) {
+    case host::PlainRead::kRead:
+      break;
+    case host::PlainRead::kDirectory:
+      reason_ = "is a directory";
+      return Opened::kFailed;
+    case host::PlainRead::kNotOrdinary:
+      reason_ = "is no ordinary file";
+      return Opened::kFailed;
+    case host::PlainRead::kSystemError:
+      reason_ = std::strerror(system_error);
+      return system_error == ENOENT || system_error == ENOTDIR
+                 ? Opened::kAbsent
+                 : Opened::kFailed;
   }
+  return Checked();
+}
+
+RecordReader::Opened RecordReader::OpenThroughHost(const std::string& name,
+                                                   host::NameFrom from) {
+  notice_->BeforeDosName();
+  auto status = host::OpenFile(name, false, &file_, from);
+  if (!status.ok()) {
+    reason_ = ErrorText(status.code());
+    error_ = status.code();
+    return status.absent() ? Opened::kAbsent : Opened::kFailed;
+  }
+  return Checked();
+}
+
+RecordReader::Opened RecordReader::Checked() {
   if (file_.size > kLargestDosFile) {
     reason_ = std::to_string(file_.size) +
               " bytes, more than a DOS file can hold (" +
@@ -104,6 +160,18 @@ RecordReader::Opened RecordReader::Open(const std::string& name,
     return Opened::kFailed;
   }
   return Opened::kOpen;
+}
+
+RecordReader::Opened RecordReader::Open(const ListingLocation& where) {
+  Close();
+  file_ = host::File();
+  Rewind();
+  if (!where.plain) {
+    reason_ = ErrorText(kPathNotFound);
+    error_ = kPathNotFound;
+    return Opened::kAbsent;
+  }
+  return OpenThroughHost(where.name.str(), where.from);
 }
 
 RecordReader::Opened RecordReader::Open(const ListingPlace& place) {
@@ -126,6 +194,7 @@ void RecordReader::Rewind() {
   chunk_at_ = chunk_end_ = 0;
   offset_ = 0;
   reason_.clear();
+  error_ = 0;
 }
 
 RecordReader::Step RecordReader::Next(int record_size, const uint8_t** record) {
@@ -144,6 +213,7 @@ RecordReader::Step RecordReader::Next(int record_size, const uint8_t** record) {
     chunk_end_ += got;
     held += got;
     if (!status.ok()) {
+      error_ = status.code();
       reason_ = ErrorText(status.code()) + ", reading byte " +
                 std::to_string(read_at) + " of its " + std::to_string(size());
       return Step::kFailed;

@@ -48,6 +48,21 @@ class DriveMapNotice {
   bool said_ = false;
 };
 
+// Takes the shared lock on the board `board_name` of the data directory
+// `data_dir` (both as named), waiting while another run holds the
+// exclusive one and saying so once; a lock that cannot be taken is said,
+// and the run goes on without (a directory that is not there is left to
+// the board's open).
+void LockShared(const std::string& data_dir, const std::string& board_name);
+
+// Why drive `letter` cannot be reached, as boardview's lines say it: "drive
+// C: is not mapped", "drive C: is not ready"; empty for a ready drive and
+// for 0 (a name on no drive).
+std::string DriveUnreachable(char letter);
+// A failed look-up's status as those lines say it: "data error (error
+// 154)"; "drive D: is not ready" for 152 on drive `letter`.
+std::string FailureText(IoStatus status, char letter);
+
 // The files of a board whose data directory is `data_dir`: a DOS name, or a
 // host path in which the board file and the disc areas' listings are found
 // in any case.
@@ -94,6 +109,9 @@ class RecordReader {
   // Opens the listing at `place` as Open does; a place whose list name
   // names no listing is kAbsent, error 3 (path not found), unopened.
   Opened Open(const ListingPlace& place);
+  // Opens the listing at `where` through the host layer, as discfeed opens
+  // it; a list name that names no listing is kAbsent, error 3, unopened.
+  Opened Open(const ListingLocation& where);
   void Close();
   // The file's size in bytes when it was opened; reading stops there.
   int64_t size() const { return file_.size; }
@@ -107,8 +125,22 @@ class RecordReader {
   // After kEnd: the bytes after the last whole record.
   int64_t piece() const { return size() - offset_; }
   const std::string& reason() const { return reason_; }
+  // The open file's absolute host path (host::HostPathOf); false when it
+  // has none.
+  bool HostPath(std::string* path) const {
+    return host::HostPathOf(file_, path);
+  }
+  // The error number of the last failure of the host layer; 0 when the
+  // last failure was none of its own (a short file, one too large).
+  int error() const { return error_; }
 
  private:
+  // Opens the DOS name `name` (or a command line's host path, `from`)
+  // through the host layer.
+  Opened OpenThroughHost(const std::string& name, host::NameFrom from);
+  // The file just opened, refused when it is larger than a DOS file.
+  Opened Checked();
+
   DriveMapNotice* notice_;
   host::File file_;
   // The bytes read from the file, from chunk_at_ on not yet handed out.
@@ -117,6 +149,7 @@ class RecordReader {
   size_t chunk_end_ = 0;
   int64_t offset_ = 0;
   std::string reason_;
+  int error_ = 0;
 };
 
 // How a walk over the records of a file ended, and how many whole records

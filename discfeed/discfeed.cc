@@ -73,21 +73,15 @@ ShortString CannotRead(const ShortString& name, IoStatus status) {
   return ShortString(CannotReadLine(name.view(), status.code()));
 }
 
-// Where the area's listing name comes from: a disc area's listing is in the
-// data directory that the command line gave; any other's in the area's own
-// directory, a name from the board.
-NameFrom ListingFrom() {
-  return IsDiscMark(ListName(board)) ? NameFrom::kArgument : NameFrom::kFile;
-}
-
 // Opens the area's listing; a missing one is created with its all-zero
 // header. Any other failure to open it ends the run with its report, and
 // so does a list name that names no listing (path not found).
-void OpenListing(const ShortString& listing_name) {
-  if (!ListNameIsPlain(board)) {
+void OpenListing(const ListingLocation& listing) {
+  const ShortString& listing_name = listing.name;
+  if (!listing.plain) {
     StopOnFailure(IoStatus{kPathNotFound}, listing_name.view());
   }
-  const NameFrom from = ListingFrom();
+  const NameFrom from = listing.from;
   IoStatus opened =
       listing_file.TryOpenExisting(listing_name, kListingRecordSize, from);
   if (opened.code() == kFileNotFound) {
@@ -176,8 +170,8 @@ void ImportList() {
 // its header, keeping the header's other bytes (a header that holds that
 // number already is not written again); a listing without a whole record
 // gets an all-zero header.
-void StoreEntryCount(const ShortString& listing_name) {
-  listing_file.OpenExisting(listing_name, kListingRecordSize, ListingFrom());
+void StoreEntryCount(const ListingLocation& listing) {
+  listing_file.OpenExisting(listing.name, kListingRecordSize, listing.from);
   int64_t count = listing_file.RecordCount();
   if (count == 0) {
     record.fill(0);
@@ -260,13 +254,13 @@ void ShowTotals() {
   while (!board_file.Eof()) {
     board_file.Read(board);
     ShortString list_name = ListName(board);
-    ShortString listing_name = ListingFileName(board, data_dir);
+    const ListingLocation listing = LocateListing(board, data_dir);
     WriteLine(list_name + ".dir     ");
     WriteLine((IsDiscMark(list_name) ? "CDROM Dir " : "HD Dir ") +
-              listing_name + "   ");
-    OpenListing(listing_name);
+              listing.name + "   ");
+    OpenListing(listing);
     if (AreaOnDrive(AreaPath(board), disc_letter)) ImportList();
-    StoreEntryCount(listing_name);
+    StoreEntryCount(listing);
   }
 
   board_file.Close();

@@ -155,6 +155,11 @@ enum class PlainRead { kRead, kDirectory, kNotOrdinary, kSystemError };
 PlainRead OpenPlainFile(const std::string& path, bool any_case, File* file,
                         int* system_error);
 
+// The absolute host path of the open file `file` as the host names it now
+// (no link in it); false for a file of a disc image, which has none, or
+// when the host cannot say.
+bool HostPathOf(const File& file, std::string* path);
+
 // Forgets every directory read and every drive's volume (tests that change
 // a tree or an image between look-ups in one process); no file may be open.
 void ForgetDirectories();

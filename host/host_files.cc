@@ -1,7 +1,11 @@
 // The files of host directories as a viewer meets them: a file at a plain
-// host path, and the files of a data directory with their identities.
+// host path, an open file's host path, and the files of a data directory
+// with their identities.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 #include "host/drives/drives.h"
 #include "host/host.h"
@@ -89,6 +93,22 @@ IoStatus ListHostFiles(std::string_view dir, bool host_path,
     }
   }
   return {};
+}
+
+bool HostPathOf(const File& file, std::string* path) {
+  if (dynamic_cast<HostVolume*>(file.volume) == nullptr ||
+      !file.handle.is_open()) {
+    return false;
+  }
+  const std::string link =
+      "/proc/self/fd/" + std::to_string(file.handle.handle);
+  char target[4096];
+  const ssize_t n = readlink(link.c_str(), target, sizeof target);
+  if (n <= 0 || static_cast<size_t>(n) == sizeof target || target[0] != '/') {
+    return false;
+  }
+  path->assign(target, static_cast<size_t>(n));
+  return true;
 }
 
 }  // namespace dosrt::host

@@ -33,14 +33,7 @@ const std::string kCd = "\0033CD \0035";  // the colour codes areajoin writes
 
 std::string Entry(const std::string& name, const std::string& description,
                   uint16_t blocks, const std::string& date) {
-  ListingRecord r{};
-  SetFileName(r, ShortString(name));
-  SetDescription(r, ShortString(description));
-  SetSizeBlocks(r, blocks);
-  SetAddedBy(r, ShortString("Sam Sysop"));
-  SetAddedDate(r, ShortString(date));
-  SetAddedDay(r, 14318);
-  return std::string(r.begin(), r.end());
+  return EntryBytes(name, description, blocks, date);
 }
 
 // `text` with every `from` replaced by `to`.
@@ -421,15 +414,20 @@ TEST_F(AllFilesTest, DataDirectoryAsAHostPath) {
   }
 }
 
-// A list name holding '\', '/' or ':' names no listing, as discfeed takes
-// it: whatever file the name would reach, the area is listed as one without
-// a listing, path not found (error 3), as for a missing directory.
+// A list name holding '\', '/', ':' or '.' names no listing, as discfeed
+// takes it: whatever file the name would reach, the area is listed as one
+// without a listing, path not found (error 3), as for a missing directory.
 TEST_F(AllFilesTest, AListNameThatLeadsElsewhereNamesNoListing) {
   box_.Put("c/BBS/DFILES/FBOARDS.DAT",
            BoardBytes({MakeBoard(kCd + "BACK", "@..\\X", "D:\\BACK\\"),
                        MakeBoard(kCd + "SLASH", "@../X", "D:\\SLASH\\"),
                        MakeBoard("Beside", "..\\X", "C:\\BBS\\UP\\"),
-                       MakeBoard(kCd + "DRIVE", "@C:X", "D:\\DRIVE\\")}));
+                       MakeBoard(kCd + "DRIVE", "@C:X", "D:\\DRIVE\\"),
+                       MakeBoard(kCd + "POINT", "@X.DIR", "D:\\POINT\\")}));
+  // The file the last one's 8.3 form would open.
+  box_.Put("c/BBS/DFILES/X.DIR",
+           HeaderBytes(1) +
+               Entry("ELSEWHER.ZIP", "Another area's file", 1, "03/15/24"));
   // The file each of those names would reach.
   box_.Put("c/BBS/X.dir",
            HeaderBytes(1) +
@@ -439,7 +437,7 @@ TEST_F(AllFilesTest, AListNameThatLeadsElsewhereNamesNoListing) {
   EXPECT_EQ(run.console, "");
   EXPECT_EQ(run.report,
             "Files of the board C:\\BBS\\DFILES\\FBOARDS.DAT\n"
-            "Listed 03/15/24: 4 areas, 0 files\n"
+            "Listed 03/15/24: 5 areas, 0 files\n"
             "\n"
             "Area 1: CD BACK\n"
             "D:\\BACK\\ - no listing\n"
@@ -455,7 +453,11 @@ TEST_F(AllFilesTest, AListNameThatLeadsElsewhereNamesNoListing) {
             "\n"
             "Area 4: CD DRIVE\n"
             "D:\\DRIVE\\ - no listing\n"
-            "Warning: C:\\BBS\\DFILES\\C:X.dir: error 3, path not found\n");
+            "Warning: C:\\BBS\\DFILES\\C:X.dir: error 3, path not found\n"
+            "\n"
+            "Area 5: CD POINT\n"
+            "D:\\POINT\\ - no listing\n"
+            "Warning: C:\\BBS\\DFILES\\X.DIR.dir: error 3, path not found\n");
 
   // The same with the data directory as a host path, where "../X.dir"
   // would reach the file too; and in the web page.
@@ -471,10 +473,150 @@ TEST_F(AllFilesTest, AListNameThatLeadsElsewhereNamesNoListing) {
   run = List({"--all", "--html", "C:\\BBS\\DFILES"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.report.find("ELSEWHER"), std::string::npos);
-  EXPECT_EQ(Occurrences(run.report, "<td class=\"count\">no listing</td>"), 4u);
+  EXPECT_EQ(Occurrences(run.report, "<td class=\"count\">no listing</td>"), 5u);
   EXPECT_NE(run.report.find("<p class=\"warning\">Warning: C:\\BBS\\DFILES\\"
                             "..\\X.dir: error 3, path not found</p>"),
             std::string::npos);
+}
+
+// --new DAYS lists only the files added in the last DAYS days, up to the
+// run's day, and only the areas that have any: an area whose listing is
+// missing or unreadable is left out too, its warning kept in its place.
+// The counts count what is listed; the heading says since when.
+class NewFilesTest : public AllFilesTest {
+ protected:
+  void SetUp() override {
+    box_.Put("c/BBS/DFILES/FBOARDS.DAT",
+             BoardBytes({MakeBoard("Uploads", "UPLOADS", "C:\\BBS\\UP\\"),
+                         MakeBoard(kCd + "OLD", "@FILES1", "D:\\OLD\\"),
+                         MakeBoard(kCd + "NONE", "@FILES2", "D:\\NONE\\"),
+                         MakeBoard(kCd + "BROKEN", "@FILES3", "D:\\BROKEN\\"),
+                         MakeBoard(kCd + "GAMES", "@FILES4", "D:\\GAMES\\")}));
+    box_.Put(
+        "c/BBS/UP/UPLOADS.dir",
+        HeaderBytes(4) + EntryBytes("TODAY   .TXT", "Today", 1, "03/15/24") +
+            EntryBytes("WEEK    .TXT", "Six days ago", 1, "03/09/24", 14312) +
+            EntryBytes("OLDER   .TXT", "Seven days ago", 1, "03/08/24", 14311) +
+            EntryBytes("LATER   .TXT", "Tomorrow", 1, "03/16/24", 14319));
+    box_.Put(
+        "c/BBS/DFILES/FILES1.dir",
+        HeaderBytes(1) + EntryBytes("ANCIENT .ZIP", "Old", 1, "01/01/85", 0));
+    // FILES2.dir is missing; FILES3.dir is a directory.
+    box_.MakeDir("c/BBS/DFILES/FILES3.dir");
+    box_.Put(
+        "c/BBS/DFILES/FILES4.dir",
+        HeaderBytes(2) +
+            EntryBytes("PACMAN  .ZIP", "Eat the dots", 2, "03/14/24", 14317) +
+            EntryBytes("TETRIS  .ZIP", "Blocks", 1, "03/01/24", 14304));
+  }
+};
+
+TEST_F(NewFilesTest, TheFilesOfTheLastDays) {
+  ToolRun run = List({"--all", "--new", "7", "C:\\BBS\\DFILES"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.console,
+            "boardview: 1 listing could not be read; the list tells\n");
+  EXPECT_EQ(run.report,
+            "New files since 03/09/24 of the board "
+            "C:\\BBS\\DFILES\\FBOARDS.DAT\n"
+            "Listed 03/15/24: 2 areas, 3 files\n"
+            "\n"
+            "Area 1: Uploads\n"
+            "C:\\BBS\\UP\\ - 2 files\n"
+            "-----------------------------------------------------------------"
+            "--------------\n"
+            "TODAY   .TXT     ~1k  03/15/24  Today\n"
+            "WEEK    .TXT     ~1k  03/09/24  Six days ago\n"
+            "\n"
+            "Warning: C:\\BBS\\DFILES\\FILES2.dir: error 2, file not found\n"
+            "\n"
+            "Warning: C:\\BBS\\DFILES\\FILES3.dir: error 5, access denied\n"
+            "\n"
+            "Area 5: CD GAMES\n"
+            "D:\\GAMES\\ - 1 file\n"
+            "-----------------------------------------------------------------"
+            "--------------\n"
+            "PACMAN  .ZIP     ~1k  03/14/24  Eat the dots\n");
+
+  // Today's only; the same in code page 437 and in the web page.
+  run = List({"--all", "--new", "1", "C:\\BBS\\DFILES"});
+  EXPECT_NE(run.report.find("New files since 03/15/24 of the board "
+                            "C:\\BBS\\DFILES\\FBOARDS.DAT\n"
+                            "Listed 03/15/24: 1 area, 1 file\n"),
+            std::string::npos)
+      << run.report;
+  EXPECT_EQ(run.report.find("WEEK"), std::string::npos);
+  EXPECT_EQ(run.report.find("PACMAN"), std::string::npos);
+  run = List({"--all", "--cp437", "--new", "1", "C:\\BBS\\DFILES"});
+  EXPECT_EQ(run.report.substr(0, run.report.find("\r\n\r\n")),
+            "New files since 03/15/24 of the board "
+            "C:\\BBS\\DFILES\\FBOARDS.DAT\r\n"
+            "Listed 03/15/24: 1 area, 1 file");
+  run = List({"--all", "--html", "--new", "7", "C:\\BBS\\DFILES"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.report.find("<title>New files since 03/09/24 of the board "
+                            "C:\\BBS\\DFILES\\FBOARDS.DAT</title>"),
+            std::string::npos);
+  EXPECT_NE(run.report.find("<h1>New files since 03/09/24</h1>"),
+            std::string::npos);
+  EXPECT_NE(run.report.find("<span id=\"totals\">2 areas, 3 files</span>"),
+            std::string::npos);
+  EXPECT_EQ(Occurrences(run.report, "<tr><td class=\"number\">"), 2u);
+  EXPECT_EQ(Occurrences(run.report, "<tr class=\"file\">"), 3u);
+  EXPECT_EQ(Occurrences(run.report, "<section class=\"area\""), 2u);
+  EXPECT_NE(run.report.find("<p class=\"warning\">Warning: C:\\BBS\\DFILES\\"
+                            "FILES2.dir: error 2, file not found</p>"),
+            std::string::npos);
+  EXPECT_EQ(run.report.find("OLDER"), std::string::npos);
+  EXPECT_EQ(run.report.find("LATER"), std::string::npos);
+}
+
+// Across a year's end, and as far back as a day number goes: --new 32767
+// reaches day 0, 1 January 1985, and lists every entry up to today.
+TEST_F(NewFilesTest, AYearsEndAndTheDayNumbersLimit) {
+  box_.Put("c/BBS/UP/UPLOADS.dir",
+           HeaderBytes(3) +
+               EntryBytes("DEC28   .TXT", "", 1, "12/28/24", 14606) +
+               EntryBytes("DEC29   .TXT", "", 1, "12/29/24", 14607) +
+               EntryBytes("JAN02   .TXT", "", 1, "01/02/25", 14611));
+  ToolRun run = List({"--all", "--new", "5", "C:\\BBS\\DFILES"},
+                     {{"DOSTEST_DATE", "2025-01-02"}});
+  EXPECT_EQ(run.report.substr(0, run.report.find("\n\n")),
+            "New files since 12/29/24 of the board "
+            "C:\\BBS\\DFILES\\FBOARDS.DAT\n"
+            "Listed 01/02/25: 1 area, 2 files");
+  EXPECT_EQ(run.report.find("DEC28"), std::string::npos);
+  EXPECT_NE(run.report.find("DEC29"), std::string::npos);
+  EXPECT_NE(run.report.find("JAN02"), std::string::npos);
+
+  run = List({"--all", "--new", "32767", "C:\\BBS\\DFILES"});
+  EXPECT_EQ(run.report.substr(0, run.report.find("\n\n")),
+            "New files since 01/01/85 of the board "
+            "C:\\BBS\\DFILES\\FBOARDS.DAT\n"
+            "Listed 03/15/24: 2 areas, 3 files");
+  EXPECT_NE(run.report.find("ANCIENT"), std::string::npos);
+}
+
+TEST_F(NewFilesTest, CommandLine) {
+  const std::string days = "--new takes a number of days from 1 to 32767";
+  ExpectBoardviewRefuses(
+      {
+          {{"--all", "--new", "0", "a"}, days},
+          {{"--all", "--new", "32768", "a"}, days},
+          {{"--all", "--new", "-1", "a"}, days},
+          {{"--all", "--new", "+1", "a"}, days},
+          {{"--all", "--new", "1.5", "a"}, days},
+          {{"--all", "--new", "", "a"}, days},
+          {{"--all", "--new", "999999999999", "a"}, days},
+          {{"--all", "a", "--new"}, days},
+          {{"--new", "3", "a"}, "--new goes with --all"},
+          {{"--orphans", "--new", "3", "a"}, "--new goes with --all"},
+      },
+      box_.root());
+  ToolRun run = List({"--all", "--new", "00007", "C:\\BBS\\DFILES"});
+  EXPECT_EQ(run.report.substr(0, run.report.find('\n')),
+            "New files since 03/09/24 of the board "
+            "C:\\BBS\\DFILES\\FBOARDS.DAT");
 }
 
 TEST_F(AllFilesTest, CommandLine) {
@@ -485,7 +627,8 @@ TEST_F(AllFilesTest, CommandLine) {
   const Case cases[] = {
       {{"--all"}, "no data directory named"},
       {{"--all", "a", "b"}, "one data directory at a time"},
-      {{"--all", "--json", "a"}, "--all writes text or a web page, not JSON"},
+      {{"--all", "--json", "--html", "a"},
+       "--all --json writes the whole board: no --cp437, --html or --new"},
       {{"--all", "--board", "a"},
        "--all reads the board and its listings: no --board or --listing"},
       {{"--all", "--html", "--cp437", "a"}, "--cp437 or --html, not both"},

@@ -55,6 +55,20 @@ TEST(CalendarTest, DayNumbers) {
   EXPECT_EQ(DaysSince1985(9, 19, 2074), 32768);
 }
 
+// A day number's date is the one whose number it is, every day of the
+// range an entry stores; its text is MM/DD/YY.
+TEST(CalendarTest, TheDateOfADayNumber) {
+  for (int32_t day = 0; day <= 32767; ++day) {
+    const Date date = DateOfDay(day);
+    ASSERT_EQ(DaysSince1985(date.month, date.day, date.year), day) << day;
+  }
+  EXPECT_EQ(DateString(DateOfDay(14318)).str(), "03/15/24");
+  EXPECT_EQ(DateString(DateOfDay(0)).str(), "01/01/85");
+  EXPECT_EQ(DateString(DateOfDay(-5)).str(), "01/01/85");
+  EXPECT_EQ(DateString(DateOfDay(5477)).str(), "12/31/99");
+  EXPECT_EQ(DateString(DateOfDay(3 * 365 + 31 + 28)).str(), "02/29/88");
+}
+
 // The day number an entry stores: the full year, capped at 32767.
 TEST(CalendarTest, AddedDayTakesTheFullYearAndIsCapped) {
   struct Case {

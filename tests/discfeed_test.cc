@@ -928,9 +928,9 @@ TEST_F(DiscfeedTest, RealListsGiveOneEntryPerListedFile) {
 // A board record's paths are DOS names on the drives: a leading '/' is a
 // separator (the root of drive C), '..' stops at a drive's root and, in a
 // name with neither drive nor root, at the current directory; a ListName
-// with a separator or a colon names no listing. None of them reaches a
-// file outside the drives, which keeps its bytes; each such area's listing
-// is "path not found", as a missing directory is.
+// with a separator, a colon or a point names no listing. None of them
+// reaches a file outside the drives, which keeps its bytes; each such
+// area's listing is "path not found", as a missing directory is.
 TEST_F(DiscfeedTest, BoardPathsStayOnTheDrives) {
   const std::string kept = Header(1) + Entry("KEEP    .ZIP", "mine", 1);
   struct Case {
@@ -950,6 +950,12 @@ TEST_F(DiscfeedTest, BoardPathsStayOnTheDrives) {
       {"a disc list name with a path",
        MakeBoard("Evil", "@..\\..\\E", "D:\\X\\"), "c/E.DIR",
        "C:\\BBS\\DFILES\\..\\..\\E.dir"},
+      // DOS's 8.3 rules would make these names those of other files.
+      {"a list name with a point", MakeBoard("Evil", "NODE.DAT", "C:\\BBS\\"),
+       "c/BBS/NODE.DAT", "C:\\BBS\\NODE.DAT.dir"},
+      {"a disc list name with a point",
+       MakeBoard("Evil", "@CFG.DAT", "D:\\X\\"), "c/BBS/DFILES/CFG.DAT",
+       "C:\\BBS\\DFILES\\CFG.DAT.dir"},
   };
   for (const Case& c : cases) {
     box_.Put(c.outside, kept);

@@ -7,13 +7,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "board/listing_record.h"
@@ -51,15 +47,19 @@ TEST_F(OrphansTest, TheListingsThatNoAreaUses) {
                MakeBoard("In another case", "mixed", "c:\\bbs\\dfiles\\"),
                MakeBoard("Uploads", "UPLOADS", "C:\\BBS\\UP\\"),
                MakeBoard("Through a link", "LINK", "C:\\BBS\\UP\\"),
-               MakeBoard("Unmapped drive", "GONE", "G:\\GONE\\"),
-               MakeBoard("Drive not ready", "LATE", "H:\\LATE\\"),
+               MakeBoard("Directory not there", "NONE", "C:\\BBS\\NONE\\"),
+               MakeBoard("Trailing blank", "@FILES6 ", "D:\\DOCS\\"),
+               // 8.3 rules would make it NOTE.DIR: it names no listing.
+               MakeBoard("A point", "@NOTE.DIR", "D:\\NOTE\\"),
            }));
   const std::string listing = HeaderBytes(0);
   for (const char* name : {
            "FILES1.DIR",     // area 1
            "files1.dir",     // listed: area 1's is FILES1.DIR, found first
            "files2.dir",     // area 2, in any case
+           "FILES6.DIR",     // area 11's, by 8.3 rules
            "FILES3.DIR",     // listed: no area
+           "NOTE.DIR",       // listed: area 12's name has a point
            "SYSOP.DIR",      // area 4, a hard-disk area of this directory
            "OTHER.DIR",      // area 5, through another drive
            "Mixed.Dir",      // area 6
@@ -79,14 +79,14 @@ TEST_F(OrphansTest, TheListingsThatNoAreaUses) {
   fs::create_symlink("FILES1.DIR", box_.Path("c/BBS/DFILES/LINKED.DIR"));
   fs::create_symlink("NOWHERE", box_.Path("c/BBS/DFILES/DANGLING.DIR"));
   const std::string dir = Real("c/BBS/DFILES");
-  const std::string expected = dir + "/FILES3.DIR\n" + dir + "/UPLOADS.DIR\n" +
-                               dir + "/files1.dir\n" + dir + "/old.Dir\n";
+  const std::string expected = dir + "/FILES3.DIR\n" + dir + "/NOTE.DIR\n" +
+                               dir + "/UPLOADS.DIR\n" + dir + "/files1.dir\n" +
+                               dir + "/old.Dir\n";
   const std::string warning = "boardview: Warning: " + dir +
                               "/BAD^JNAME.DIR: left out, its name holds a "
                               "control character\n";
   const std::map<std::string, std::string> env = {
-      {"DOSDRIVE_F", box_.Path("c/BBS").string()},
-      {"DOSDRIVE_H", box_.Path("missing").string()}};
+      {"DOSDRIVE_F", box_.Path("c/BBS").string()}};
   // The data directory however it is named: DOS names on either drive, and
   // host paths as given.
   for (const std::string& data_dir :
@@ -245,21 +245,7 @@ TEST_F(OrphansTest, WaitsForARunThatChangesTheBoard) {
   const std::string line =
       "boardview: Waiting for another run to finish with "
       "C:\\BBS\\DFILES\\FBOARDS.DAT...\n";
-  // Bounded: a run that neither waits nor ends in two minutes fails here.
-  const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-  std::string console;
-  while (console != line && std::chrono::steady_clock::now() < bound) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::ifstream in(waiting.console_path(), std::ios::binary);
-    console.assign(std::istreambuf_iterator<char>(in),
-                   std::istreambuf_iterator<char>());
-    siginfo_t info{};
-    if (waitid(P_PID, static_cast<id_t>(waiting.pid), &info,
-               WEXITED | WNOHANG | WNOWAIT) == 0 &&
-        info.si_pid == waiting.pid) {
-      break;  // it ended without waiting
-    }
-  }
+  AwaitConsole(waiting, line);
   // The writer's run: the board gains the area of FILES2.
   box_.Put("c/BBS/DFILES/FBOARDS.DAT",
            BoardBytes({MakeBoard("Disc", "@FILES1", "D:\\GAMES\\"),
@@ -312,9 +298,8 @@ TEST_F(OrphansTest, WhatCannotBeRead) {
         {"DOSTEST_FAIL_NAME", "UPLOADS"},
         {"DOSTEST_FAIL_AT", "1"}},
        1,
-       "boardview: C:\\BBS\\UP\\UPLOADS.dir: error 154, data error; the "
-       "listing of area 2 cannot be told from the files of C:\\BBS\\DFILES, "
-       "so none is listed\n"},
+       "boardview: no file is named: the listing of the area C:\\BBS\\UP\\ "
+       "cannot be looked for: data error (error 154).\n"},
       {"C:\\BBS\\DFILES",
        {{"DOSTEST_FAIL_OP", "read"}, {"DOSTEST_FAIL_AT", "1"}},
        1,
@@ -332,6 +317,141 @@ TEST_F(OrphansTest, WhatCannotBeRead) {
     EXPECT_EQ(run.console, c.console);
     EXPECT_EQ(run.report, c.status == 0 ? dir + "/FILES2.DIR\n" : "")
         << c.console;
+  }
+}
+
+// It names a file only when every area's listing was looked for with
+// certainty: a listing on a drive this run cannot reach (the board system
+// may reach the data directory through it), or one whose look-up fails for
+// another reason than that nothing is there, stops it with one line and
+// status 1, nothing named; so does a DOSDRIVE_CONF that cannot be read.
+TEST_F(OrphansTest, AListingThatCannotBeLookedForNamesNothing) {
+  box_.Put("c/BBS/DFILES/UPLOADS.DIR", HeaderBytes(0));
+  box_.Put("c/BBS/DFILES/FILES1.DIR", HeaderBytes(0));
+  box_.Put("c/BBS/DFILES/FILES9.DIR", HeaderBytes(0));
+  const std::string host_dir = box_.Path("c/BBS/DFILES").string();
+  const std::string c_drive = box_.Path("c").string();
+  const std::string stop =
+      "boardview: no file is named: the listing of the area ";
+  struct Case {
+    const char* what;
+    std::vector<BoardRecord> board;
+    std::string data_dir;
+    std::map<std::string, std::string> env;  // DOSDRIVE_C only where set
+    std::string console;
+  };
+  const Case cases[] = {
+      {"a hard-disk area of the data directory, drive C: unmapped",
+       {MakeBoard("Disc", "@FILES1", "D:\\GAMES\\"),
+        MakeBoard("Uploads", "UPLOADS", "C:\\BBS\\DFILES\\")},
+       host_dir,
+       {},
+       stop + "C:\\BBS\\DFILES\\ cannot be looked for: drive C: is not "
+              "mapped.\n"},
+      {"an area on a drive not mapped",
+       {MakeBoard("Gone", "GONE", "g:\\GONE\\")},
+       "C:\\BBS\\DFILES",
+       {{"DOSDRIVE_C", c_drive}},
+       stop + "g:\\GONE\\ cannot be looked for: drive G: is not mapped.\n"},
+      {"an area on a drive not ready",
+       {MakeBoard("Late", "LATE", "H:\\LATE\\")},
+       "C:\\BBS\\DFILES",
+       {{"DOSDRIVE_C", c_drive}, {"DOSDRIVE_H", box_.Path("none").string()}},
+       stop + "H:\\LATE\\ cannot be looked for: drive H: is not ready.\n"},
+      {"an area at the root, drive C: unmapped",
+       {MakeBoard("Root", "ROOT", "\\BBS\\")},
+       host_dir,
+       {},
+       stop + "\\BBS\\ cannot be looked for: drive C: is not mapped.\n"},
+      {"a disc area's listing whose look-up fails",
+       {MakeBoard("Disc", "@FILES1", "D:\\GAMES\\")},
+       "C:\\BBS\\DFILES",
+       {{"DOSDRIVE_C", c_drive},
+        {"DOSTEST_FAIL_OP", "find"},
+        {"DOSTEST_FAIL_NAME", "FILES1"},
+        {"DOSTEST_FAIL_AT", "1"}},
+       stop + "D:\\GAMES\\ cannot be looked for: data error (error 154).\n"},
+      {"a path's board bytes, shown as the tables show them",
+       {MakeBoard("Odd", "ODD", "G:\\\x1B[2J\x82\\")},
+       "C:\\BBS\\DFILES",
+       {{"DOSDRIVE_C", c_drive}},
+       stop + "G:\\^[[2J\u00e9\\ cannot be looked for: drive G: is not "
+              "mapped.\n"},
+      {"a DOSDRIVE_CONF that cannot be read",
+       {MakeBoard("Disc", "@FILES1", "D:\\GAMES\\")},
+       host_dir,
+       {{"DOSDRIVE_CONF", box_.Path("no.conf").string()}},
+       "boardview: no file is named: DOSDRIVE_CONF " +
+           box_.Path("no.conf").string() +
+           " cannot be read: file not found.\n"},
+      {"the same with every drive mapped",
+       {MakeBoard("Uploads", "UPLOADS", "C:\\BBS\\DFILES\\")},
+       "C:\\BBS\\DFILES",
+       {{"DOSDRIVE_C", c_drive},
+        {"DOSDRIVE_CONF", box_.Path("no.conf").string()}},
+       "boardview: no file is named: DOSDRIVE_CONF " +
+           box_.Path("no.conf").string() +
+           " cannot be read: file not found.\n"},
+  };
+  for (const Case& c : cases) {
+    box_.Put("c/BBS/DFILES/FBOARDS.DAT", BoardBytes(c.board));
+    ToolRun run = RunTool(
+        {BOARDVIEW_PATH, {"--orphans", c.data_dir}, box_.root(), c.env});
+    EXPECT_EQ(run.status, 1) << c.what;
+    EXPECT_EQ(run.report, "") << c.what;
+    EXPECT_EQ(run.console, c.console) << c.what;
+  }
+  // With its drive mapped, the hard-disk area keeps its listing.
+  box_.Put("c/BBS/DFILES/FBOARDS.DAT", BoardBytes(cases[0].board));
+  ToolRun run = RunTool({BOARDVIEW_PATH,
+                         {"--orphans", host_dir},
+                         box_.root(),
+                         {{"DOSDRIVE_C", c_drive}}});
+  EXPECT_EQ(run.status, 0) << run.console;
+  EXPECT_EQ(run.report, Real("c/BBS/DFILES") + "/FILES9.DIR\n");
+}
+
+// The board's bytes in its lines reach no terminal raw: a path's control
+// bytes show as ^X, its bytes from 128 on as their code page 437 glyphs,
+// as the tables show them.
+TEST_F(OrphansTest, ABoardsBytesInItsLinesAreShownAsTheTablesShowThem) {
+  box_.Put("c/BBS/DFILES/FBOARDS.DAT",
+           BoardBytes({MakeBoard(
+               "Hostile", "HOSTILE",
+               std::string("C:\\A\r\x1B]0;x\x07\x9B\xFF\0Z\\", 16))}));
+  ToolRun run = Orphans("C:\\BBS\\DFILES", {{"DOSTEST_FAIL_OP", "find"},
+                                            {"DOSTEST_FAIL_NAME", "HOSTILE"},
+                                            {"DOSTEST_FAIL_AT", "1"}});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.report, "");
+  EXPECT_EQ(run.console,
+            "boardview: no file is named: the listing of the area "
+            "C:\\A^M^[]0;x^G\u00a2\u00a0^@Z\\ cannot be looked for: data error "
+            "(error 154).\n");
+}
+
+// A list name with a blank at its end: discfeed fills the listing that
+// DOS's 8.3 rules find for it, and that listing is the area's, whichever
+// way the data directory is named.
+TEST_F(OrphansTest, AListNameEndingInABlank) {
+  box_.Put("c/BBS/DFILES/FBOARDS.DAT",
+           BoardBytes({MakeBoard("Disc", "@FILES1 ", "D:\\GAMES\\")}));
+  box_.Put("c/BBS/DFILES/FILES1.DIR", HeaderBytes(0));
+  box_.Put("d/GAMES/SFFILES.BBS", Crlf("PACMAN.ZIP   Eat the dots\n"));
+  box_.Put("d/GAMES/PACMAN.ZIP", "p");
+  const std::string host_dir = box_.Path("c/BBS/DFILES").string();
+  ToolRun fed = RunTool({DISCFEED_PATH,
+                         {"SFFILES.BBS", "Sam", "Sysop", "D", host_dir, "0"},
+                         box_.root(),
+                         {{"DOSDRIVE_D", box_.Path("d").string()}}});
+  EXPECT_EQ(fed.status, 0) << fed.console;
+  EXPECT_EQ(box_.Get("c/BBS/DFILES/FILES1.DIR").size(),
+            2u * kListingRecordSize);
+  for (const std::string& data_dir : {host_dir, std::string("c/BBS/DFILES"),
+                                      std::string("C:\\BBS\\DFILES")}) {
+    ToolRun run = Orphans(data_dir);
+    EXPECT_EQ(run.status, 0) << data_dir << "\n" << run.console;
+    EXPECT_EQ(run.report, "") << data_dir;
   }
 }
 
@@ -354,31 +474,22 @@ TEST_F(OrphansTest, ADataDirectoryOnADisc) {
 }
 
 TEST_F(OrphansTest, CommandLine) {
-  struct Case {
-    std::vector<std::string> args;
-    std::string message;
-  };
   const std::string alone =
       "--orphans writes one path a line: no --json, --board, --listing, "
       "--cp437 or --html";
-  const Case cases[] = {
-      {{"--orphans"}, "no data directory named"},
-      {{"--orphans", "a", "b"}, "one data directory at a time"},
-      {{"--orphans", "--all", "a"}, "--all or --orphans, not both"},
-      {{"--all", "--orphans", "a"}, "--all or --orphans, not both"},
-      {{"--orphans", "--json", "a"}, alone},
-      {{"--board", "--orphans", "a"}, alone},
-      {{"--orphans", "--listing", "a"}, alone},
-      {{"--orphans", "--cp437", "a"}, alone},
-      {{"--orphans", "--html", "a"}, alone},
-  };
-  for (const Case& c : cases) {
-    ToolRun run = RunTool({BOARDVIEW_PATH, c.args, box_.root(), {}});
-    EXPECT_EQ(run.status, 2) << c.message;
-    EXPECT_EQ(run.console.substr(0, run.console.find('\n')),
-              "boardview: " + c.message);
-    EXPECT_EQ(run.report, "");
-  }
+  ExpectBoardviewRefuses(
+      {
+          {{"--orphans"}, "no data directory named"},
+          {{"--orphans", "a", "b"}, "one data directory at a time"},
+          {{"--orphans", "--all", "a"}, "--all or --orphans, not both"},
+          {{"--all", "--orphans", "a"}, "--all or --orphans, not both"},
+          {{"--orphans", "--json", "a"}, alone},
+          {{"--board", "--orphans", "a"}, alone},
+          {{"--orphans", "--listing", "a"}, alone},
+          {{"--orphans", "--cp437", "a"}, alone},
+          {{"--orphans", "--html", "a"}, alone},
+      },
+      box_.root());
   ToolRun help = RunTool({BOARDVIEW_PATH, {"--help"}, box_.root(), {}});
   EXPECT_NE(help.report.find("\n       boardview --orphans DATADIR\n"),
             std::string::npos)

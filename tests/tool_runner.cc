@@ -1,16 +1,19 @@
 #include "tests/tool_runner.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "board/listing_record.h"
 #include "host/host.h"
@@ -131,6 +134,36 @@ ToolRun FinishTool(const RunningTool& running) {
   return run;
 }
 
+void ExpectBoardviewRefuses(const std::vector<RefusedCommandLine>& cases,
+                            const fs::path& cwd) {
+  for (const RefusedCommandLine& c : cases) {
+    ToolRun run = RunTool({BOARDVIEW_PATH, c.args, cwd, {}});
+    EXPECT_EQ(run.status, 2) << c.message;
+    EXPECT_EQ(run.console.substr(0, run.console.find('\n')),
+              "boardview: " + c.message);
+    EXPECT_EQ(run.report, "") << c.message;
+  }
+}
+
+std::string AwaitConsole(const RunningTool& running,
+                         const std::string& console) {
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  std::string seen;
+  while (seen != console && std::chrono::steady_clock::now() < bound) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::ifstream in(running.console_path(), std::ios::binary);
+    seen.assign(std::istreambuf_iterator<char>(in),
+                std::istreambuf_iterator<char>());
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(running.pid), &info,
+               WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == running.pid) {
+      break;  // it ended
+    }
+  }
+  return seen;
+}
+
 ToolRun RunTool(const ToolCall& call) { return FinishTool(StartTool(call)); }
 
 ToolRun RunOnTerminal(const ToolCall& call) {
@@ -229,6 +262,19 @@ std::string HeaderBytes(uint16_t count) {
   ListingRecord header{};
   SetEntryCount(header, count);
   return std::string(header.begin(), header.end());
+}
+
+std::string EntryBytes(const std::string& file_name,
+                       const std::string& description, uint16_t blocks,
+                       const std::string& date, int16_t day) {
+  ListingRecord entry{};
+  SetFileName(entry, ShortString(file_name));
+  SetDescription(entry, ShortString(description));
+  SetSizeBlocks(entry, blocks);
+  SetAddedBy(entry, ShortString("Sam Sysop"));
+  SetAddedDate(entry, ShortString(date));
+  SetAddedDay(entry, day);
+  return std::string(entry.begin(), entry.end());
 }
 
 std::vector<BoardRecord> ParseBoard(const std::string& bytes) {

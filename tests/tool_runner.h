@@ -67,6 +67,10 @@ struct RunningTool {
 RunningTool StartTool(const ToolCall& call);
 // Waits for the tool to end and gives what RunTool gives.
 ToolRun FinishTool(const RunningTool& running);
+// Waits, two minutes at most, until the tool's console is `console` or the
+// tool has ended; gives the console then.
+std::string AwaitConsole(const RunningTool& running,
+                         const std::string& console);
 
 // Runs the tool as RunTool does, but with a terminal in raw mode as its
 // standard input, output and error: `console` is every byte the terminal
@@ -77,6 +81,18 @@ ToolRun RunOnTerminal(const ToolCall& call);
 // this process; "error N" when it cannot be opened or read.
 std::string DosFileBytes(const std::string& dos_name,
                          host::NameFrom from = host::NameFrom::kFile);
+
+// A command line that boardview refuses, and the first line of its
+// message (after "boardview: ").
+struct RefusedCommandLine {
+  std::vector<std::string> args;
+  std::string message;
+};
+// Runs boardview with each command line of `cases` in `cwd` and expects its
+// refusal: status 2, nothing on standard output, the message first on
+// standard error.
+void ExpectBoardviewRefuses(const std::vector<RefusedCommandLine>& cases,
+                            const fs::path& cwd);
 
 // The program `name` on PATH; empty when there is none.
 std::string FindProgram(const std::string& name);
@@ -95,6 +111,12 @@ BoardRecord MakeBoard(const std::string& area_name,
 std::string BoardBytes(const std::vector<BoardRecord>& records);
 // The bytes of a listing's header record that counts `count` entries.
 std::string HeaderBytes(uint16_t count);
+// The bytes of a listing entry for the padded name `file_name`, added by
+// Sam Sysop on the day `day` (dated `date`), the other bytes zero.
+std::string EntryBytes(const std::string& file_name,
+                       const std::string& description = "", uint16_t blocks = 1,
+                       const std::string& date = "03/15/24",
+                       int16_t day = 14318);
 std::vector<BoardRecord> ParseBoard(const std::string& bytes);
 
 }  // namespace dosrt

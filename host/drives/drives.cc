@@ -73,6 +73,7 @@ struct Configuration {
   std::string path;  // DOSDRIVE_CONF as set
   std::map<char, MountedDrive> drives;
   std::string problem;
+  std::string meaning;  // why the file cannot be read, when it cannot
 };
 Configuration configuration;
 
@@ -99,6 +100,7 @@ bool ReadConfigurationFile(std::string* text) {
   }
   configuration.problem = "Cannot read DOSDRIVE_CONF " + path + ": " + meaning +
                           "; only the DOSDRIVE_ variables count.";
+  configuration.meaning = meaning;
   return false;
 }
 
@@ -218,6 +220,14 @@ IoStatus DriveVolume(char letter, Volume** volume) {
 }
 
 std::string DriveConfigurationProblem() { return ReadConfiguration().problem; }
+
+bool DriveConfigurationUnread(std::string* file, std::string* meaning) {
+  const Configuration& read = ReadConfiguration();
+  if (read.meaning.empty()) return false;
+  *file = read.path;
+  *meaning = read.meaning;
+  return true;
+}
 
 Volume& HostRootVolume() {
   static auto* root = new HostVolume("/");

@@ -47,6 +47,10 @@ IoStatus DriveVolume(char letter, Volume** volume);
 // <meaning>; ..."); empty otherwise. The file is read to its end whatever
 // it is (a pipe, a link).
 std::string DriveConfigurationProblem();
+// The same case taken apart: true, with DOSDRIVE_CONF as set in `*file` and
+// what keeps it from being read in `*meaning` ("file not found", "larger
+// than 16 MiB"), when its file cannot be read; false otherwise.
+bool DriveConfigurationUnread(std::string* file, std::string* meaning);
 // The host's own tree, for names that start with '/'.
 Volume& HostRootVolume();
 // The current directory's tree, for relative names.

@@ -137,13 +137,9 @@ bool StartFromKnownDirectory(const NameWalk& walk, Place* start,
 IoStatus StartFromRoot(NameWalk* walk, Place* root, std::string_view* rest) {
   const std::string_view name = walk->name;
   *rest = name;
-  char letter = 0;
-  if (name.size() >= 2 && IsDriveLetter(name[0]) && name[1] == ':') {
-    letter = name[0];
-    rest->remove_prefix(2);
-  } else if (!name.empty() && name[0] == '\\') {
-    letter = 'C';
-  }
+  // A name from a file starts with '\\' here where it started with '/'.
+  const char letter = DriveOfName(name, NameFrom::kArgument);
+  if (letter != 0 && name[0] != '\\') rest->remove_prefix(2);
   if (letter != 0) {
     IoStatus status = DriveVolume(letter, &root->volume);
     if (!status.ok()) return status;
@@ -290,6 +286,17 @@ IoStatus ResolveDirectory(std::string_view dos_dir, NameFrom from,
     if (!status.ok()) return status.absent() ? IoStatus{kPathNotFound} : status;
   }
   return {};
+}
+
+char DriveOfName(std::string_view dos_name, NameFrom from) {
+  if (dos_name.size() >= 2 && IsDriveLetter(dos_name[0]) &&
+      dos_name[1] == ':') {
+    return static_cast<char>(dos_name[0] & ~0x20);
+  }
+  if (dos_name.empty()) return 0;
+  const bool root =
+      dos_name[0] == '\\' || (from == NameFrom::kFile && dos_name[0] == '/');
+  return root ? 'C' : 0;
 }
 
 void ForgetResolvedNames() {

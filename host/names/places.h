@@ -1,11 +1,13 @@
 // The words the host layer's front speaks, shared with the rooms that
-// resolve its names: where a DOS name comes from, a directory found on a
-// drive, and what a search or a listing of one finds.
+// resolve its names: where a DOS name comes from and the drive it lies on,
+// a directory found on a drive, and what a search or a listing of one
+// finds.
 #ifndef HOST_NAMES_PLACES_H_
 #define HOST_NAMES_PLACES_H_
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "host/volumes/volume.h"
 
@@ -19,6 +21,12 @@ namespace dosrt::host {
 // starting with '/' lies on the host's own tree, a relative one may climb
 // above the current directory with '..', and neither is cut at 79 bytes.
 enum class NameFrom { kFile, kArgument };
+
+// The drive that `dos_name`, as it comes `from`, lies on, in upper case: its
+// own letter, 'C' for one that starts at the root ('\\', or '/' in a name
+// from a file); 0 for a host path or a name relative to the current
+// directory.
+char DriveOfName(std::string_view dos_name, NameFrom from = NameFrom::kFile);
 
 // What a directory search found.
 struct FoundFile {
