@@ -161,7 +161,7 @@ class AllFiles {
   template <typename Visit>
   bool EachEntry(const Survey& survey, Visit visit) {
     const Walked walked =
-        WalkRecords(listing_, kListingRecordSize, survey.entries + 1,
+        WalkRecords(listing_, survey.entries + 1,
                     [&](int64_t k, std::span<const uint8_t> bytes) {
                       if (k > 1 && Shows(bytes)) {
                         visit(RecordOf<ListingRecord>(bytes));
@@ -214,9 +214,9 @@ class AllFiles {
   const std::string board_name_;
   Output out_;
   DriveMapNotice notice_;
-  RecordReader board_{&notice_};
+  RecordReader board_{&notice_, kBoardRecordSize};
   RecordPasses board_passes_;
-  RecordReader listing_{&notice_};
+  RecordReader listing_{&notice_, kListingRecordSize};
   int64_t unreadable_ = 0;  // listings that could not be read
 };
 
@@ -226,7 +226,7 @@ AllFiles::AllFiles(const std::string& data_dir, ListForm form, int new_days)
       data_dir_(data_dir),
       dos_dir_(IsDosName(data_dir)),
       board_name_(BoardFileIn(data_dir)),
-      board_passes_(&board_, kBoardRecordSize, board_name_, &out_) {}
+      board_passes_(&board_, board_name_, &out_) {}
 
 std::string AllFiles::Dos(std::string_view bytes) const {
   std::string text;
@@ -319,17 +319,16 @@ Survey AllFiles::SurveyListing(const ListingPlace& place) {
     }
   };
   uint16_t count = 0;
-  const Walked walked =
-      WalkRecords(listing_, kListingRecordSize, kToTheEnd,
-                  [&](int64_t k, std::span<const uint8_t> bytes) {
-                    if (k == 1) {
-                      count = EntryCount(RecordOf<ListingRecord>(bytes));
-                      return;
-                    }
-                    survey.entries = k - 1;
-                    if (Shows(bytes)) ++survey.shown;
-                    CheckListingEntry(bytes, k - 1, keep);
-                  });
+  const Walked walked = WalkRecords(
+      listing_, kToTheEnd, [&](int64_t k, std::span<const uint8_t> bytes) {
+        if (k == 1) {
+          count = EntryCount(RecordOf<ListingRecord>(bytes));
+          return;
+        }
+        survey.entries = k - 1;
+        if (Shows(bytes)) ++survey.shown;
+        CheckListingEntry(bytes, k - 1, keep);
+      });
   if (walked.end == Walked::End::kFailed) {
     survey.state = Survey::State::kUnreadable;
     survey.warnings.push_back(listing_.reason() + "; " +

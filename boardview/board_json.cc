@@ -38,9 +38,9 @@ class BoardJson {
   const std::string board_name_;
   Output out_;
   DriveMapNotice notice_;
-  RecordReader board_{&notice_};
-  RecordPasses board_passes_{&board_, kBoardRecordSize, board_name_, &out_};
-  RecordReader listing_{&notice_};
+  RecordReader board_{&notice_, kBoardRecordSize};
+  RecordPasses board_passes_{&board_, board_name_, &out_};
+  RecordReader listing_{&notice_, kListingRecordSize};
   int64_t unreadable_ = 0;
 };
 
@@ -68,19 +68,18 @@ std::string BoardJson::WriteEntries(std::vector<std::string>* warnings) {
   };
   uint16_t count = 0;
   int64_t entries = 0;
-  const Walked walked =
-      WalkRecords(listing_, kListingRecordSize, kToTheEnd,
-                  [&](int64_t k, std::span<const uint8_t> bytes) {
-                    const ListingRecord record = RecordOf<ListingRecord>(bytes);
-                    if (k == 1) {
-                      count = EntryCount(record);
-                      return;
-                    }
-                    entries = k - 1;
-                    out_.Put((k == 2 ? "\n        " : ",\n        ") +
-                             EntryJson(entries, record));
-                    CheckListingEntry(bytes, entries, keep);
-                  });
+  const Walked walked = WalkRecords(
+      listing_, kToTheEnd, [&](int64_t k, std::span<const uint8_t> bytes) {
+        const ListingRecord record = RecordOf<ListingRecord>(bytes);
+        if (k == 1) {
+          count = EntryCount(record);
+          return;
+        }
+        entries = k - 1;
+        out_.Put((k == 2 ? "\n        " : ",\n        ") +
+                 EntryJson(entries, record));
+        CheckListingEntry(bytes, entries, keep);
+      });
   out_.Put(entries > 0 ? "\n      ]" : "]");
   std::string error;
   if (walked.end == Walked::End::kFailed) {
@@ -99,7 +98,7 @@ std::string BoardJson::WriteEntries(std::vector<std::string>* warnings) {
     return error;
   }
   // More than were kept: all of them, from the entries read.
-  WalkRecords(listing_, kListingRecordSize, entries + 1,
+  WalkRecords(listing_, entries + 1,
               [&](int64_t k, std::span<const uint8_t> bytes) {
                 if (k == 1) return;
                 CheckListingEntry(bytes, k - 1, [&](const std::string& w) {

@@ -45,9 +45,9 @@ class Missing {
   const std::string board_name_;
   Output out_;
   DriveMapNotice notice_;
-  RecordReader board_{&notice_};
-  RecordPasses board_passes_{&board_, kBoardRecordSize, board_name_, &out_};
-  RecordReader listing_{&notice_};
+  RecordReader board_{&notice_, kBoardRecordSize};
+  RecordPasses board_passes_{&board_, board_name_, &out_};
+  RecordReader listing_{&notice_, kListingRecordSize};
   // Entry k's file is not there: missing_[k - 1].
   std::vector<bool> missing_;
   bool failed_ = false;
@@ -75,8 +75,7 @@ std::string Missing::LookUp(const ListingLocation& where,
   const char drive = host::DriveOfName(dir.view());
   std::string why;
   const Walked walked = WalkRecords(
-      listing_, kListingRecordSize, kToTheEnd,
-      [&](int64_t k, std::span<const uint8_t> bytes) {
+      listing_, kToTheEnd, [&](int64_t k, std::span<const uint8_t> bytes) {
         if (k == 1 || !why.empty()) return;
         const ShortString name = EntryName(RecordOf<ListingRecord>(bytes));
         bool gone = name.empty() || HasWildcard(name.view());
@@ -104,7 +103,7 @@ void Missing::ListArea(const BoardRecord& area) {
   if (why.empty() && !missing_.empty()) {
     std::string line;
     const Walked walked = WalkRecords(
-        listing_, kListingRecordSize, static_cast<int64_t>(missing_.size()) + 1,
+        listing_, static_cast<int64_t>(missing_.size()) + 1,
         [&](int64_t k, std::span<const uint8_t> bytes) {
           if (k == 1 || !missing_[static_cast<size_t>(k - 2)]) return;
           line.assign(dir.view());

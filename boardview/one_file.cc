@@ -148,7 +148,10 @@ ShortString DataDirectory(const std::string& file_name) {
 class OneFile {
  public:
   OneFile(const std::string& name, int record_size, bool json)
-      : name_(name), json_(json), passes_(&reader_, record_size, name, &out_) {
+      : name_(name),
+        json_(json),
+        reader_(&notice_, record_size),
+        passes_(&reader_, name, &out_) {
     passes_.Open();
   }
   void ShowBoard();
@@ -211,7 +214,7 @@ class OneFile {
   const bool json_;
   Output out_;
   DriveMapNotice notice_;
-  RecordReader reader_{&notice_};
+  RecordReader reader_;
   RecordPasses passes_;
   std::vector<std::string> file_warnings_;
   std::vector<std::string> record_warnings_;

@@ -52,9 +52,9 @@ class Orphans {
   const std::string board_name_;
   Output out_;
   DriveMapNotice notice_;
-  RecordReader board_{&notice_};
+  RecordReader board_{&notice_, kBoardRecordSize};
   // The board, read in one pass.
-  RecordPasses board_passes_{&board_, kBoardRecordSize, board_name_, &out_};
+  RecordPasses board_passes_{&board_, board_name_, &out_};
   std::string absolute_;  // the data directory's absolute host path
   // The data directory's listing files, and which of them an area uses.
   host::HostDirectoryFiles files_;

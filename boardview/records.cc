@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "board/board_lock.h"
 #include "host/drives/drives.h"
 #include "text/dos_names.h"
 #include "text/io_status.h"
@@ -13,12 +14,6 @@
 #include "text/text_helpers.h"
 
 namespace dosrt {
-namespace {
-
-// How much of a file is read at once.
-constexpr size_t kChunk = 64 * 1024;
-
-}  // namespace
 
 bool IsDosName(std::string_view name) {
   bool drive = name.size() >= 2 && name[1] == ':' && IsDriveLetter(name[0]);
@@ -55,27 +50,31 @@ ListingPlace ListingPlaceOf(const BoardRecord& area,
 }
 
 void LockShared(const std::string& data_dir, const std::string& board_name) {
-  // How long a run that waits for the lock sleeps between its tries.
-  constexpr auto kLockWait = std::chrono::milliseconds(20);
-  bool said = false;
-  for (;;) {
-    bool taken = false;
-    const IoStatus status = host::TryLockBoard(board_name, false, &taken,
-                                               host::NameFrom::kArgument);
-    if (!status.ok()) {
-      if (!status.absent() && status.code() != kDriveNotReady) {
-        Say("Cannot lock " + data_dir + ": " + ErrorMeaning(status.code()) +
-            "; going on without.");
-      }
-      return;
+  // boardview's own words, and its own wait: a signal ends it by the
+  // signal's action, as anywhere else in the run.
+  class Waiter : public LockWaiter {
+   public:
+    Waiter(const std::string& data_dir, const std::string& board_name)
+        : data_dir_(data_dir), board_name_(board_name) {}
+    void SayWaiting() override {
+      Say("Waiting for another run to finish with " + board_name_ + "...");
     }
-    if (taken) return;
-    if (!said) {
-      Say("Waiting for another run to finish with " + board_name + "...");
-      said = true;
+    void SayCannotLock(int error) override {
+      Say("Cannot lock " + data_dir_ + ": " + ErrorMeaning(error) +
+          "; going on without.");
     }
-    std::this_thread::sleep_for(kLockWait);
-  }
+    void Pause() override {
+      // How long a run that waits for the lock sleeps between its tries.
+      constexpr auto kLockWait = std::chrono::milliseconds(20);
+      std::this_thread::sleep_for(kLockWait);
+    }
+
+   private:
+    const std::string& data_dir_;
+    const std::string& board_name_;
+  };
+  Waiter waiter(data_dir, board_name);
+  TakeBoardLock(board_name, false, host::NameFrom::kArgument, &waiter);
 }
 
 std::string DriveUnreachable(char letter) {
@@ -109,19 +108,24 @@ void DriveMapNotice::BeforeDosName() {
 
 // ---- Reading ----
 
-RecordReader::RecordReader(DriveMapNotice* notice)
-    : notice_(notice), chunk_(new uint8_t[kChunk]) {}
+RecordReader::RecordReader(DriveMapNotice* notice, int record_size)
+    : notice_(notice), record_size_(record_size) {}
 
-RecordReader::~RecordReader() { Close(); }
+void RecordReader::Reset() {
+  Close();
+  reason_.clear();
+  error_ = 0;
+}
 
 RecordReader::Opened RecordReader::Open(const std::string& name,
                                         bool any_case) {
-  Close();
-  file_ = host::File();
-  Rewind();
-  if (IsDosName(name)) return OpenThroughHost(name, host::NameFrom::kFile);
+  Reset();
+  if (IsDosName(name)) {
+    return OpenThroughHost(ShortString(name), host::NameFrom::kFile);
+  }
   int system_error = 0;
-  switch (host::OpenPlainFile(name, any_case, &file_, &system_error)) {
+  host::File file;
+  switch (host::OpenPlainFile(name, any_case, &file, &system_error)) {
     case host::PlainRead::kRead:
       break;
     case host::PlainRead::kDirectory:
@@ -136,13 +140,15 @@ RecordReader::Opened RecordReader::Open(const std::string& name,
                  ? Opened::kAbsent
                  : Opened::kFailed;
   }
+  // Nothing is open after Reset: taking the file cannot fail.
+  IgnoreStatus(records_.TryTakeForReading(std::move(file), record_size_));
   return Checked();
 }
 
-RecordReader::Opened RecordReader::OpenThroughHost(const std::string& name,
+RecordReader::Opened RecordReader::OpenThroughHost(const ShortString& name,
                                                    host::NameFrom from) {
   notice_->BeforeDosName();
-  auto status = host::OpenFile(name, false, &file_, from);
+  const IoStatus status = records_.TryOpenForReading(name, record_size_, from);
   if (!status.ok()) {
     reason_ = ErrorText(status.code());
     error_ = status.code();
@@ -152,8 +158,8 @@ RecordReader::Opened RecordReader::OpenThroughHost(const std::string& name,
 }
 
 RecordReader::Opened RecordReader::Checked() {
-  if (file_.size > kLargestDosFile) {
-    reason_ = std::to_string(file_.size) +
+  if (size() > kLargestDosFile) {
+    reason_ = std::to_string(size()) +
               " bytes, more than a DOS file can hold (" +
               std::to_string(kLargestDosFile) + ")";
     Close();
@@ -163,73 +169,52 @@ RecordReader::Opened RecordReader::Checked() {
 }
 
 RecordReader::Opened RecordReader::Open(const ListingLocation& where) {
-  Close();
-  file_ = host::File();
-  Rewind();
+  Reset();
   if (!where.plain) {
     reason_ = ErrorText(kPathNotFound);
     error_ = kPathNotFound;
     return Opened::kAbsent;
   }
-  return OpenThroughHost(where.name.str(), where.from);
+  return OpenThroughHost(where.name, where.from);
 }
 
 RecordReader::Opened RecordReader::Open(const ListingPlace& place) {
   if (place.plain) return Open(place.name, place.any_case);
   // A name that would lead into another directory or drive: nothing is
   // opened, as for a directory that is not there.
-  Close();
-  file_ = host::File();
-  Rewind();
+  Reset();
   reason_ = ErrorText(kPathNotFound);
   return Opened::kAbsent;
 }
 
 void RecordReader::Close() {
   // A file that was only read: closing it loses nothing.
-  IgnoreStatus(host::CloseFile(&file_));
+  if (records_.is_open()) IgnoreStatus(records_.TryClose());
 }
 
 void RecordReader::Rewind() {
-  chunk_at_ = chunk_end_ = 0;
-  offset_ = 0;
+  records_.Restart();
   reason_.clear();
   error_ = 0;
 }
 
-RecordReader::Step RecordReader::Next(int record_size, const uint8_t** record) {
-  const auto wanted = static_cast<size_t>(record_size);
-  size_t held = chunk_end_ - chunk_at_;
-  const int64_t read_at = offset_ + static_cast<int64_t>(held);
-  if (held < wanted && read_at < size()) {
-    std::memmove(chunk_.get(), chunk_.get() + chunk_at_, held);
-    chunk_at_ = 0;
-    chunk_end_ = held;
-    const auto count = static_cast<size_t>(std::min<int64_t>(
-        static_cast<int64_t>(kChunk - held), size() - read_at));
-    size_t got = 0;
-    auto status =
-        host::ReadAt(file_, read_at, chunk_.get() + held, count, &got);
-    chunk_end_ += got;
-    held += got;
-    if (!status.ok()) {
-      error_ = status.code();
-      reason_ = ErrorText(status.code()) + ", reading byte " +
-                std::to_string(read_at) + " of its " + std::to_string(size());
+RecordReader::Step RecordReader::Next(const uint8_t** record) {
+  RecordFile::ReadStop stop;
+  if (records_.TryReadNext(record, &stop)) return Step::kRecord;
+  switch (stop.kind) {
+    case RecordFile::ReadStop::Kind::kEnd:
+      return Step::kEnd;
+    case RecordFile::ReadStop::Kind::kFailed:
+      error_ = stop.status.code();
+      reason_ = ErrorText(stop.status.code()) + ", reading byte " +
+                std::to_string(stop.at) + " of its " + std::to_string(size());
       return Step::kFailed;
-    }
-    if (got < count) {
-      reason_ = "ends at byte " + std::to_string(read_at + got) +
-                ", short of the " + std::to_string(size()) +
-                " bytes its size claims";
+    case RecordFile::ReadStop::Kind::kShort:
+      reason_ = "ends at byte " + std::to_string(stop.at) + ", short of the " +
+                std::to_string(size()) + " bytes its size claims";
       return Step::kFailed;
-    }
   }
-  if (held < wanted) return Step::kEnd;
-  *record = chunk_.get() + chunk_at_;
-  chunk_at_ += wanted;
-  offset_ += record_size;
-  return Step::kRecord;
+  return Step::kFailed;
 }
 
 // ---- Warnings ----

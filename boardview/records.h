@@ -19,6 +19,8 @@
 #include "board/listing_record.h"
 #include "boardview/output.h"
 #include "host/host.h"
+#include "runtime/record_file.h"
+#include "text/short_string.h"
 
 namespace dosrt {
 
@@ -88,15 +90,17 @@ struct ListingPlace {
 ListingPlace ListingPlaceOf(const BoardRecord& area,
                             const std::string& data_dir);
 
-// A board or listing file, read from its start one record at a time.
+// A board or listing file, read from its start one record at a time
+// through the runtime's record file, opened read-only, its failures told
+// in boardview's words.
 class RecordReader {
  public:
   enum class Opened { kOpen, kAbsent, kFailed };
   enum class Step { kRecord, kEnd, kFailed };
 
-  // `notice` is told before each DOS name is opened.
-  explicit RecordReader(DriveMapNotice* notice);
-  ~RecordReader();
+  // Records of `record_size` bytes; `notice` is told before each DOS name
+  // is opened.
+  RecordReader(DriveMapNotice* notice, int record_size);
   RecordReader(const RecordReader&) = delete;
   RecordReader& operator=(const RecordReader&) = delete;
 
@@ -113,22 +117,26 @@ class RecordReader {
   // it; a list name that names no listing is kAbsent, error 3, unopened.
   Opened Open(const ListingLocation& where);
   void Close();
-  // The file's size in bytes when it was opened; reading stops there.
-  int64_t size() const { return file_.size; }
+  int record_size() const { return record_size_; }
+  // The file's size in bytes when it was opened, reading stops there; 0
+  // with no file open.
+  int64_t size() const { return records_.is_open() ? records_.size() : 0; }
   // Starts again at the first byte.
   void Rewind();
-  // The next `record_size` bytes (a record, far less than a chunk): kRecord
-  // with them in `*record`, valid until the next call; kEnd when fewer are
-  // left (piece() tells how many); kFailed when they cannot be read, or the
-  // file ends before its size (reason() tells why).
-  Step Next(int record_size, const uint8_t** record);
+  // The next record: kRecord with its bytes in `*record`, valid until the
+  // next call; kEnd when fewer bytes are left (piece() tells how many);
+  // kFailed when they cannot be read, or the file ends before its size
+  // (reason() tells why).
+  Step Next(const uint8_t** record);
   // After kEnd: the bytes after the last whole record.
-  int64_t piece() const { return size() - offset_; }
+  int64_t piece() const {
+    return records_.is_open() ? size() - records_.position() : 0;
+  }
   const std::string& reason() const { return reason_; }
   // The open file's absolute host path (host::HostPathOf); false when it
   // has none.
   bool HostPath(std::string* path) const {
-    return host::HostPathOf(file_, path);
+    return host::HostPathOf(records_.file(), path);
   }
   // The error number of the last failure of the host layer; 0 when the
   // last failure was none of its own (a short file, one too large).
@@ -137,17 +145,15 @@ class RecordReader {
  private:
   // Opens the DOS name `name` (or a command line's host path, `from`)
   // through the host layer.
-  Opened OpenThroughHost(const std::string& name, host::NameFrom from);
+  Opened OpenThroughHost(const ShortString& name, host::NameFrom from);
   // The file just opened, refused when it is larger than a DOS file.
   Opened Checked();
+  // Closes the file open before, to open another from its first byte.
+  void Reset();
 
   DriveMapNotice* notice_;
-  host::File file_;
-  // The bytes read from the file, from chunk_at_ on not yet handed out.
-  std::unique_ptr<uint8_t[]> chunk_;
-  size_t chunk_at_ = 0;
-  size_t chunk_end_ = 0;
-  int64_t offset_ = 0;
+  int record_size_;
+  RecordFile records_;
   std::string reason_;
   int error_ = 0;
 };
@@ -168,16 +174,15 @@ struct Walked {
 constexpr int64_t kToTheEnd = -1;
 
 // The walk: reads the open file of `reader` from its first byte and calls
-// `visit(k, record)` for each whole record of `record_size` bytes, k from 1,
-// up to `limit` records (kToTheEnd: all, and the end is then kWhole).
+// `visit(k, record)` for each whole record, k from 1, up to `limit` records
+// (kToTheEnd: all, and the end is then kWhole).
 template <typename Visit>
-Walked WalkRecords(RecordReader& reader, int record_size, int64_t limit,
-                   Visit&& visit) {
+Walked WalkRecords(RecordReader& reader, int64_t limit, Visit&& visit) {
   reader.Rewind();
   Walked walked;
   const uint8_t* bytes = nullptr;
   while (limit == kToTheEnd || walked.records < limit) {
-    const RecordReader::Step step = reader.Next(record_size, &bytes);
+    const RecordReader::Step step = reader.Next(&bytes);
     if (step == RecordReader::Step::kFailed) {
       walked.end = Walked::End::kFailed;
       return walked;
@@ -187,7 +192,8 @@ Walked WalkRecords(RecordReader& reader, int record_size, int64_t limit,
       return walked;
     }
     ++walked.records;
-    visit(walked.records, std::span<const uint8_t>(bytes, record_size));
+    visit(walked.records,
+          std::span<const uint8_t>(bytes, reader.record_size()));
   }
   return walked;
 }
@@ -198,12 +204,8 @@ Walked WalkRecords(RecordReader& reader, int record_size, int64_t limit,
 // and a message naming the file as `name`.
 class RecordPasses {
  public:
-  RecordPasses(RecordReader* reader, int record_size, std::string name,
-               Output* out)
-      : reader_(reader),
-        record_size_(record_size),
-        name_(std::move(name)),
-        out_(out) {}
+  RecordPasses(RecordReader* reader, std::string name, Output* out)
+      : reader_(reader), name_(std::move(name)), out_(out) {}
 
   // Opens the file (`any_case` as for RecordReader::Open); one that does
   // not open ends the run with the reader's reason.
@@ -214,9 +216,8 @@ class RecordPasses {
   }
   template <typename Visit>
   void Pass(Visit&& visit) {
-    const Walked walked =
-        WalkRecords(*reader_, record_size_, counted_ ? records_ : kToTheEnd,
-                    std::forward<Visit>(visit));
+    const Walked walked = WalkRecords(*reader_, counted_ ? records_ : kToTheEnd,
+                                      std::forward<Visit>(visit));
     if (walked.end == Walked::End::kFailed) {
       NotRead(out_, name_, reader_->reason());
     }
@@ -232,7 +233,6 @@ class RecordPasses {
 
  private:
   RecordReader* reader_;
-  int record_size_;
   std::string name_;
   Output* out_;
   bool counted_ = false;

@@ -48,6 +48,11 @@ IoStatus RecordFile::Open(const ShortString& name, int record_size, Mode mode,
                         ? host::CreateFile(name.view(), &file, from)
                         : host::OpenFile(name.view(), !read_only, &file, from);
   if (!status.ok()) return status;
+  Adopt(std::move(file), read_only, record_size);
+  return {};
+}
+
+void RecordFile::Adopt(host::File file, bool read_only, int record_size) {
   file_ = std::move(file);
   read_only_ = read_only;
   record_size_ = record_size;
@@ -56,6 +61,17 @@ IoStatus RecordFile::Open(const ShortString& name, int record_size, Mode mode,
   read_buffer_.clear();
   read_start_ = 0;
   held_.clear();
+}
+
+IoStatus RecordFile::TryTakeForReading(host::File file, int record_size) {
+  if (is_open()) {
+    IoStatus closed = TryClose();
+    if (!closed.ok()) {
+      IgnoreStatus(host::CloseFile(&file));
+      return closed;
+    }
+  }
+  Adopt(std::move(file), true, record_size);
   return {};
 }
 
@@ -216,30 +232,94 @@ IoStatus RecordFile::WriteOut(RunEnd end, std::source_location* site,
   return flushed.ok() ? status : flushed;
 }
 
+bool RecordFile::RecordBuffered() const {
+  const int64_t buffered_end =
+      read_start_ + static_cast<int64_t>(read_buffer_.size());
+  return position_ >= read_start_ && position_ + record_size_ <= buffered_end;
+}
+
+IoStatus RecordFile::Refill(size_t* wanted, size_t* got) {
+  const auto r = static_cast<size_t>(record_size_);
+  const int64_t available = written_size_ - position_;
+  size_t want = std::max(r, kBufferBytes / r * r);
+  want = static_cast<size_t>(std::min<int64_t>(want, available));
+  read_buffer_.resize(want);
+  *wanted = want;
+  *got = 0;
+  IoStatus status =
+      host::ReadAt(file_, position_, read_buffer_.data(), want, got);
+  read_buffer_.resize(status.ok() ? *got : 0);
+  read_start_ = position_;
+  return status;
+}
+
 void RecordFile::Read(std::span<uint8_t> record, std::source_location where) {
   Stop(CheckOpen(), where);
   Stop(FlushWrites(), held_site_);
   const auto r = static_cast<size_t>(record_size_);
-  const int64_t buffered_end =
-      read_start_ + static_cast<int64_t>(read_buffer_.size());
-  if (position_ < read_start_ ||
-      position_ + static_cast<int64_t>(r) > buffered_end) {
-    const int64_t available = written_size_ - position_;
-    if (available < static_cast<int64_t>(r)) Stop({kDiskReadError}, where);
-    size_t want = std::max(r, kBufferBytes / r * r);
-    want = static_cast<size_t>(std::min<int64_t>(want, available));
-    read_buffer_.resize(want);
+  if (!RecordBuffered()) {
+    if (written_size_ - position_ < record_size_) {
+      Stop({kDiskReadError}, where);
+    }
+    size_t wanted = 0;
     size_t got = 0;
-    IoStatus status =
-        host::ReadAt(file_, position_, read_buffer_.data(), want, &got);
-    read_buffer_.resize(status.ok() ? got : 0);
-    read_start_ = position_;
-    Stop(status, where);
+    Stop(Refill(&wanted, &got), where);
     if (got < r) Stop({kDiskReadError}, where);
   }
   std::memcpy(record.data(), read_buffer_.data() + (position_ - read_start_),
               std::min(r, record.size()));
   position_ += record_size_;
+}
+
+bool RecordFile::TryReadNext(const uint8_t** record, ReadStop* stop) {
+  *stop = ReadStop{};
+  if (!is_open()) {
+    *stop = {ReadStop::Kind::kFailed, IoStatus{kFileNotOpen}, position_};
+    return false;
+  }
+  if (!RecordBuffered()) {
+    // The bytes of the buffer from the position on stay at its start, and
+    // the read goes on from where the last one ended.
+    const int64_t buffered_end =
+        read_start_ + static_cast<int64_t>(read_buffer_.size());
+    size_t kept = 0;
+    if (position_ >= read_start_ && position_ < buffered_end) {
+      kept = static_cast<size_t>(buffered_end - position_);
+      std::memmove(read_buffer_.data(),
+                   read_buffer_.data() + (position_ - read_start_), kept);
+    }
+    read_buffer_.resize(kept);
+    read_start_ = position_;
+    const int64_t read_at = position_ + static_cast<int64_t>(kept);
+    if (read_at < written_size_) {
+      const auto count = static_cast<size_t>(std::min<int64_t>(
+          static_cast<int64_t>(kBufferBytes - kept), written_size_ - read_at));
+      read_buffer_.resize(kept + count);
+      size_t got = 0;
+      IoStatus status =
+          host::ReadAt(file_, read_at, read_buffer_.data() + kept, count, &got);
+      read_buffer_.resize(kept + got);
+      if (!status.ok()) {
+        *stop = {ReadStop::Kind::kFailed, status, read_at};
+        return false;
+      }
+      if (got < count) {
+        *stop = {ReadStop::Kind::kShort, IoStatus{},
+                 read_at + static_cast<int64_t>(got)};
+        return false;
+      }
+    }
+    if (!RecordBuffered()) return false;
+  }
+  *record = read_buffer_.data() + (position_ - read_start_);
+  position_ += record_size_;
+  return true;
+}
+
+void RecordFile::Restart() {
+  position_ = 0;
+  read_buffer_.clear();
+  read_start_ = 0;
 }
 
 void RecordFile::Write(std::span<const uint8_t> record,

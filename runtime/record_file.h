@@ -51,6 +51,11 @@ class RecordFile : public HeldWrites {
   // reads it (a read-only file opens); writing it then gives 5.
   IoStatus TryOpenForReading(const ShortString& name, int record_size,
                              NameFrom from = NameFrom::kFile);
+  // Takes `file`, opened read-only by the caller's own rules (a host path
+  // that a viewer was given), as the file read from record 0, closing the
+  // file open before; a failure to close that one is the result, and
+  // `file` is then closed.
+  IoStatus TryTakeForReading(host::File file, int record_size);
   // Creates the file, or empties the existing one, at record 0.
   IoStatus TryCreate(const ShortString& name, int record_size,
                      NameFrom from = NameFrom::kFile);
@@ -90,6 +95,29 @@ class RecordFile : public HeldWrites {
   // for reading gives 5.
   void Write(std::span<const uint8_t> record,
              std::source_location where = std::source_location::current());
+  // Where TryReadNext stopped short of a record.
+  struct ReadStop {
+    enum class Kind {
+      kEnd,     // fewer than R bytes are left of the file's size
+      kFailed,  // the read failed: `status`, the read begun at byte `at`
+      kShort,   // the file ends at byte `at`, before its size
+    };
+    Kind kind = Kind::kEnd;
+    IoStatus status;
+    int64_t at = 0;
+  };
+  // Reads one record of a file opened for reading at the current position
+  // and moves on without ending the run, for a tool that tells of its files
+  // in its own words: true with `*record` at its R bytes, valid until the
+  // next read; false with `*stop` telling why not. Its reads follow one
+  // another through the file, a buffer's bytes at a time (the piece of a
+  // record at a buffer's end kept for the next), and cover every byte up to
+  // the file's size, so a file shorter than its size is found however its
+  // records fall. A file that is not open fails with 103.
+  bool TryReadNext(const uint8_t** record, ReadStop* stop);
+  // Goes back to record 0 of a file opened for reading and forgets what was
+  // read: the next read reads the file again, as it is now.
+  void Restart();
   // Puts `text` on the screen once every record written before it is in
   // the file: at once when none is held, else when they go out, and only
   // as far as they do (text after records that a failure or a discarded
@@ -109,6 +137,11 @@ class RecordFile : public HeldWrites {
   IoStatus TryClose();
 
   bool is_open() const { return file_.is_open(); }
+  // The open file, as the host layer has it.
+  const host::File& file() const { return file_; }
+  // The file's size in bytes, its held writes included, and the position.
+  int64_t size() const { return size_; }
+  int64_t position() const { return position_; }
   // Writes out the held records and shows their text. On failure the held
   // records are dropped (the text of those written whole is shown), the
   // file is cut back to its last whole record, and the status tells the
@@ -127,6 +160,14 @@ class RecordFile : public HeldWrites {
     return is_open() ? IoStatus{} : IoStatus{kFileNotOpen};
   }
   IoStatus WriteFailure(IoStatus status, size_t put);
+  // True when the read buffer holds the record at the position.
+  bool RecordBuffered() const;
+  // Reads into the buffer from the position on, as many whole records as
+  // it holds and as far as the file's size goes (the piece after the last
+  // record too): `*wanted` bytes were asked for, `*got` came.
+  IoStatus Refill(size_t* wanted, size_t* got);
+  // Starts reading `file` from record 0, as the file open now.
+  void Adopt(host::File file, bool read_only, int record_size);
   // Shows the held text of the first `bytes` of the held records, and drops
   // the rest of it.
   void ShowTextUpTo(size_t bytes);

@@ -95,6 +95,53 @@ TEST(RecordFileTest, ManyRecordsThroughTheBuffers) {
   file.Close();
 }
 
+// The reads of a viewer, which says its own failures: records across the
+// buffers, the end before a trailing piece, a file shorter than its size,
+// a second pass that reads the file again, and a file it opened itself.
+TEST(RecordFileTest, TriedReadsTellWhereTheyStop) {
+  FreshBox box;
+  std::string bytes;
+  for (int i = 0; i < 1000; ++i) bytes += std::string(132, char('a' + i % 26));
+  box.Put("many.dat", bytes + "xy");
+  RecordFile file;
+  ASSERT_TRUE(
+      file.TryOpenForReading(Name(box, "many.dat"), 132, kHostPath).ok());
+  const uint8_t* record = nullptr;
+  RecordFile::ReadStop stop;
+  for (int i = 0; i < 1000; ++i) {
+    ASSERT_TRUE(file.TryReadNext(&record, &stop)) << i;
+    ASSERT_EQ(record[0], uint8_t('a' + i % 26)) << i;
+    ASSERT_EQ(record[131], uint8_t('a' + i % 26)) << i;
+  }
+  EXPECT_FALSE(file.TryReadNext(&record, &stop));
+  EXPECT_EQ(stop.kind, RecordFile::ReadStop::Kind::kEnd);
+  EXPECT_EQ(file.size() - file.position(), 2);
+
+  // Read again from the start, the file as it is now: cut short of the
+  // size it had when it was opened.
+  fs::resize_file(box.Path("many.dat"), 132 * 600 + 5);
+  file.Restart();
+  int records = 0;
+  while (file.TryReadNext(&record, &stop)) ++records;
+  EXPECT_EQ(records, 496);  // the records of the first 64 KiB
+  EXPECT_EQ(stop.kind, RecordFile::ReadStop::Kind::kShort);
+  EXPECT_EQ(stop.at, 132 * 600 + 5);
+  file.Close();
+
+  host::File plain;
+  int system_error = 0;
+  ASSERT_EQ(host::OpenPlainFile(box.Path("MANY.DAT").string(), true, &plain,
+                                &system_error),
+            host::PlainRead::kRead);
+  ASSERT_TRUE(file.TryTakeForReading(std::move(plain), 132).ok());
+  ASSERT_TRUE(file.TryReadNext(&record, &stop));
+  EXPECT_EQ(record[0], uint8_t('a'));
+  EXPECT_TRUE(file.TryClose().ok());
+  EXPECT_FALSE(file.TryReadNext(&record, &stop));
+  EXPECT_EQ(stop.kind, RecordFile::ReadStop::Kind::kFailed);
+  EXPECT_EQ(stop.status.code(), kFileNotOpen);
+}
+
 TEST(RecordFileTest, OpenFailuresAreStatuses) {
   FreshBox box;
   box.Put("ro.dat", "abcd");
