@@ -157,12 +157,19 @@ IoStatus FindFirstIn(const Place& place, std::string_view pattern,
 bool SameFile(std::string_view dos_name_a, std::string_view dos_name_b,
               NameFrom from = NameFrom::kFile);
 
-// Puts bytes on the screen (standard error); a failure is 162.
-IoStatus WriteScreen(std::string_view bytes);
-// Puts bytes on standard output (a version line), ignoring failures.
+// Puts bytes on the screen (standard error), waiting while a pipe or a
+// terminal takes no more; `*put` is how many went out. A failure is 162; a
+// wait that a signal ended, kInterrupted (host/waits.h).
+IoStatus WriteScreen(std::string_view bytes, size_t* put);
+// Puts on the screen what it takes now, never waiting (the end of a run
+// that a signal stopped): pieces of at most PIPE_BUF bytes, each only when
+// the screen takes it at once; the rest is dropped.
+void WriteScreenNow(std::string_view bytes);
+// Puts bytes on standard output (a version line, a report), ignoring
+// failures.
 void WriteOutput(std::string_view bytes);
-// Puts a tool's data on standard output; any failure is 101, as a full
-// disk is.
+// Puts a tool's data on standard output; a wait that a signal ended is
+// kInterrupted, any other failure 101, as a full disk is.
 IoStatus WriteData(std::string_view bytes);
 // True when standard error is a terminal.
 bool ScreenIsTerminal();

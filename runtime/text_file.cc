@@ -54,6 +54,9 @@ int TextFile::Peek(std::source_location where) {
   const int64_t offset = buffer_start_ + static_cast<int64_t>(buffer_.size());
   const int64_t left = size_ - offset;
   if (left <= 0) return -1;
+  // A line of any length is taken piece by piece: a signal ends the run
+  // between them.
+  PollSignals();
   buffer_.resize(static_cast<size_t>(std::min<int64_t>(kPieceBytes, left)));
   size_t got = 0;
   IoStatus status =
@@ -91,6 +94,11 @@ ShortString TextFile::ReadLine(std::source_location where) {
   for (;;) {
     int c = Peek(where);
     if (c < 0 || c == kCtrlZ) break;
+    if (c != kCr && c != kLf) {
+      // The rest of a long line, up to its end in the buffer.
+      next_ += TakenUpTo(buffer_.data() + next_, buffer_.size() - next_);
+      continue;
+    }
     ++next_;
     if (c == kLf) break;
     if (c == kCr) {

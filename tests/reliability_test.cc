@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -33,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/text_file.h"
 #include "tests/tool_runner.h"
 
 namespace dosrt {
@@ -1499,6 +1501,238 @@ TEST(LoopSignalTest, EndsTheRunAtTheNextStep) {
       }
     }
   }
+}
+
+// ---------------------------------------------------------------------------
+// A screen that takes nothing: a run whose standard error is a pipe that
+// nobody reads, its buffer made as small as the host allows, waits in its
+// write; a signal ends the wait and the run, and the end's own bytes are
+// written only as far as the pipe takes them at once.
+
+// A tool started with standard error (and, with `output_too`, standard
+// output) on a pipe that this test never reads until the run has ended.
+// Should the test stop early, the run is killed and reaped.
+class UnreadPipeRun {
+ public:
+  UnreadPipeRun(const ToolCall& call, bool output_too, const fs::path& out) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return;
+    fcntl(ends[1], F_SETPIPE_SZ, 4096);
+    read_end_ = ends[0];
+    std::vector<std::string> env_strings = {"HOME=/nonexistent"};
+    if (const char* path = std::getenv("PATH")) {
+      env_strings.push_back(std::string("PATH=") + path);
+    }
+    for (const auto& [key, value] : call.env) {
+      env_strings.push_back(key + "=" + value);
+    }
+    std::vector<char*> envp;
+    for (auto& e : env_strings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argv_strings = {call.program};
+    argv_strings.insert(argv_strings.end(), call.args.begin(), call.args.end());
+    std::vector<char*> argv;
+    for (auto& a : argv_strings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int in = open("/dev/null", O_RDONLY);
+      const int file = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(in, 0);
+      dup2(output_too ? ends[1] : file, 1);
+      dup2(ends[1], 2);
+      if (chdir(call.cwd.c_str()) != 0) _exit(126);
+      execve(call.program.c_str(), argv.data(), envp.data());
+      _exit(127);
+    }
+    close(ends[1]);
+  }
+  ~UnreadPipeRun() {
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (read_end_ >= 0) close(read_end_);
+  }
+  UnreadPipeRun(const UnreadPipeRun&) = delete;
+  UnreadPipeRun& operator=(const UnreadPipeRun&) = delete;
+
+  int pid() const { return pid_; }
+  // True once the pipe holds as much as it takes, while the run goes on;
+  // false when the run ends first or `limit` passes.
+  bool WaitUntilFull(milliseconds limit) const {
+    const int capacity = fcntl(read_end_, F_GETPIPE_SZ);
+    const auto give_up = Clock::now() + limit;
+    while (Clock::now() < give_up) {
+      siginfo_t info{};
+      if (waitid(P_PID, static_cast<id_t>(pid_), &info,
+                 WEXITED | WNOHANG | WNOWAIT) == 0 &&
+          info.si_pid == pid_) {
+        return false;
+      }
+      int held = 0;
+      if (ioctl(read_end_, FIONREAD, &held) == 0 && held >= capacity) {
+        return true;
+      }
+      std::this_thread::sleep_for(milliseconds(1));
+    }
+    return false;
+  }
+  // Waits up to `limit` for the run to end: its status as RunTool gives it
+  // (-1 when it did not end, and is then killed), and every byte the pipe
+  // holds in `*piped`.
+  int Finish(milliseconds limit, std::string* piped) {
+    const auto give_up = Clock::now() + limit;
+    int wstatus = 0;
+    int status = -1;
+    while (Clock::now() < give_up) {
+      if (waitpid(pid_, &wstatus, WNOHANG) == pid_) {
+        reaped_ = true;
+        status =
+            WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+        break;
+      }
+      std::this_thread::sleep_for(milliseconds(1));
+    }
+    if (!reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      reaped_ = true;
+    }
+    piped->clear();
+    fcntl(read_end_, F_SETFL, O_NONBLOCK);
+    char buffer[65536];
+    for (ssize_t n; (n = read(read_end_, buffer, sizeof buffer)) > 0;) {
+      piped->append(buffer, static_cast<size_t>(n));
+    }
+    return status;
+  }
+
+ private:
+  int pid_ = -1;
+  int read_end_ = -1;
+  bool reaped_ = false;
+};
+
+// True when `screen` is a start of `clean` followed by a start (maybe
+// empty) of `tail`.
+bool CleanStartThenTail(const std::string& screen, const std::string& clean,
+                        const std::string& tail) {
+  for (size_t cut = screen.size() + 1;
+       cut-- > 0 && screen.size() - cut <= tail.size();) {
+    if (StartsWith(clean, screen.substr(0, cut)) &&
+        StartsWith(tail, screen.substr(cut))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// discfeed writing to a pipe that nobody reads gets a termination or a
+// Ctrl-C while it waits: it ends, by that signal or with 255, whatever the
+// moment. The pipe holds a start of a clean run's screen and then, as far
+// as it took them without a wait, the end's own bytes; no report; the board
+// is as it was, every listing holds whole records and what a cut-off run
+// may leave; a run afterwards finishes the listings as a clean run does.
+TEST(UnreadScreenTest, ASignalEndsARunThatWaitsForTheScreen) {
+  struct PipeCase {
+    const char* what;
+    int signal_number;
+    bool output_too;  // standard output on the same pipe
+  };
+  const PipeCase cases[] = {
+      {"standard error on the pipe", SIGTERM, false},
+      {"standard error on the pipe", SIGINT, false},
+      {"both on one pipe", SIGTERM, true},
+      {"both on one pipe", SIGINT, true},
+  };
+  Sandbox box;
+  box.Put(kBoardPath, DiscBoard(kDiscAreas, kDiscDirs));
+  box.MakeDir("c/BBS/UP");
+  box.MakeDir("c/BBS/NEWS");
+  box.MakeDir("work");
+  PutDisc(box, kDiscDirs, {{"SFFILES.BBS", DiscList(kListLines, "Entry")}});
+  const ToolCall call = DiscfeedCall(box, "SFFILES.BBS", "work");
+  const Files before = Snapshot(box.Path("c"));
+  const ToolRun clean = RunTool(call);
+  ASSERT_EQ(clean.status, 0) << clean.report;
+  const Files clean_files = Snapshot(box.Path("c"));
+  for (const PipeCase& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ", " + SignalName(c.signal_number));
+    Restore(box.Path("c"), before);
+    const fs::path out = box.Path("out.txt");
+    std::string piped;
+    int status = -1;
+    {
+      UnreadPipeRun run(call, c.output_too, out);
+      ASSERT_GT(run.pid(), 0);
+      ASSERT_TRUE(run.WaitUntilFull(milliseconds(30000)))
+          << "the run ended before the pipe was full";
+      ASSERT_EQ(kill(run.pid(), c.signal_number), 0);
+      status = run.Finish(milliseconds(60000), &piped);
+    }
+    ASSERT_NE(status, -1) << "the run did not end after the signal";
+    const bool is_break = c.signal_number == SIGINT;
+    EXPECT_EQ(status, is_break ? 255 : 128 + c.signal_number);
+    EXPECT_TRUE(
+        CleanStartThenTail(piped, clean.console, is_break ? "^C\r\n" : ""))
+        << piped.size() << " bytes piped";
+    if (!c.output_too) {
+      EXPECT_EQ(ReadBytes(out), "");
+    }
+    const Files left = Snapshot(box.Path("c"));
+    EXPECT_EQ(left.at("BBS/DFILES/FBOARDS.DAT"),
+              before.at("BBS/DFILES/FBOARDS.DAT"));
+    for (const auto& [path, bytes] : left) {
+      if (!IsListing(path)) continue;
+      auto before_it = before.find(path);
+      const bool had_before = before_it != before.end();
+      EXPECT_EQ(bytes.size() % kListingSize, 0u) << path;
+      EXPECT_TRUE(ListingCouldBeLeft(bytes, had_before,
+                                     had_before ? before_it->second : "",
+                                     clean_files.at(path)))
+          << path << " (" << bytes.size() << " bytes)";
+    }
+    const ToolRun rerun = RunTool(call);
+    EXPECT_EQ(rerun.status, 0) << rerun.report;
+    EXPECT_EQ(Differences(clean_files, Snapshot(box.Path("c"))), "");
+  }
+}
+
+// A list line of megabytes without a line end is skipped piece by piece,
+// and a signal that comes meanwhile ends the run at the next piece: the
+// seam holds the run at a read inside the line while a termination comes,
+// and the list is read no further than one piece after it.
+TEST(UnreadScreenTest, ASignalEndsTheSkipOfALongLine) {
+  Sandbox box;
+  box.Put(kBoardPath, BoardBytes({MakeBoard("Long", "@FILES1", "D:\\LONG\\")}));
+  const size_t piece = TextFile::kPieceBytes;
+  box.Put("d/LONG/SFFILES.BBS", "A.ZIP  First\r\nB.ZIP  " +
+                                    std::string(200 * piece, 'x') +
+                                    "\r\nC.ZIP  Last\r\n");
+  box.Put("d/LONG/A.ZIP", "a");
+  box.MakeDir("work");
+  ToolCall call = DiscfeedCall(box, "SFFILES.BBS", "work");
+  call.env["DOSTEST_HOLD_OP"] = "read";
+  call.env["DOSTEST_HOLD_AT"] = "20";
+  call.env["DOSTEST_HOLD_SECONDS"] = "30";
+  call.env["DOSTEST_TRACE"] = box.Path("trace.txt").string();
+  Background tool(call);
+  ASSERT_TRUE(WaitUntilSleeping(tool, milliseconds(20000)));
+  ASSERT_EQ(kill(tool.pid(), SIGTERM), 0);
+  const ToolRun run = tool.Finish();
+  EXPECT_EQ(run.signal, SIGTERM) << run.status;
+  EXPECT_EQ(run.console.find("Done."), std::string::npos);
+  int list_reads = 0;
+  std::istringstream trace(ReadBytes(box.Path("trace.txt")));
+  for (std::string line; std::getline(trace, line);) {
+    if (line.find(" read ") != std::string::npos &&
+        line.find("SFFILES.BBS") != std::string::npos) {
+      ++list_reads;
+    }
+  }
+  EXPECT_GT(list_reads, 0);
+  EXPECT_LE(list_reads, 21);
 }
 
 }  // namespace
