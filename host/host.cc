@@ -299,6 +299,7 @@ void Opened(const Place& place, std::string_view dos_name, File* file) {
   file->volume = place.volume;
   file->name.assign(dos_name);
   file->size = file->handle.size;
+  file->stream = file->handle.stream;
 }
 
 // The first ordinary file of `place` that `name` finds: its last part may

@@ -45,6 +45,8 @@ struct File {
   VolumeFile handle;
   std::string name;
   int64_t size = 0;  // in bytes, when it was opened
+  // A pipe, FIFO or device: read in order to its end, its size unknown.
+  bool stream = false;
   bool is_open() const { return volume != nullptr; }
 };
 
@@ -59,7 +61,9 @@ IoStatus OpenFile(std::string_view dos_name, bool for_writing, File* file,
 // 150.
 IoStatus CreateFile(std::string_view dos_name, File* file,
                     NameFrom from = NameFrom::kFile);
-// Reads up to `count` bytes at `offset`; `*got` is how many came.
+// Reads up to `count` bytes at `offset`; `*got` is how many came. A
+// stream is read where it is: what one read gives once it has any, 0 bytes
+// only at its end; a wait for it that a signal ends is kInterrupted.
 IoStatus ReadAt(const File& file, int64_t offset, void* buffer, size_t count,
                 size_t* got);
 // Writes `count` bytes at `offset`; `*put` is how many went out, also on a

@@ -322,6 +322,7 @@ IoStatus HostVolume::Open(const Directory& dir, const VolumeEntry& entry,
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   file->handle = fd;
   file->size = st.st_size;
+  file->stream = !S_ISREG(st.st_mode);
   return {};
 }
 
@@ -347,6 +348,21 @@ IoStatus HostVolume::Create(const Directory& dir, std::string_view name,
 IoStatus HostVolume::ReadAt(const VolumeFile& file, int64_t offset,
                             void* buffer, size_t count, size_t* got) {
   const int fd = static_cast<int>(file.handle);
+  if (file.stream) {
+    *got = 0;
+    // Waited for in ppoll, so that a signal ends the wait; the read
+    // after it finds bytes, or the end, at once.
+    for (;;) {
+      if (!host::WaitUntilReady(fd, POLLIN)) return {kInterrupted};
+      const ssize_t n = read(fd, buffer, count);
+      if (n >= 0) {
+        *got = static_cast<size_t>(n);
+        return {};
+      }
+      if (errno == EINTR && host::StopNoted()) return {kInterrupted};
+      if (errno != EINTR && errno != EAGAIN) return FromErrno();
+    }
+  }
   const int error = ReadDescriptorAt(fd, offset, buffer, count, got);
   if (error == EINTR) return {kInterrupted};
   return {ErrorNumber(error)};

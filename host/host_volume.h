@@ -76,7 +76,8 @@ class HostVolume : public Volume {
   IoStatus Stat(const Directory& dir, VolumeEntry* entry) override;
   // Non-blocking, so that a FIFO in the way cannot hang the run; a file
   // with no write permission bit at all is read-only for root too, as a
-  // file with the DOS read-only attribute.
+  // file with the DOS read-only attribute. Anything but an ordinary file
+  // is a stream, read as `cat` reads it: a FIFO waits for a writer.
   IoStatus Open(const Directory& dir, const VolumeEntry& entry,
                 bool for_writing, VolumeFile* file) override;
   IoStatus ReadAt(const VolumeFile& file, int64_t offset, void* buffer,

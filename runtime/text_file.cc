@@ -1,6 +1,7 @@
 #include "runtime/text_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "runtime/run.h"
@@ -37,7 +38,8 @@ IoStatus TextFile::TryOpen(const ShortString& name, host::NameFrom from) {
   IoStatus status = host::OpenFile(name.view(), false, &file, from);
   if (!status.ok()) return status;
   file_ = std::move(file);
-  size_ = file_.size;
+  // A stream (a FIFO, a pipe) is read to its end, whatever its size says.
+  size_ = file_.stream ? INT64_MAX : file_.size;
   buffer_.clear();
   next_ = 0;
   buffer_start_ = 0;
@@ -67,7 +69,10 @@ int TextFile::Peek(std::source_location where) {
     buffer_.clear();
     RuntimeErrorReport(status.code(), where, file_.name);
   }
-  if (got < buffer_.size()) size_ = offset + static_cast<int64_t>(got);
+  // A stream gives what it has: only nothing at all is its end.
+  if (got < buffer_.size() && (!file_.stream || got == 0)) {
+    size_ = offset + static_cast<int64_t>(got);
+  }
   buffer_.resize(got);
   return got > 0 ? buffer_[0] : -1;
 }
