@@ -25,7 +25,9 @@ HeldWrites* held_writes = nullptr;
 volatile sig_atomic_t noted_signal = 0;
 bool not_done = false;
 bool report_on_screen = false;
-// Whether the end for a signal has begun.
+// The tool's part of a signal's end, and whether that end has begun.
+void (*stop_finish)() = nullptr;
+std::string& stop_line = *new std::string;
 bool ending_for_signal = false;
 
 void OnSignal(int signal_number) {
@@ -174,19 +176,30 @@ void PollSignals() {
   if (noted_signal != 0) EndOnSignal();
 }
 
+void SetStopEnd(void (*finish)(), std::string_view line) {
+  stop_finish = finish;
+  stop_line.assign(line);
+}
+
 void EndOnSignal() {
   const int signal_number = noted_signal;
   const bool is_break = signal_number == SIGINT;
-  // Entered again from the end's own steps, the end goes on from there.
+  // Entered again from the end's own steps (a failure or a console write
+  // in the tool's part), the end goes on from where that part was.
   if (!ending_for_signal) {
     ending_for_signal = true;
     // What the files hold goes out first, with the screen text that tells
-    // of it.
+    // of it; then the tool's part.
     WriteOutAll(is_break ? RunEnd::kBreak : RunEnd::kSignal, false);
+    if (stop_finish != nullptr) stop_finish();
   }
   if (is_break) {
     DiscardTypeAhead();
     HoldScreenText("^C\r\n");
+  }
+  if (!stop_line.empty()) {
+    if (!ScreenAtLineStart()) HoldScreenText("\r\n");
+    HoldScreenText(stop_line + "\r\n");
   }
   // Never waited for: only what the screen takes at once.
   IgnoreStatus(FlushScreen());  // the signal ends the run all the same

@@ -114,10 +114,17 @@ inline void StopOnFailure(
 
 // The signal noted since the run started (SIGINT, SIGHUP, ...), or 0.
 int NotedSignal();
+// What a tool adds to the end of a run that a signal stops, from now on:
+// once the held writes are out, `finish` (when not null) stores what a
+// moment can store; then `line` (when not empty) is the screen's last line,
+// after the "^C" of a Ctrl-Break. A failure inside `finish`, or a signal
+// poll or console write there, ends its part unreported, and the end goes
+// on. Setting it again replaces it.
+void SetStopEnd(void (*finish)(), std::string_view line);
 // Ends the run for the noted signal: the held writes go out (as that end
-// wants) and the screen is written out, never waited for: only what it
-// takes at once. After SIGINT the screen then gets "^C" and the status is
-// 255;
+// wants), the tool's stop end (SetStopEnd) is done, and the screen is
+// written out, never waited for: only what it takes at once. After SIGINT
+// the screen gets "^C" before the stop end's line and the status is 255;
 // any other signal then ends the process by itself, as its default action
 // does (SIGQUIT without a core file), so that a caller sees it killed by
 // that signal.

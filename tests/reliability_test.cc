@@ -451,6 +451,7 @@ struct KillFigures {
   std::map<int, int> left_old;  // areajoin: the old board left, by signal
   std::map<int, int> stale;     // areajoin: FBOARDS.$$$ left, by signal
   int pieces = 0;               // discfeed: a listing ending in a piece
+  int counted = 0;              // discfeed: stopped, its count stored
   int reruns = 0;               // clean runs afterwards as a clean run
 };
 
@@ -597,11 +598,17 @@ constexpr int kDiscDirs = 6;
 constexpr int kDiscAreas = 24;
 constexpr int kListLines = 1200;
 
+// The line a discfeed stopped by a signal after its first line ends with.
+const std::string kStoppedLine =
+    "Stopped; run discfeed again to finish the listings.\r\n";
+
 // True when a listing may be what a run cut off at some moment leaves:
 // untouched (`before`, absent when `had_before` is false), or, once the
-// run has reached it, its header as before (all zero for a new listing) or
-// as the clean run leaves it, and its entries the first ones of the clean
-// run's (`clean`), possibly followed by a piece of the next.
+// run has reached it, its header as before (all zero for a new listing),
+// as the clean run leaves it, or (a run that stored the count as it
+// stopped) as before with the count of the entries it holds; and its
+// entries the first ones of the clean run's (`clean`), possibly followed
+// by a piece of the next.
 bool ListingCouldBeLeft(const std::string& now, bool had_before,
                         const std::string& before, const std::string& clean) {
   if (had_before && now == before) return true;
@@ -609,7 +616,12 @@ bool ListingCouldBeLeft(const std::string& now, bool had_before,
   const std::string old_header = had_before ? before.substr(0, kListingSize)
                                             : std::string(kListingSize, '\0');
   const std::string header = now.substr(0, kListingSize);
-  if (!StartsWith(old_header, header) && !StartsWith(clean, header)) {
+  std::string counted = old_header;
+  const int entries = static_cast<int>(now.size() / kListingSize) - 1;
+  counted[kCountOffset] = static_cast<char>(entries & 0xFF);
+  counted[kCountOffset + 1] = static_cast<char>((entries >> 8) & 0xFF);
+  if (!StartsWith(old_header, header) && !StartsWith(clean, header) &&
+      !(entries >= 0 && header == counted)) {
     return false;
   }
   return now.size() <= kListingSize ||
@@ -619,12 +631,15 @@ bool ListingCouldBeLeft(const std::string& now, bool had_before,
 
 // discfeed killed at random moments. The board is never changed; every
 // listing is as before, or holds the entries of a clean run up to the
-// moment (its header not yet counted), and the listing of every area
-// before the last one the screen shows is complete. After a hang-up or a
-// termination every listing holds whole records only, since the held
-// records are written out whole before the run ends. A SIGKILL that lands
-// inside a write may leave a piece of a record at a listing's end; that is
-// counted.
+// moment, and the listing of every area before the last one the screen
+// shows is complete. After a hang-up or a termination every listing holds
+// whole records only, since the held records are written out whole before
+// the run ends, and its count is that of its entries: the run stores the
+// count of the listing it was filling, and its screen then ends with the
+// line that says to run it again (unless the signal came before its first
+// line). A SIGKILL leaves the count of the listing it was filling to the
+// next run, and when it lands inside a write, maybe a piece of a record at
+// the listing's end; that is counted.
 // Then one clean run makes every listing byte for byte what a clean run
 // without the kill makes: the killed run put its entries in the list's
 // order, and the rerun adds the rest in the same order after them.
@@ -677,7 +692,10 @@ TEST(KillTest, DiscfeedLeavesWholeListingsAndARunAfterwardsCompletesThem) {
                                std::to_string(delay) + " us: ";
       ++figures.sent[signal_number];
       EXPECT_EQ(run.report, "") << what;
-      EXPECT_TRUE(StartsWith(clean.console, run.console))
+      std::string screen = run.console;
+      const bool stopped = EndsWith(screen, kStoppedLine);
+      if (stopped) screen.resize(screen.size() - kStoppedLine.size());
+      EXPECT_TRUE(StartsWith(clean.console, screen))
           << what << "the screen is not the start of a clean run's";
       if (run.status == 0) {
         EXPECT_EQ(run.console, clean.console) << what;
@@ -685,6 +703,17 @@ TEST(KillTest, DiscfeedLeavesWholeListingsAndARunAfterwardsCompletesThem) {
         ++figures.cut[signal_number];
         EXPECT_EQ(run.status, 128 + signal_number) << what;
         EXPECT_EQ(run.signal, signal_number) << what;
+        if (signal_number == SIGKILL) {
+          EXPECT_FALSE(stopped) << what;
+        } else {
+          const bool past_first_line =
+              screen.find("\r\n") != std::string::npos &&
+              screen.find("\r\n") + 2 < screen.size();
+          if (past_first_line) {
+            EXPECT_TRUE(stopped) << what << run.console;
+          }
+          if (stopped) ++figures.counted;
+        }
       }
       const Files left = Snapshot(box.Path("c"));
       for (const auto& [path, bytes] : left) {
@@ -705,6 +734,11 @@ TEST(KillTest, DiscfeedLeavesWholeListingsAndARunAfterwardsCompletesThem) {
                                        had_before ? before_it->second : "",
                                        clean_it->second))
             << what << path << " (" << bytes.size() << " bytes)";
+        if (signal_number != SIGKILL && bytes.size() >= kListingSize) {
+          EXPECT_EQ(HeaderCount(bytes),
+                    static_cast<int>(bytes.size() / kListingSize) - 1)
+              << what << path << ": its count is not that of its entries";
+        }
         if (bytes.size() % kListingSize != 0) {
           if (signal_number == SIGKILL) {
             ++figures.pieces;
@@ -738,12 +772,13 @@ TEST(KillTest, DiscfeedLeavesWholeListingsAndARunAfterwardsCompletesThem) {
   for (const auto& [signal_number, count] : figures.sent) sent += count;
   std::printf(
       "reliability: discfeed killed %d times in a run of %ld ms (%d areas, "
-      "lists of %d lines): %s; ended by the signal: %s; listings checked: "
-      "%d, torn: %d; ending in a piece of a record after SIGKILL: %d; next "
-      "runs as a clean one: %d of %d\n",
+      "lists of %d lines): %s; ended by the signal: %s; stopped with the "
+      "count stored: %d; listings checked: %d, torn: %d; ending in a piece "
+      "of a record after SIGKILL: %d; next runs as a clean one: %d of %d\n",
       sent, static_cast<long>(span_us / 1000), kDiscAreas + 2, kListLines,
       BySignal(figures.sent).c_str(), BySignal(figures.cut).c_str(),
-      listings_checked, figures.torn, figures.pieces, figures.reruns, sent);
+      figures.counted, listings_checked, figures.torn, figures.pieces,
+      figures.reruns, sent);
   std::fflush(stdout);
 }
 
@@ -1217,6 +1252,52 @@ TEST(WaitTest, ASignalEndsTheWait) {
   }
 }
 
+// discfeed stopped while it waits for the board: after its start line and
+// the waiting line, "^C" for a Ctrl-C, then the line that says to run it
+// again; 255, or killed by the signal; no listing made or changed, and the
+// run it waited for ends as if alone.
+TEST(WaitTest, DiscfeedStoppedInItsWaitSaysToRunItAgain) {
+  for (int signal_number : {SIGINT, SIGHUP, SIGTERM, SIGQUIT}) {
+    SCOPED_TRACE(SignalName(signal_number));
+    Sandbox box;
+    const std::string old_board = OldBoard(30);
+    box.Put(kBoardPath, old_board);
+    box.Put("work1/AREAS.CD", AreasCd(20, "ONE"));
+    box.MakeDir("work2");
+    box.MakeDir("d");
+    const ToolRun alone = RunTool(AreajoinCall(box, "work1"));
+    ASSERT_EQ(alone.status, 0);
+    const Files finished = Snapshot(box.Path("c"));
+    std::unique_ptr<Background> first;
+    StartHoldingTheLock(
+        box,
+        [&] {
+          Restore(box.Path("c"), {{kBoardPath + 2, old_board}});
+        },
+        HeldAtFirstOpen(AreajoinCall(box, "work1")), &first);
+    if (HasFatalFailure()) return;
+    const Files held_files = Snapshot(box.Path("c"));
+    ToolRun waiting;
+    {
+      Background second(DiscfeedCall(box, "SFFILES.BBS", "work2"));
+      ASSERT_TRUE(WaitUntilSleeping(second, milliseconds(10000)));
+      ASSERT_EQ(kill(second.pid(), signal_number), 0);
+      waiting = second.Finish();
+    }
+    const bool is_break = signal_number == SIGINT;
+    EXPECT_EQ(waiting.status, is_break ? 255 : 128 + signal_number);
+    EXPECT_EQ(waiting.console, "Adding FILES to FILES.DIR.\r\n" + kWaitingLine +
+                                   (is_break ? "^C\r\n" : "") + kStoppedLine);
+    EXPECT_EQ(waiting.report, "");
+    EXPECT_EQ(Differences(held_files, Snapshot(box.Path("c"))), "");
+    ASSERT_EQ(kill(first->pid(), SIGCONT), 0);
+    const ToolRun held = first->Finish();
+    EXPECT_EQ(held.status, 0);
+    EXPECT_EQ(held.console, alone.console);
+    EXPECT_EQ(Differences(finished, Snapshot(box.Path("c"))), "");
+  }
+}
+
 // ---------------------------------------------------------------------------
 // areajoin's replacement of the board.
 
@@ -1631,9 +1712,10 @@ bool CleanStartThenTail(const std::string& screen, const std::string& clean,
 // discfeed writing to a pipe that nobody reads gets a termination or a
 // Ctrl-C while it waits: it ends, by that signal or with 255, whatever the
 // moment. The pipe holds a start of a clean run's screen and then, as far
-// as it took them without a wait, the end's own bytes; no report; the board
-// is as it was, every listing holds whole records and what a cut-off run
-// may leave; a run afterwards finishes the listings as a clean run does.
+// as it took them without a wait, the end's own bytes ("^C", the line that
+// says to run it again); no report; the board is as it was, every listing
+// holds whole records, what a cut-off run may leave, and the count of its
+// entries; a run afterwards finishes the listings as a clean run does.
 TEST(UnreadScreenTest, ASignalEndsARunThatWaitsForTheScreen) {
   struct PipeCase {
     const char* what;
@@ -1674,8 +1756,9 @@ TEST(UnreadScreenTest, ASignalEndsARunThatWaitsForTheScreen) {
     ASSERT_NE(status, -1) << "the run did not end after the signal";
     const bool is_break = c.signal_number == SIGINT;
     EXPECT_EQ(status, is_break ? 255 : 128 + c.signal_number);
-    EXPECT_TRUE(
-        CleanStartThenTail(piped, clean.console, is_break ? "^C\r\n" : ""))
+    EXPECT_TRUE(CleanStartThenTail(
+        piped, clean.console,
+        (is_break ? std::string("^C\r\n") : std::string()) + kStoppedLine))
         << piped.size() << " bytes piped";
     if (!c.output_too) {
       EXPECT_EQ(ReadBytes(out), "");
@@ -1688,6 +1771,9 @@ TEST(UnreadScreenTest, ASignalEndsARunThatWaitsForTheScreen) {
       auto before_it = before.find(path);
       const bool had_before = before_it != before.end();
       EXPECT_EQ(bytes.size() % kListingSize, 0u) << path;
+      EXPECT_EQ(HeaderCount(bytes),
+                static_cast<int>(bytes.size() / kListingSize) - 1)
+          << path;
       EXPECT_TRUE(ListingCouldBeLeft(bytes, had_before,
                                      had_before ? before_it->second : "",
                                      clean_files.at(path)))
