@@ -1739,6 +1739,7 @@ TEST(UnreadScreenTest, ASignalEndsARunThatWaitsForTheScreen) {
   const ToolRun clean = RunTool(call);
   ASSERT_EQ(clean.status, 0) << clean.report;
   const Files clean_files = Snapshot(box.Path("c"));
+  int ended = 0, tails = 0;
   for (const PipeCase& c : cases) {
     SCOPED_TRACE(std::string(c.what) + ", " + SignalName(c.signal_number));
     Restore(box.Path("c"), before);
@@ -1754,6 +1755,8 @@ TEST(UnreadScreenTest, ASignalEndsARunThatWaitsForTheScreen) {
       status = run.Finish(milliseconds(60000), &piped);
     }
     ASSERT_NE(status, -1) << "the run did not end after the signal";
+    ++ended;
+    if (!StartsWith(clean.console, piped)) ++tails;
     const bool is_break = c.signal_number == SIGINT;
     EXPECT_EQ(status, is_break ? 255 : 128 + c.signal_number);
     EXPECT_TRUE(CleanStartThenTail(
@@ -1783,6 +1786,12 @@ TEST(UnreadScreenTest, ASignalEndsARunThatWaitsForTheScreen) {
     EXPECT_EQ(rerun.status, 0) << rerun.report;
     EXPECT_EQ(Differences(clean_files, Snapshot(box.Path("c"))), "");
   }
+  std::printf(
+      "reliability: discfeed on a full pipe nobody reads: %zu signals "
+      "(SIGTERM, SIGINT; standard error alone, then with standard output), "
+      "%d runs ended by them; the end's own bytes taken by the pipe: %d\n",
+      std::size(cases), ended, tails);
+  std::fflush(stdout);
 }
 
 // A list line of megabytes without a line end is skipped piece by piece,
