@@ -241,6 +241,29 @@ bool WaitUntilSleeping(const Background& tool, milliseconds limit) {
   return false;
 }
 
+// True once the process waits in ppoll, as a run does that waits for a
+// pipe, a FIFO or a terminal; false when it ends first or `limit` passes.
+bool WaitUntilPolling(const Background& tool, milliseconds limit) {
+  const std::string proc = "/proc/" + std::to_string(tool.pid());
+  const auto give_up = Clock::now() + limit;
+  while (Clock::now() < give_up) {
+    if (tool.Ended()) return false;
+    std::ifstream syscall_file(proc + "/syscall");
+    long number = -1;
+    if (syscall_file >> number) {
+      if (number == SYS_ppoll) return true;
+    } else {
+      std::ifstream wchan_file(proc + "/wchan");
+      std::string wchan;
+      if (wchan_file >> wchan && wchan.find("poll") != std::string::npos) {
+        return true;
+      }
+    }
+    std::this_thread::sleep_for(milliseconds(1));
+  }
+  return false;
+}
+
 // True while a run holds a lock on the board's data directory.
 bool BoardLocked(const Sandbox& box) {
   int fd = open(box.Path("c/BBS/DFILES").c_str(),
@@ -1248,6 +1271,36 @@ TEST(WaitTest, ASignalEndsTheWait) {
     EXPECT_EQ(held.status, 0);
     EXPECT_EQ(held.console, alone.console);
     EXPECT_EQ(ReadBytes(box.Path(kBoardPath)), finished);
+    EXPECT_FALSE(fs::exists(box.Path(kTempPath)));
+  }
+}
+
+// areajoin whose AREAS.CD is a FIFO that no writer opens waits for one, as
+// `cat` does; a Ctrl-C or a termination ends the wait and the run: "^C" and
+// 255, or killed by the signal; the board as it was, no FBOARDS.$$$ left.
+TEST(WaitTest, ASignalEndsTheWaitForAFifosWriter) {
+  for (int signal_number : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(SignalName(signal_number));
+    Sandbox box;
+    const std::string old_board = OldBoard(30);
+    box.Put(kBoardPath, old_board);
+    box.MakeDir("work");
+    ASSERT_EQ(mkfifo(box.Path("work/AREAS.CD").c_str(), 0644), 0);
+    ToolRun run;
+    {
+      Background tool(AreajoinCall(box, "work"));
+      ASSERT_TRUE(WaitUntilPolling(tool, milliseconds(10000)));
+      ASSERT_EQ(kill(tool.pid(), signal_number), 0);
+      run = tool.Finish();
+    }
+    const bool is_break = signal_number == SIGINT;
+    EXPECT_EQ(run.status, is_break ? 255 : 128 + signal_number);
+    EXPECT_EQ(run.console,
+              std::string("Adding AREAS.CD to C:\\BBS\\DFILES\\FBOARDS.DAT."
+                          "\r\n") +
+                  (is_break ? "^C\r\n" : ""));
+    EXPECT_EQ(run.report, "");
+    EXPECT_EQ(ReadBytes(box.Path(kBoardPath)), old_board);
     EXPECT_FALSE(fs::exists(box.Path(kTempPath)));
   }
 }
