@@ -65,6 +65,9 @@ std::string added_line;
 // text changes.
 ShortString date_text;
 ShortString entry_date;
+// The listing being filled, from its open until its count is stored
+// (an empty name when none is).
+ListingLocation filling;
 
 // "Cannot read <name>: <meaning> (error NNN)." for a file that is there but
 // cannot be read; the run then ends with status 1.
@@ -188,6 +191,12 @@ void StoreEntryCount(const ListingLocation& listing) {
   listing_file.Close();
 }
 
+// A run that a signal stops stores the count of the listing it was
+// filling: its entries are written already.
+void StoreCountWhenStopped() {
+  if (!filling.name.empty()) StoreEntryCount(filling);
+}
+
 // The run's totals: what it added to the areas on the disc drive, and how
 // many listed files it did not find there.
 void ShowTotals() {
@@ -236,6 +245,8 @@ void ShowTotals() {
   today_day = TodayDay();
 
   WriteLine("Adding FILES to FILES.DIR.");
+  SetStopEnd(StoreCountWhenStopped,
+             "Stopped; run discfeed again to finish the listings.");
   // A disc drive that is not there is said once, where the run starts; the
   // walk goes on and finds no lists on it.
   const std::string drive_problem =
@@ -259,8 +270,10 @@ void ShowTotals() {
     WriteLine((IsDiscMark(list_name) ? "CDROM Dir " : "HD Dir ") +
               listing.name + "   ");
     OpenListing(listing);
+    filling = listing;
     if (AreaOnDrive(AreaPath(board), disc_letter)) ImportList();
     StoreEntryCount(listing);
+    filling = ListingLocation();
   }
 
   board_file.Close();

@@ -11,6 +11,7 @@
 #include "host/drives.h"
 #include "host/fault_seam.h"
 #include "host/host_volume.h"
+#include "host/waits.h"
 #include "text/dos_names.h"
 
 namespace dosrt::host {
@@ -49,18 +50,6 @@ std::string& last_directory = *new std::string;
 Place& last_place = *new Place;
 
 IoStatus Injected(Fault fault) { return {FaultError(fault)}; }
-
-// Writes all of `bytes` to the descriptor `fd`, again after an interrupted
-// write; false when a write fails or puts nothing out.
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
 
 // Notes the directory a name's directory part (up to and with a separator)
 // was found to be. The directories of a million areas' paths are not all
@@ -306,6 +295,7 @@ void Opened(const Place& place, std::string_view dos_name, File* file) {
   file->volume = place.volume;
   file->name.assign(dos_name);
   file->size = file->handle.size;
+  file->stream = file->handle.stream;
 }
 
 // The first ordinary file of `place` that `name` finds: its last part may
@@ -665,20 +655,33 @@ bool SameFile(std::string_view dos_name_a, std::string_view dos_name_b,
   return keys[0] == keys[1];
 }
 
-IoStatus WriteScreen(std::string_view bytes) {
+IoStatus WriteScreen(std::string_view bytes, size_t* put) {
+  *put = 0;
   Fault fault = EnterOperation(Operation::kConsole, "CON");
   if (fault != Fault::kNone) return {kGeneralFailure};
-  return WriteAll(STDERR_FILENO, bytes) ? IoStatus{}
-                                        : IoStatus{kGeneralFailure};
+  IoStatus status = WriteWaiting(STDERR_FILENO, bytes, put);
+  if (status.ok() || status.code() == kInterrupted) return status;
+  return {kGeneralFailure};
 }
 
-void WriteOutput(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes); }
+void WriteScreenNow(std::string_view bytes) {
+  Fault fault = EnterOperation(Operation::kConsole, "CON");
+  if (fault != Fault::kNone) return;
+  WriteWithoutWaiting(STDERR_FILENO, bytes);
+}
+
+void WriteOutput(std::string_view bytes) {
+  size_t put = 0;
+  IgnoreStatus(WriteWaiting(STDOUT_FILENO, bytes, &put));
+}
 
 IoStatus WriteData(std::string_view bytes) {
   Fault fault = EnterOperation(Operation::kWrite, "standard output");
   if (fault != Fault::kNone) return {kDiskWriteError};
-  return WriteAll(STDOUT_FILENO, bytes) ? IoStatus{}
-                                        : IoStatus{kDiskWriteError};
+  size_t put = 0;
+  IoStatus status = WriteWaiting(STDOUT_FILENO, bytes, &put);
+  if (status.ok() || status.code() == kInterrupted) return status;
+  return {kDiskWriteError};
 }
 
 bool ScreenIsTerminal() { return isatty(STDERR_FILENO) == 1; }

@@ -45,6 +45,8 @@ struct File {
   VolumeFile handle;
   std::string name;
   int64_t size = 0;  // in bytes, when it was opened
+  // A pipe, FIFO or device: read in order to its end, its size unknown.
+  bool stream = false;
   bool is_open() const { return volume != nullptr; }
 };
 
@@ -59,7 +61,9 @@ IoStatus OpenFile(std::string_view dos_name, bool for_writing, File* file,
 // 150.
 IoStatus CreateFile(std::string_view dos_name, File* file,
                     NameFrom from = NameFrom::kFile);
-// Reads up to `count` bytes at `offset`; `*got` is how many came.
+// Reads up to `count` bytes at `offset`; `*got` is how many came. A
+// stream is read where it is: what one read gives once it has any, 0 bytes
+// only at its end; a wait for it that a signal ends is kInterrupted.
 IoStatus ReadAt(const File& file, int64_t offset, void* buffer, size_t count,
                 size_t* got);
 // Writes `count` bytes at `offset`; `*put` is how many went out, also on a
@@ -157,12 +161,19 @@ IoStatus FindFirstIn(const Place& place, std::string_view pattern,
 bool SameFile(std::string_view dos_name_a, std::string_view dos_name_b,
               NameFrom from = NameFrom::kFile);
 
-// Puts bytes on the screen (standard error); a failure is 162.
-IoStatus WriteScreen(std::string_view bytes);
-// Puts bytes on standard output (a version line), ignoring failures.
+// Puts bytes on the screen (standard error), waiting while a pipe or a
+// terminal takes no more; `*put` is how many went out. A failure is 162; a
+// wait that a signal ended, kInterrupted (host/waits.h).
+IoStatus WriteScreen(std::string_view bytes, size_t* put);
+// Puts on the screen what it takes now, never waiting (the end of a run
+// that a signal stopped): pieces of at most PIPE_BUF bytes, each only when
+// the screen takes it at once; the rest is dropped.
+void WriteScreenNow(std::string_view bytes);
+// Puts bytes on standard output (a version line, a report), ignoring
+// failures.
 void WriteOutput(std::string_view bytes);
-// Puts a tool's data on standard output; any failure is 101, as a full
-// disk is.
+// Puts a tool's data on standard output; a wait that a signal ended is
+// kInterrupted, any other failure 101, as a full disk is.
 IoStatus WriteData(std::string_view bytes);
 // True when standard error is a terminal.
 bool ScreenIsTerminal();

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "host/entry_list.h"
+#include "host/waits.h"
 #include "text/dos_names.h"
 
 namespace dosrt {
@@ -106,7 +107,7 @@ int ReadDescriptorAt(int fd, int64_t offset, void* buffer, size_t count,
   while (*got < count) {
     const ssize_t n = pread(fd, bytes + *got, count - *got,
                             static_cast<off_t>(offset + *got));
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR && !host::StopNoted()) continue;
     if (n < 0) return errno;
     if (n == 0) break;
     *got += static_cast<size_t>(n);
@@ -132,11 +133,16 @@ IoStatus ReadHostFile(const std::string& path, size_t limit,
   }
   constexpr size_t kPiece = 64 * 1024;
   while (status.ok() && bytes->size() <= limit) {
+    if (!S_ISREG(st.st_mode) && !host::WaitUntilReady(fd, POLLIN)) {
+      status = {kInterrupted};
+      break;
+    }
     const size_t had = bytes->size();
     bytes->resize(had + std::min(kPiece, limit + 1 - had));
     const ssize_t n = read(fd, bytes->data() + had, bytes->size() - had);
     if (n < 0 && errno == EINTR) {
       bytes->resize(had);
+      if (host::StopNoted()) status = {kInterrupted};
       continue;
     }
     if (n < 0) status = FromErrno();
@@ -316,6 +322,7 @@ IoStatus HostVolume::Open(const Directory& dir, const VolumeEntry& entry,
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   file->handle = fd;
   file->size = st.st_size;
+  file->stream = !S_ISREG(st.st_mode);
   return {};
 }
 
@@ -340,8 +347,25 @@ IoStatus HostVolume::Create(const Directory& dir, std::string_view name,
 
 IoStatus HostVolume::ReadAt(const VolumeFile& file, int64_t offset,
                             void* buffer, size_t count, size_t* got) {
-  return {ErrorNumber(ReadDescriptorAt(static_cast<int>(file.handle), offset,
-                                       buffer, count, got))};
+  const int fd = static_cast<int>(file.handle);
+  if (file.stream) {
+    *got = 0;
+    // Waited for in ppoll, so that a signal ends the wait; the read
+    // after it finds bytes, or the end, at once.
+    for (;;) {
+      if (!host::WaitUntilReady(fd, POLLIN)) return {kInterrupted};
+      const ssize_t n = read(fd, buffer, count);
+      if (n >= 0) {
+        *got = static_cast<size_t>(n);
+        return {};
+      }
+      if (errno == EINTR && host::StopNoted()) return {kInterrupted};
+      if (errno != EINTR && errno != EAGAIN) return FromErrno();
+    }
+  }
+  const int error = ReadDescriptorAt(fd, offset, buffer, count, got);
+  if (error == EINTR) return {kInterrupted};
+  return {ErrorNumber(error)};
 }
 
 IoStatus HostVolume::WriteAt(const VolumeFile& file, int64_t offset,
@@ -351,7 +375,10 @@ IoStatus HostVolume::WriteAt(const VolumeFile& file, int64_t offset,
   while (*put < count) {
     ssize_t n = pwrite(static_cast<int>(file.handle), bytes + *put,
                        count - *put, static_cast<off_t>(offset + *put));
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR) {
+      if (host::StopNoted()) return {kInterrupted};
+      continue;
+    }
     if (n < 0) return FromErrno();
     if (n == 0) return {kDiskWriteError};
     *put += static_cast<size_t>(n);

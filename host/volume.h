@@ -67,6 +67,9 @@ struct Directory {
 struct VolumeFile {
   int64_t handle = -1;  // the volume's own number for it (a host descriptor)
   int64_t size = 0;     // in bytes, when it was opened
+  // A pipe, FIFO or device: read in order to its end, whatever its size
+  // says (ReadAt).
+  bool stream = false;
   bool is_open() const { return handle >= 0; }
 };
 
@@ -98,7 +101,8 @@ class Volume {
   virtual IoStatus Open(const Directory& dir, const VolumeEntry& entry,
                         bool for_writing, VolumeFile* file) = 0;
   // Reads up to `count` bytes at `offset`; `*got` tells how many came
-  // (fewer only at the file's end).
+  // (fewer only at the file's end). A stream is read where it is, whatever
+  // `offset` says: what one read gives, 0 bytes only at its end.
   virtual IoStatus ReadAt(const VolumeFile& file, int64_t offset, void* buffer,
                           size_t count, size_t* got) = 0;
   // The file's size in bytes now.

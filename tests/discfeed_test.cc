@@ -1,8 +1,11 @@
 // discfeed as a process: the screen's bytes, the listing files' bytes, the
 // report and the exit status, on a board and a disc built in a sandbox.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -1043,6 +1046,110 @@ TEST_F(DiscfeedTest, AFailedWriteShowsOnlyTheEntriesWritten) {
                        "C:\\BBS\\DFILES\\FILES1.dir: disk write error\r\n"))
       << run.console;
   EXPECT_EQ(Dfiles("FILES1.DIR").size(), 4u * kR);
+}
+
+// A run stopped in the middle of an area's list, by a Ctrl-C or a
+// termination: the entries made so far go into the listing, the listing's
+// count is stored, and the screen ends with the line that says to run it
+// again (after "^C" for a Ctrl-C). When storing the count fails, the count
+// is left to the next run and nothing is said of it. Either way the next
+// run finishes the listing as a run never stopped does.
+TEST_F(DiscfeedTest, AStoppedRunStoresTheCountAndSaysToRunItAgain) {
+  Board({MakeBoard("Games", "@FILES1", "D:\\GAMES\\")});
+  GamesDisc();
+  // Where the run looks up the third listed name, ABCDEFGH.ZIP: its
+  // number among all operations, and among the look-ups.
+  ToolRun traced = Run(kArgs, {{"DOSTEST_TRACE", box_.Path("trace").string()}});
+  ASSERT_EQ(traced.status, 0);
+  const std::string clean_listing = Dfiles("FILES1.DIR");
+  long op_number = 0;
+  int find_number = 0;
+  {
+    std::istringstream trace(box_.Get("trace"));
+    std::string line;
+    int finds = 0;
+    while (std::getline(trace, line)) {
+      std::istringstream fields(line);
+      long number = 0;
+      std::string kind, name;
+      fields >> number >> kind;
+      std::getline(fields, name);
+      if (kind != "find") continue;
+      ++finds;
+      if (name.find("ABCDEFGH.ZIP") != std::string::npos) {
+        op_number = number;
+        find_number = finds;
+        break;
+      }
+    }
+  }
+  ASSERT_GT(op_number, 0);
+  const std::string stopped_end =
+      "Opening D:\\GAMES\\SFFILES.BBS\r\n"
+      "    Added PKZ204G.EXE\r\n"
+      "    Added FOO.ZIP\r\n"
+      "    Added ABCDEFGH.ZIP\r\n";
+  const std::string stopped_line =
+      "Stopped; run discfeed again to finish the listings.\r\n";
+  const std::string three_entries = kGamesEntries.substr(0, 3 * kR);
+  struct StopCase {
+    const char* what;
+    bool by_term;      // else a Ctrl-C
+    bool store_fails;  // the count's write fails
+  };
+  const StopCase cases[] = {
+      {"Ctrl-C", false, false},
+      {"Ctrl-C, storing the count fails", false, true},
+      {"termination", true, false},
+      {"termination, storing the count fails", true, true},
+  };
+  for (const StopCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(box_.Path("c/BBS/DFILES/FILES1.DIR"));
+    std::map<std::string, std::string> env;
+    if (c.store_fails) {
+      // The header's first write, the entries' write, then the count's.
+      env["DOSTEST_FAIL_OP"] = "write";
+      env["DOSTEST_FAIL_AT"] = "3";
+    }
+    ToolRun run;
+    if (c.by_term) {
+      env["DOSTEST_HOLD_OP"] = "find";
+      env["DOSTEST_HOLD_AT"] = std::to_string(find_number);
+      env["DOSTEST_HOLD_SECONDS"] = "30";
+      env.emplace("DOSDRIVE_C", box_.Path("c").string());
+      env.emplace("DOSDRIVE_D", box_.Path("d").string());
+      env.emplace("DOSTEST_DATE", kToday);
+      RunningTool running =
+          StartTool({DISCFEED_PATH, kArgs, box_.Path("work"), env});
+      // The hold sleeps; a termination then ends it, whenever it comes.
+      bool sleeping = false;
+      for (int i = 0; i < 20000 && !sleeping; ++i) {
+        std::ifstream wchan("/proc/" + std::to_string(running.pid) + "/wchan");
+        std::string where;
+        sleeping =
+            (wchan >> where) && where.find("nanosleep") != std::string::npos;
+        if (!sleeping) usleep(1000);
+      }
+      kill(running.pid, SIGTERM);
+      run = FinishTool(running);
+      EXPECT_TRUE(sleeping);
+      EXPECT_EQ(run.signal, SIGTERM) << run.status;
+    } else {
+      env["DOSTEST_SIGINT_AT"] = std::to_string(op_number);
+      run = Run(kArgs, env);
+      EXPECT_EQ(run.status, 255);
+    }
+    EXPECT_EQ(run.report, "");
+    EXPECT_TRUE(EndsWith(
+        run.console, stopped_end + (c.by_term ? "" : "^C\r\n") + stopped_line))
+        << run.console;
+    EXPECT_EQ(Dfiles("FILES1.DIR"),
+              Header(c.store_fails ? 0 : 3) + three_entries);
+    const ToolRun rerun = Run();
+    EXPECT_EQ(rerun.status, 0);
+    EXPECT_EQ(Dfiles("FILES1.DIR"), clean_listing);
+  }
 }
 
 }  // namespace

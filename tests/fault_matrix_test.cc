@@ -1113,7 +1113,9 @@ class Matrix {
   // A Ctrl-C at operation k: the run ends at the first look at the signals
   // after it, or at the first console write after it, with that write's
   // text; then what the files hold goes out, with its text, and "^C"
-  // follows. With neither after it, the run ends as the clean run does.
+  // follows. discfeed, stopped after its first line, then stores the count
+  // of the listing it was filling and ends with the line that says to run
+  // it again. With neither after it, the run ends as the clean run does.
   Expected Break(size_t k) const {
     const int from = op_at_[k];
     int stop = INT_MAX;
@@ -1137,14 +1139,47 @@ class Matrix {
     if (stop == INT_MAX) return Clean();
     State state = Play(stop);
     End(&state, RunEnd::kBreak, std::nullopt, FaultKind::kSigint);
+    std::string end = "^C\r\n";
+    if (tool_.kind == ToolKind::kDiscfeed && !piece_at_.empty() &&
+        stop > piece_at_[0] + 1) {
+      StoreFilledCount(stop, &state);
+      end += "Stopped; run discfeed again to finish the listings.\r\n";
+    }
     Expected e;
     e.status = 255;
-    e.console = state.screen + "^C\r\n";
+    e.console = state.screen + end;
     e.files = state.files;
     e.replaced = state.replaced;
     e.after = after_;
     return e;
   }
+  // discfeed stopped at `stop`: the listing it was filling (opened last
+  // before, and not closed since) gets the count of its entries in its
+  // header, the other bytes kept; a listing without a whole record, an
+  // all-zero header.
+  void StoreFilledCount(int stop, State* state) const {
+    std::string listing, listing_op;
+    for (size_t i = 0; i < ops_.size() && op_at_[i] < stop; ++i) {
+      if (RecordSize(PathOf(ops_[i].name)) != kListingSize) continue;
+      if (ops_[i].kind == "open") {
+        listing = PathOf(ops_[i].name);
+        listing_op = ops_[i].name;
+      } else if (ops_[i].kind == "close" && ops_[i].name == listing_op) {
+        listing.clear();
+      }
+    }
+    if (listing.empty()) return;
+    std::string& file = state->files[listing];
+    const size_t records = file.size() / kListingSize;
+    if (records == 0) {
+      WriteAt(&file, 0, std::string(kListingSize, '\0'));
+      return;
+    }
+    const size_t count = (records - 1) & 0xFFFF;
+    file[95] = static_cast<char>(count & 0xFF);
+    file[96] = static_cast<char>(count >> 8);
+  }
+
   // A run whose fault made it see the input as the variant has it: it ends
   // as the variant's run does. Unless the fault `lasts` (a listing made
   // anew), the changed input is as it was, and the next run lists every
@@ -1654,8 +1689,10 @@ INSTANTIATE_TEST_SUITE_P(Tools, FaultMatrixTest, testing::ValuesIn(AllCases()),
                          CaseName);
 
 // A real Ctrl-C, sent while discfeed works through a long list in many
-// areas: it ends at its next line on the screen with "^C" and status 255,
-// every listing holds whole records only, and the board is as it was.
+// areas: it ends at its next line on the screen with "^C", the line that
+// says to run it again and status 255; every listing holds whole records
+// only, its count stored, the one being filled too; and the board is as it
+// was.
 TEST(RealCtrlCTest, StopsALongDiscfeedRun) {
   constexpr int kAreas = 20;
   constexpr int kLines = 20000;
@@ -1707,8 +1744,10 @@ TEST(RealCtrlCTest, StopsALongDiscfeedRun) {
 
   EXPECT_EQ(run.status, 255);
   EXPECT_EQ(run.report, "");
-  ASSERT_GE(run.console.size(), 4u);
-  EXPECT_EQ(run.console.substr(run.console.size() - 4), "^C\r\n");
+  const std::string end =
+      "^C\r\nStopped; run discfeed again to finish the listings.\r\n";
+  ASSERT_GE(run.console.size(), end.size());
+  EXPECT_EQ(run.console.substr(run.console.size() - end.size()), end);
   EXPECT_EQ(run.console.find("Done."), std::string::npos);
   EXPECT_EQ(box.Get("c/BBS/DFILES/FBOARDS.DAT"), board);
   int listings = 0;
@@ -1717,6 +1756,13 @@ TEST(RealCtrlCTest, StopsALongDiscfeedRun) {
     if (Lower(entry.path().extension().string()) != ".dir") continue;
     ++listings;
     EXPECT_EQ(entry.file_size() % kListingSize, 0u) << entry.path();
+    const std::string bytes =
+        box.Get(fs::relative(entry.path(), box.root()).generic_string());
+    ASSERT_GE(bytes.size(), static_cast<size_t>(kListingSize));
+    EXPECT_EQ(static_cast<uint8_t>(bytes[95]) | static_cast<uint8_t>(bytes[96])
+                                                    << 8,
+              static_cast<int>(bytes.size() / kListingSize) - 1)
+        << entry.path();
   }
   EXPECT_GE(listings, 1);
   EXPECT_LT(listings, kAreas);

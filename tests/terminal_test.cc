@@ -252,7 +252,8 @@ TEST_F(TerminalTest, CtrlCStopsAHeldDiscfeedWithStatus255) {
   std::this_thread::sleep_for(milliseconds(200));
   pane.SendKeys("C-c");
   // The held lines go out; the run ends at the next line, after its text,
-  // with "^C", and nothing after it.
+  // with "^C" and the line that says to run it again, and nothing after
+  // them.
   EXPECT_EQ(pane.WaitFor("[exit "),
             (std::vector<std::string>{
                 "Adding FILES to FILES.DIR.",
@@ -266,6 +267,7 @@ TEST_F(TerminalTest, CtrlCStopsAHeldDiscfeedWithStatus255) {
                 "    Added README.",
                 "@FILES2.dir",
                 "^C",
+                "Stopped; run discfeed again to finish the listings.",
                 "[exit 255]",
             }));
   // The first area is complete, its count set; the second's listing was
