@@ -51,9 +51,14 @@ TextFile list_file;
 BoardRecord board;
 // The working record: each new entry, each entry read back, the header.
 ListingRecord record;
-// The areas on the disc drive, and how many of their lists were there.
+// The areas on the disc drive, how many of their lists were there, and
+// how many of their directories the disc does not hold.
 int disc_areas = 0;
 int lists_found = 0;
+int areas_not_on_disc = 0;
+// What the run's second line said of a disc drive that is not mapped or
+// not ready; empty for a ready drive.
+std::string drive_problem;
 // The run's totals: entries added, and listed files not found on the disc.
 int64_t entries_added = 0;
 int64_t files_not_found = 0;
@@ -112,6 +117,20 @@ void GoPastListedEntries() {
   }
 }
 
+// True, after its line, when the area's directory `dir` is not on the
+// ready disc drive: the open of its list found no such path. On a drive
+// that is not there every directory is missing, which the drive's line
+// says once.
+bool AreaNotOnDisc(const ShortString& dir, IoStatus list_opened) {
+  if (list_opened.code() != kPathNotFound || !drive_problem.empty()) {
+    return false;
+  }
+  WriteLine("    " + dir + " is not on the disc.");
+  ++areas_not_on_disc;
+  NoteNotDone();
+  return true;
+}
+
 // Adds an entry for each file of the area's disc list found in its
 // directory whose padded name the listing does not hold yet. A list that is
 // there but cannot be read is said so; a missing one is silent. So is a
@@ -123,6 +142,7 @@ void ImportList() {
   ++disc_areas;
   IoStatus opened = list_file.TryOpen(list_name);
   if (!opened.absent()) ++lists_found;
+  if (AreaNotOnDisc(dir, opened)) return;
   if (!opened.ok()) {
     if (!opened.absent()) WriteLine(CannotRead(list_name, opened));
     return;
@@ -209,6 +229,36 @@ void ShowTotals() {
             " not found.");
 }
 
+// "No SFFILES.BBS was found in any of the 3 areas on drive D:." when not one
+// area on the disc drive had its list.
+void ShowNoListFound() {
+  if (lists_found > 0) return;
+  WriteLine("No " + UpperString(list_file_name) + " was found in " +
+            (disc_areas == 1
+                 ? ShortString("the 1 area")
+                 : "any of the " + NumberToText(disc_areas) + " areas") +
+            " on drive " + CharToString(disc_letter) + ":.");
+  NoteNotDone();
+}
+
+// "586 areas on drive D: are not on the disc." when some are.
+void ShowAreasNotOnDisc() {
+  if (areas_not_on_disc == 0) return;
+  WriteLine(Counted(areas_not_on_disc, "area", "areas") + " on drive " +
+            CharToString(disc_letter) + ": " +
+            (areas_not_on_disc == 1 ? "is" : "are") + " not on the disc.");
+}
+
+// The lines before the run's last, each when it applies, in this order:
+// the totals; the areas the disc does not hold; then the word on the
+// lists.
+void ShowEndLines() {
+  ShowTotals();
+  if (disc_areas == 0) return;
+  ShowAreasNotOnDisc();
+  ShowNoListFound();
+}
+
 [[noreturn]] void ShowUsage() {
   WriteLine("Usage: DISCFEED <1.> <2.> <3.> <4.> <5.> <6.>");
   WriteLine();
@@ -244,8 +294,7 @@ void ShowTotals() {
   WriteLine("Adding FILES to FILES.DIR.");
   // A disc drive that is not there is said once, where the run starts; the
   // walk goes on and finds no lists on it.
-  const std::string drive_problem =
-      DriveProblemLine(static_cast<char>(disc_letter));
+  drive_problem = DriveProblemLine(static_cast<char>(disc_letter));
   if (!drive_problem.empty()) {
     WriteLine(ShortString(drive_problem));
     NoteNotDone();
@@ -270,15 +319,7 @@ void ShowTotals() {
   }
 
   board_file.Close();
-  ShowTotals();
-  if (disc_areas > 0 && lists_found == 0) {
-    WriteLine("No " + UpperString(list_file_name) + " was found in " +
-              (disc_areas == 1
-                   ? ShortString("the 1 area")
-                   : "any of the " + NumberToText(disc_areas) + " areas") +
-              " on drive " + CharToString(disc_letter) + ":.");
-    NoteNotDone();
-  }
+  ShowEndLines();
   WriteLine();
   WriteLine("Done.");
   WriteLine();

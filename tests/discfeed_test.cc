@@ -717,8 +717,10 @@ TEST_F(DiscfeedTest, NoListOnTheWholeDiscIsSaidAtTheEnd) {
       "Opening d:\\UTIL\\sffiles.bbs\r\n"
       "@FILES3.dir     \r\n"
       "CDROM Dir C:\\BBS\\DFILES\\FILES3.dir   \r\n"
-      "Opening D:\\GONE\\sffiles.bbs\r\n" +
+      "Opening D:\\GONE\\sffiles.bbs\r\n"
+      "    D:\\GONE\\ is not on the disc.\r\n" +
           Totals(0, 3, 0) +
+          "1 area on drive D: is not on the disc.\r\n"
           "No SFFILES.BBS was found in any of the 3 areas on drive D:.\r\n"
           "\r\n"
           "Done.\r\n"
@@ -728,14 +730,19 @@ TEST_F(DiscfeedTest, NoListOnTheWholeDiscIsSaidAtTheEnd) {
     EXPECT_EQ(Dfiles(listing), Header(0)) << listing;
   }
 
-  // One list there, even one that adds nothing, and the end is as always.
+  // One list there, even one that adds nothing, and the end is as always
+  // but for the area the disc does not hold.
   box_.Put("d/UTIL/SFFILES.BBS", "");
   run = Run(args);
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.console.find("No SFFILES.BBS"), std::string::npos)
       << run.console;
-  const std::string end = "Opening D:\\GONE\\sffiles.bbs\r\n" +
-                          Totals(0, 3, 0) + "\r\nDone.\r\n\r\n";
+  const std::string end =
+      "Opening D:\\GONE\\sffiles.bbs\r\n"
+      "    D:\\GONE\\ is not on the disc.\r\n" +
+      Totals(0, 3, 0) +
+      "1 area on drive D: is not on the disc.\r\n"
+      "\r\nDone.\r\n\r\n";
   ASSERT_GE(run.console.size(), end.size());
   EXPECT_EQ(run.console.substr(run.console.size() - end.size()), end);
 }
@@ -769,6 +776,91 @@ std::set<std::string> Names(const fs::path& dir) {
     names.insert(item.path().filename().string());
   }
   return names;
+}
+
+// An area whose directory the disc does not hold (a disc swapped for
+// another, a name the image spells otherwise) is said right after its
+// Opening line and counted after the totals, and the run ends with 1; a
+// directory there without the list stays silent. The same on the disc's
+// image as on its directory.
+TEST_F(DiscfeedTest, AreasTheDiscDoesNotHoldAreSaid) {
+  box_.Put("tree/GAMES/SFFILES.BBS", "FOO.ZIP Some text\r\n");
+  box_.Put("tree/GAMES/FOO.ZIP", std::string(128, 'z'));
+  box_.Put("tree/AZTEC_C/SFFILES.BBS", "CC.ZIP  A compiler\r\n");
+  box_.Put("tree/AZTEC_C/CC.ZIP", "z");
+  box_.MakeDir("tree/EMPTY");
+  box_.MakeDir("c/BBS/UP");
+  const std::string lines =
+      "Adding FILES to FILES.DIR.\r\n"
+      "@FILES1.dir     \r\n"
+      "CDROM Dir C:\\BBS\\DFILES\\FILES1.dir   \r\n"
+      "Opening D:\\GAMES\\SFFILES.BBS\r\n"
+      "    Added FOO.ZIP\r\n"
+      "@FILES2.dir     \r\n"
+      "CDROM Dir C:\\BBS\\DFILES\\FILES2.dir   \r\n"
+      "Opening D:\\AZTEC-C\\SFFILES.BBS\r\n"
+      "    D:\\AZTEC-C\\ is not on the disc.\r\n"
+      "@FILES3.dir     \r\n"
+      "CDROM Dir C:\\BBS\\DFILES\\FILES3.dir   \r\n"
+      "Opening D:\\EMPTY\\SFFILES.BBS\r\n"
+      "UPLOADS.dir     \r\n"
+      "HD Dir C:\\BBS\\UP\\UPLOADS.dir   \r\n"
+      "@FILES4.dir     \r\n"
+      "CDROM Dir C:\\BBS\\DFILES\\FILES4.dir   \r\n"
+      "Opening d:\\GAMES\\OLD\\SFFILES.BBS\r\n"
+      "    d:\\GAMES\\OLD\\ is not on the disc.\r\n";
+  struct Case {
+    const char* what;
+    std::vector<BoardRecord> board;
+    std::string console;
+  } cases[] = {
+      {"two areas of five",
+       {MakeBoard("Games", "@FILES1", "D:\\GAMES"),
+        MakeBoard("Aztec", "@FILES2", "D:\\AZTEC-C\\"),
+        MakeBoard("Empty", "@FILES3", "D:\\EMPTY\\"),
+        MakeBoard("Uploads", "UPLOADS", "C:\\BBS\\UP\\"),
+        MakeBoard("Old", "@FILES4", "d:\\GAMES\\OLD\\")},
+       lines + Totals(1, 4, 0) +
+           "2 areas on drive D: are not on the disc.\r\n"},
+      {"the one area",
+       {MakeBoard("Aztec", "@FILES2", "D:\\AZTEC-C\\")},
+       "Adding FILES to FILES.DIR.\r\n"
+       "@FILES2.dir     \r\n"
+       "CDROM Dir C:\\BBS\\DFILES\\FILES2.dir   \r\n"
+       "Opening D:\\AZTEC-C\\SFFILES.BBS\r\n"
+       "    D:\\AZTEC-C\\ is not on the disc.\r\n" +
+           Totals(0, 1, 0) +
+           "1 area on drive D: is not on the disc.\r\n"
+           "No SFFILES.BBS was found in the 1 area on drive D:.\r\n"},
+  };
+  const bool with_image = !FindProgram("xorriso").empty();
+  if (with_image) {
+    ToolRun made = MakeIsoImage(box_.Path("tree"), box_.Path("disc.iso"));
+    ASSERT_EQ(made.status, 0) << made.console;
+  }
+  for (const char* disc : {"tree", "disc.iso"}) {
+    if (std::string(disc) == "disc.iso" && !with_image) continue;
+    for (const Case& c : cases) {
+      const std::string what = std::string(c.what) + " on " + disc;
+      for (const std::string& name : Names(box_.Path("c/BBS/DFILES"))) {
+        if (name != "FBOARDS.DAT")
+          fs::remove(box_.Path("c/BBS/DFILES/" + name));
+      }
+      Board(c.board);
+      ToolRun run = Run(kArgs, {{"DOSDRIVE_D", box_.Path(disc).string()}});
+      EXPECT_EQ(run.status, 1) << what;
+      EXPECT_EQ(run.report, "") << what;
+      EXPECT_EQ(run.console, c.console + "\r\nDone.\r\n\r\n") << what;
+      if (c.board.size() > 1) {
+        EXPECT_EQ(Dfiles("FILES1.DIR"),
+                  Header(1) + Entry("FOO     .ZIP", "Some text", 2))
+            << what;
+        for (const char* listing : {"FILES2.DIR", "FILES3.DIR", "FILES4.DIR"}) {
+          EXPECT_EQ(Dfiles(listing), Header(0)) << what << listing;
+        }
+      }
+    }
+  }
 }
 
 // A listing the run creates is named in upper case, the code page 437
