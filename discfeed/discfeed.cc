@@ -249,14 +249,25 @@ void ShowAreasNotOnDisc() {
             (areas_not_on_disc == 1 ? "is" : "are") + " not on the disc.");
 }
 
+// The last word on the lists: a disc drive that is not there is what
+// kept them from being read, and its line says so again; else whether
+// any list was found.
+void ShowDriveOrNoList() {
+  if (!drive_problem.empty()) {
+    WriteLine(ShortString(drive_problem));
+    return;
+  }
+  ShowNoListFound();
+}
+
 // The lines before the run's last, each when it applies, in this order:
 // the totals; the areas the disc does not hold; then the word on the
-// lists.
+// drive or the lists.
 void ShowEndLines() {
   ShowTotals();
   if (disc_areas == 0) return;
   ShowAreasNotOnDisc();
-  ShowNoListFound();
+  ShowDriveOrNoList();
 }
 
 [[noreturn]] void ShowUsage() {

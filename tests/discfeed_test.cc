@@ -489,7 +489,8 @@ TEST_F(DiscfeedTest, UnmappedDiscDriveIsNamedAfterTheStartLine) {
             "CDROM Dir C:\\BBS\\DFILES\\FILES1.dir   \r\n"
             "Opening E:\\GAMES\\SFFILES.BBS\r\n" +
                 Totals(0, 1, 0, 'E') +
-                "No SFFILES.BBS was found in the 1 area on drive E:.\r\n"
+                "Drive E: is not mapped; set DOSDRIVE_E to the disc's "
+                "directory or image.\r\n"
                 "\r\n"
                 "Done.\r\n"
                 "\r\n");
@@ -513,6 +514,44 @@ TEST_F(DiscfeedTest, UnmappedDiscDriveIsNamedAfterTheStartLine) {
             "Drive E: is not mapped; set DOSDRIVE_E to the disc's directory "
             "or image.\r\n"
             "C:\\BBS\\DFILES\\fboards.dat: file not found\r\n");
+}
+
+// A disc drive that is not there is the run's last word when areas of the
+// board are on it, in place of the word on the lists; with no area on it,
+// that no area is stays the only end line. Either way the status is 1.
+TEST_F(DiscfeedTest, TheDiscDrivesLineIsTheLastWord) {
+  box_.MakeDir("c/BBS/UP");
+  const std::string unmapped =
+      "Drive E: is not mapped; set DOSDRIVE_E to the disc's directory or "
+      "image.\r\n";
+  struct Case {
+    const char* what;
+    std::vector<BoardRecord> board;
+    std::string end;  // from the last area's last line
+  } cases[] = {
+      {"two areas on the drive",
+       {MakeBoard("Games", "@FILES1", "E:\\GAMES\\"),
+        MakeBoard("Util", "@FILES2", "e:\\UTIL\\")},
+       "Opening e:\\UTIL\\SFFILES.BBS\r\n" + Totals(0, 2, 0, 'E') + unmapped},
+      {"none on the drive",
+       {MakeBoard("Uploads", "UPLOADS", "C:\\BBS\\UP\\")},
+       "dir   \r\nNo area of the board is on drive E:.\r\n"},
+  };
+  std::vector<std::string> args = kArgs;
+  args[3] = "E";
+  for (const Case& c : cases) {
+    Board(c.board);
+    ToolRun run = Run(args);
+    EXPECT_EQ(run.status, 1) << c.what;
+    EXPECT_EQ(run.console.rfind("Adding FILES to FILES.DIR.\r\n" + unmapped, 0),
+              0u)
+        << c.what << "\n"
+        << run.console;
+    EXPECT_TRUE(EndsWith(run.console, c.end + "\r\nDone.\r\n\r\n"))
+        << c.what << "\n"
+        << run.console;
+    EXPECT_EQ(run.console.find("No SFFILES.BBS"), std::string::npos) << c.what;
+  }
 }
 
 // Each entry takes the date when it is made; AddedDay is the run's, taken
@@ -580,7 +619,9 @@ TEST_F(DiscfeedTest, DiscDriveThatIsNotReadyIsNamedAndTheRunGoesOn) {
                   "Opening d:\\UTIL\\SFFILES.BBS\r\n"
                   "Cannot read d:\\UTIL\\SFFILES.BBS: drive not ready "
                   "(error 152).\r\n" +
-                  Totals(0, 2, 0) +
+                  Totals(0, 2, 0) + "Drive D: is not ready; DOSDRIVE_D names " +
+                  value + reason +
+                  ".\r\n"
                   "\r\n"
                   "Done.\r\n"
                   "\r\n")
