@@ -4,6 +4,7 @@
 // file list in the area's directory and adds an entry for every listed file
 // found there and not yet in the listing; then it sets the listing's count.
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "host/host.h"
 #include "runtime/arguments.h"
 #include "runtime/console.h"
+#include "runtime/options.h"
 #include "runtime/record_file.h"
 #include "runtime/run.h"
 #include "runtime/text_file.h"
@@ -33,6 +35,11 @@ using ::discfeed::SizeInBlocks;
 using host::NameFrom;
 
 namespace {
+
+// The options, given before the six arguments.
+constexpr std::array<OptionSpec, 0> kOptions = {};
+ToolOptions options(kOptions);
+bool help_asked = false;  // --help, or -h as the one argument
 
 // Settings, taken once from the command line and the date.
 ShortString list_file_name;  // the disc's list in each directory
@@ -260,9 +267,10 @@ void ShowDriveOrNoList() {
   ShowNoListFound();
 }
 
-// The lines before the run's last, each when it applies, in this order:
-// the totals; the areas the disc does not hold; then the word on the
-// drive or the lists.
+// The lines before the run's last, each when it applies, in this order,
+// whatever options are given: the totals; the areas the disc does not
+// hold; the counts the options give; then the word on the drive or the
+// lists.
 void ShowEndLines() {
   ShowTotals();
   if (disc_areas == 0) return;
@@ -282,8 +290,23 @@ void ShowEndLines() {
   WriteLine(
       "6. Starting position (column) of description in file listed in #1");
   WriteLine();
-  if (!HelpAsked()) NoteNotDone();
+  if (help_asked) {
+    options.WriteHelpLines();
+  } else {
+    NoteNotDone();
+  }
   EndRun();
+}
+
+// Takes the options off the command tail; one that names no option is
+// said, then the usage screen ends the run.
+void TakeOptions() {
+  ShortString unknown;
+  if (!options.Take(&unknown)) {
+    ToolOptions::WriteUnknown(unknown);
+    ShowUsage();
+  }
+  help_asked = options.help() || HelpAsked();
 }
 
 // The run, from its start to its end.
@@ -291,7 +314,8 @@ void ShowEndLines() {
   StartRun(argc, argv, {DOSTOOLS_PROGRAM_NAME, DOSTOOLS_PROGRAM_MODULE});
   if (VersionAsked()) ShowVersion();
   ClearScreen();
-  if (ParamCount() < 6 || HelpAsked()) ShowUsage();
+  TakeOptions();
+  if (ParamCount() < 6 || help_asked) ShowUsage();
   list_file_name = ParamStr(1);
   sysop_first_name = ParamStr(2);
   sysop_last_name = ParamStr(3);

@@ -119,6 +119,20 @@ const std::string kGamesEntries =
     Entry("README  .   ", "Read me", 1) + Entry("X       .ZIP", "", 1) +
     Entry("GAME*   .ZIP", "Every game", 3);
 
+const std::string kUsage =
+    "Usage: DISCFEED <1.> <2.> <3.> <4.> <5.> <6.>\r\n"
+    "\r\n"
+    "1. Name of ASCII lists on CD i.e. SFFILES.BBS on BrimfulDisc.\r\n"
+    "2. Sysop's first name\r\n"
+    "3. Sysop's last name.\r\n"
+    "4. Drive letter of CD ROM drive - ie, D or E whatever\r\n"
+    "   just the letter, no \":\" )\r\n"
+    "5. Name of your Datafiles directory. (ex. C:\\BBS\\DFILES)\r\n"
+    "6. Starting position (column) of description in file listed in #1\r\n"
+    "\r\n";
+// What --help shows after the usage screen: one line per option.
+const std::string kOptionLines = "    --help  show this screen\r\n";
+
 class DiscfeedTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -167,19 +181,7 @@ TEST_F(DiscfeedTest, UsageScreenWithFewerThanSixArguments) {
     ToolRun run = Run(args, {{"DOSTEST_COUNT", box_.Path("counts").string()}});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.report, "");
-    EXPECT_EQ(
-        run.console,
-        "Usage: DISCFEED <1.> <2.> <3.> <4.> <5.> <6.>\r\n"
-        "\r\n"
-        "1. Name of ASCII lists on CD i.e. SFFILES.BBS on BrimfulDisc.\r\n"
-        "2. Sysop's first name\r\n"
-        "3. Sysop's last name.\r\n"
-        "4. Drive letter of CD ROM drive - ie, D or E whatever\r\n"
-        "   just the letter, no \":\" )\r\n"
-        "5. Name of your Datafiles directory. (ex. C:\\BBS\\DFILES)\r\n"
-        "6. Starting position (column) of description in file listed "
-        "in #1\r\n"
-        "\r\n");
+    EXPECT_EQ(run.console, kUsage);
     // No file operation at all, not even a directory search.
     std::map<std::string, long> counts;
     std::istringstream lines(box_.Get("counts"));
@@ -193,6 +195,45 @@ TEST_F(DiscfeedTest, UsageScreenWithFewerThanSixArguments) {
     }
     EXPECT_FALSE(box_.Exists("c/BBS/DFILES/FILES1.DIR"));
   }
+}
+
+// Options come before the six arguments: --help shows the usage screen and
+// a line per option; one that names no option is said before the usage
+// screen, and the run does nothing else; anything after the sixth
+// argument is ignored, an option's spelling too.
+TEST_F(DiscfeedTest, OptionsComeBeforeTheArguments) {
+  Board({MakeBoard("Games", "@FILES1", "D:\\GAMES\\")});
+  GamesDisc();
+  std::vector<std::string> with_help = kArgs;
+  with_help.insert(with_help.begin(), "--help");
+  std::vector<std::string> unknown = kArgs;
+  unknown.insert(unknown.begin(), "--x");
+  std::vector<std::string> after = kArgs;
+  after.push_back("--x");
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    std::string console;
+  } cases[] = {
+      {"--help alone", {"--help"}, 0, kUsage + kOptionLines},
+      {"--help before six arguments", with_help, 0, kUsage + kOptionLines},
+      {"an unknown option", unknown, 1, "Unknown option: --x\r\n" + kUsage},
+      {"an unknown option alone",
+       {"--x"},
+       1,
+       "Unknown option: --x\r\n" + kUsage},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = Run(c.args);
+    EXPECT_EQ(run.status, c.status) << c.what;
+    EXPECT_EQ(run.report, "") << c.what;
+    EXPECT_EQ(run.console, c.console) << c.what;
+    EXPECT_FALSE(box_.Exists("c/BBS/DFILES/FILES1.DIR")) << c.what;
+  }
+  ToolRun run = Run(after);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(Dfiles("FILES1.DIR"), Header(6) + kGamesEntries);
 }
 
 // Every kind of area in one walk, with the disc drive spelled three ways.
