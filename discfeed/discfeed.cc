@@ -12,6 +12,7 @@
 #include "board/board_record.h"
 #include "board/calendar.h"
 #include "board/listing_record.h"
+#include "discfeed/continued_line.h"
 #include "discfeed/list_line.h"
 #include "host/drive_line.h"
 #include "host/host.h"
@@ -21,13 +22,16 @@
 #include "runtime/record_file.h"
 #include "runtime/run.h"
 #include "runtime/text_file.h"
+#include "text/dos_names.h"
 #include "text/name_set.h"
 #include "text/short_string.h"
 #include "text/text_helpers.h"
 
 namespace dosrt {
 using ::discfeed::DescriptionColumn;
+using ::discfeed::IsContinuedLine;
 using ::discfeed::IsSkippedLine;
+using ::discfeed::JoinContinuedLine;
 using ::discfeed::LineDescription;
 using ::discfeed::LookupName;
 using ::discfeed::PadFileName;
@@ -37,7 +41,10 @@ using host::NameFrom;
 namespace {
 
 // The options, given before the six arguments.
-constexpr std::array<OptionSpec, 0> kOptions = {};
+constexpr std::string_view kJoinLines = "--join-lines";
+constexpr std::array<OptionSpec, 1> kOptions = {{
+    {kJoinLines, "", "add a description's continued lines, led by blanks"},
+}};
 ToolOptions options(kOptions);
 bool help_asked = false;  // --help, or -h as the one argument
 
@@ -71,6 +78,10 @@ int64_t entries_added = 0;
 int64_t files_not_found = 0;
 // The FileNames (upper case) in the current area's listing.
 NameSet listed_names;
+// A line of the list read ahead of its turn, past an entry's continued
+// lines.
+ShortString ahead_line;
+bool read_ahead = false;
 // The text of an entry's line on the screen, made anew for each.
 std::string added_line;
 // The date's text as the entries hold it, made again only when the day's
@@ -138,6 +149,36 @@ bool AreaNotOnDisc(const ShortString& dir, IoStatus list_opened) {
   return true;
 }
 
+// True while the list has a line to give: one read ahead, or more of the
+// file.
+bool ListHasLine() { return read_ahead || !list_file.Eof(); }
+
+// The list's next line: the one read ahead past an entry's continued
+// lines, else the next in the file.
+ShortString ReadListLine() {
+  if (!read_ahead) return list_file.ReadLine();
+  read_ahead = false;
+  return ahead_line;
+}
+
+// With --join-lines, reads the lines that continue the entry of the line
+// just read and joins their words to `*description`, until a line that
+// continues nothing (kept for the next read) or a word that does not fit.
+// A signal noted meanwhile ends the joining, so that the entry is written
+// with what it has before the run ends.
+void JoinContinuedLines(ShortString* description) {
+  if (!options.Given(kJoinLines)) return;
+  while (NotedSignal() == 0 && !list_file.Eof()) {
+    ShortString line = list_file.ReadLine();
+    if (!IsContinuedLine(line)) {
+      ahead_line = line;
+      read_ahead = true;
+      return;
+    }
+    if (!JoinContinuedLine(line, description)) return;
+  }
+}
+
 // Adds an entry for each file of the area's disc list found in its
 // directory whose padded name the listing does not hold yet. A list that is
 // there but cannot be read is said so; a missing one is silent. So is a
@@ -155,9 +196,10 @@ void ImportList() {
     return;
   }
   GoPastListedEntries();
-  while (!list_file.Eof()) {
+  read_ahead = false;
+  while (ListHasLine()) {
     PollSignals();
-    ShortString line = list_file.ReadLine();
+    ShortString line = ReadListLine();
     if (IsSkippedLine(line)) continue;
     ShortString name = LookupName(line);
     ShortString file_name = PadFileName(name);
@@ -178,11 +220,14 @@ void ImportList() {
       date_text = today;
       entry_date = ReslashDate(date_text);
     }
+    ShortString description = LineDescription(line, description_column);
+    // A wildcard line names no one file whose words could go on.
+    if (!HasWildcard(name.view())) JoinContinuedLines(&description);
 
     // The fill leaves the word at 92 and the byte at 146 zero.
     record.fill(0);
     SetFileName(record, file_name);
-    SetDescription(record, LineDescription(line, description_column));
+    SetDescription(record, description);
     SetSizeBlocks(record, SizeInBlocks(found.size));
     SetAddedBy(record, added_by);
     SetAddedDate(record, entry_date);

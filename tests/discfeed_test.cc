@@ -131,7 +131,9 @@ const std::string kUsage =
     "6. Starting position (column) of description in file listed in #1\r\n"
     "\r\n";
 // What --help shows after the usage screen: one line per option.
-const std::string kOptionLines = "    --help  show this screen\r\n";
+const std::string kOptionLines =
+    "    --join-lines  add a description's continued lines, led by blanks\r\n"
+    "    --help        show this screen\r\n";
 
 class DiscfeedTest : public testing::Test {
  protected:
@@ -593,6 +595,132 @@ TEST_F(DiscfeedTest, TheDiscDrivesLineIsTheLastWord) {
         << run.console;
     EXPECT_EQ(run.console.find("No SFFILES.BBS"), std::string::npos) << c.what;
   }
+}
+
+// With --join-lines a list's continued lines (led by a blank, in each
+// layout of the era) add their words to the entry of the line before
+// them, within the 78 characters and never cutting a word; a continued
+// line after a line that added nothing adds to nothing. The screen is as
+// without the option.
+TEST_F(DiscfeedTest, JoinLinesAddsContinuedLinesToTheDescription) {
+  Board({MakeBoard("Games", "@FILES1", "D:\\GAMES\\")});
+  DiscFile("GAMES/FOO.ZIP", 128);
+  DiscFile("GAMES/BAR.ZIP", 1);
+  DiscFile("GAMES/GAMEA.ZIP", 1);
+  const std::string seventy(70, 's');
+  const std::string foo =
+      "Opening D:\\GAMES\\SFFILES.BBS\r\n    Added FOO.ZIP\r\n";
+  const std::string foo_bar = foo + "    Added BAR.ZIP\r\n";
+  struct Case {
+    const char* what;
+    std::string list;
+    bool join;
+    std::string entries;
+    std::string lines;  // from the area's Opening line on
+  } cases[] = {
+      {"indented",
+       "FOO.ZIP   First part\r\n                second  part\r\n"
+       "BAR.ZIP  Bar\r\n",
+       true,
+       Entry("FOO     .ZIP", "First part second part", 2) +
+           Entry("BAR     .ZIP", "Bar", 1),
+       foo_bar},
+      {"without the option",
+       "FOO.ZIP   First part\r\n                second  part\r\n"
+       "BAR.ZIP  Bar\r\n",
+       false,
+       Entry("FOO     .ZIP", "First part", 2) + Entry("BAR     .ZIP", "Bar", 1),
+       foo_bar},
+      {"bars",
+       "FOO.ZIP  First\r\n         | second\r\n         |third\r\n"
+       "BAR.ZIP  Bar   \r\n         | more > bar\r\n",
+       true,
+       Entry("FOO     .ZIP", "First second third", 2) +
+           Entry("BAR     .ZIP", "Bar more > bar", 1),
+       foo_bar},
+      {"pluses and a bar alone",
+       "FOO.ZIP  First\r\n  + second\r\n  |\r\n  + third\r\n", true,
+       Entry("FOO     .ZIP", "First second third", 2), foo},
+      {"an empty description", "FOO.ZIP\r\n    words\r\n", true,
+       Entry("FOO     .ZIP", "words", 2), foo},
+      {"after a file not found",
+       "MISSING.ZIP gone\r\n   orphan words\r\nFOO.ZIP  Foo\r\n", true,
+       Entry("FOO     .ZIP", "Foo", 2), foo},
+      {"after a wildcard line",
+       "GAME*.ZIP  Games\r\n   more\r\nFOO.ZIP  Foo\r\n   more\r\n", true,
+       Entry("GAME*   .ZIP", "Games", 1) + Entry("FOO     .ZIP", "Foo more", 2),
+       "Opening D:\\GAMES\\SFFILES.BBS\r\n    Added GAME*.ZIP\r\n"
+       "    Added FOO.ZIP\r\n"},
+      {"after a name listed already",
+       "FOO.ZIP  First\r\nfoo.zip  Again\r\n   not joined\r\n", true,
+       Entry("FOO     .ZIP", "First", 2), foo},
+      {"after a skipped line",
+       "FOO.ZIP  Foo\r\n    \r\n   not joined\r\n>> note\r\n   nor this\r\n",
+       true, Entry("FOO     .ZIP", "Foo", 2), foo},
+      {"a word that does not fit",
+       "FOO.ZIP  " + seventy + "\r\n   1234567 12345678 x\r\n   more\r\n", true,
+       Entry("FOO     .ZIP", seventy + " 1234567", 2), foo},
+      {"the list's last line", "FOO.ZIP  Foo\r\n   last words", true,
+       Entry("FOO     .ZIP", "Foo last words", 2), foo},
+  };
+  for (const Case& c : cases) {
+    box_.Put("d/GAMES/SFFILES.BBS", c.list);
+    fs::remove(box_.Path("c/BBS/DFILES/FILES1.DIR"));
+    std::vector<std::string> args = kArgs;
+    if (c.join) args.insert(args.begin(), "--join-lines");
+    ToolRun run = Run(args);
+    EXPECT_EQ(run.status, 0) << c.what << "\n" << run.console;
+    const int added = static_cast<int>(c.entries.size() / kR);
+    EXPECT_EQ(Dfiles("FILES1.DIR"), Header(added) + c.entries) << c.what;
+    EXPECT_NE(run.console.find("CDROM Dir C:\\BBS\\DFILES\\FILES1.dir   \r\n" +
+                               c.lines + "Added "),
+              std::string::npos)
+        << c.what << "\n"
+        << run.console;
+  }
+}
+
+// A signal while an entry's continued lines are read: the entry goes into
+// the listing with the words joined so far, then the run ends.
+TEST_F(DiscfeedTest, ASignalWhileJoiningWritesTheEntryFirst) {
+  Board({MakeBoard("Games", "@FILES1", "D:\\GAMES\\")});
+  DiscFile("GAMES/FOO.ZIP", 128);
+  DiscFile("GAMES/BAR.ZIP", 1);
+  // The continued lines reach past the list's first piece, so reading them
+  // reads the list again.
+  std::string list = "FOO.ZIP  Foo\r\n   first\r\n";
+  while (list.size() < 40 * 1024) list += "   |\r\n";
+  list += "   late\r\nBAR.ZIP  Bar\r\n";
+  box_.Put("d/GAMES/SFFILES.BBS", list);
+  std::vector<std::string> args = kArgs;
+  args.insert(args.begin(), "--join-lines");
+
+  // The operation that reads the list's second piece.
+  ASSERT_EQ(Run(args, {{"DOSTEST_TRACE", box_.Path("trace").string()}}).status,
+            0);
+  EXPECT_EQ(Dfiles("FILES1.DIR"),
+            Header(2) + Entry("FOO     .ZIP", "Foo first late", 2) +
+                Entry("BAR     .ZIP", "Bar", 1));
+  std::istringstream trace(box_.Get("trace"));
+  std::string line;
+  int reads = 0;
+  std::string second_read;
+  while (std::getline(trace, line)) {
+    if (line.find(" read ") != std::string::npos &&
+        line.find("SFFILES.BBS") != std::string::npos && ++reads == 2) {
+      second_read = line.substr(0, line.find(' '));
+    }
+  }
+  ASSERT_FALSE(second_read.empty()) << box_.Get("trace");
+
+  fs::remove(box_.Path("c/BBS/DFILES/FILES1.DIR"));
+  ToolRun run = Run(args, {{"DOSTEST_SIGINT_AT", second_read}});
+  EXPECT_EQ(run.status, 255) << run.console;
+  EXPECT_NE(run.console.find("    Added FOO.ZIP\r\n^C\r\n"), std::string::npos)
+      << run.console;
+  const std::string listing = Dfiles("FILES1.DIR");
+  ASSERT_EQ(listing.size(), 2u * kR);
+  EXPECT_EQ(listing.substr(kR), Entry("FOO     .ZIP", "Foo first", 2));
 }
 
 // Each entry takes the date when it is made; AddedDay is the run's, taken

@@ -42,7 +42,9 @@ const char kAreadropUsage[] =
 
 // The lines --help and -h add after discfeed's usage screen, one per
 // option.
-const char kDiscfeedOptions[] = "    --help  show this screen\r\n";
+const char kDiscfeedOptions[] =
+    "    --join-lines  add a description's continued lines, led by blanks\r\n"
+    "    --help        show this screen\r\n";
 
 struct Tool {
   const char* name;
