@@ -13,6 +13,7 @@
 #include "board/calendar.h"
 #include "board/listing_record.h"
 #include "discfeed/continued_line.h"
+#include "discfeed/file_date.h"
 #include "discfeed/list_line.h"
 #include "host/drive_line.h"
 #include "host/host.h"
@@ -42,8 +43,10 @@ namespace {
 
 // The options, given before the six arguments.
 constexpr std::string_view kJoinLines = "--join-lines";
-constexpr std::array<OptionSpec, 1> kOptions = {{
+constexpr std::string_view kFileDates = "--file-dates";
+constexpr std::array<OptionSpec, 2> kOptions = {{
     {kJoinLines, "", "add a description's continued lines, led by blanks"},
+    {kFileDates, "", "date each entry with its file's own date"},
 }};
 ToolOptions options(kOptions);
 bool help_asked = false;  // --help, or -h as the one argument
@@ -153,6 +156,20 @@ bool AreaNotOnDisc(const ShortString& dir, IoStatus list_opened) {
 // file.
 bool ListHasLine() { return read_ahead || !list_file.Eof(); }
 
+// The AddedDate of the entry for the file `found` (its DOS name as the
+// volume spells it): with --file-dates the file's own date when it is a
+// real one, else the run's date as the entry is made.
+ShortString EntryDate(const ShortString& found) {
+  if (options.Given(kFileDates)) {
+    FileTime time;
+    if (host::FindFileTime(found.view(), &time).ok()) {
+      ShortString text = ::discfeed::FileDateText(time);
+      if (!text.empty()) return text;
+    }
+  }
+  return entry_date;
+}
+
 // The list's next line: the one read ahead past an entry's continued
 // lines, else the next in the file.
 ShortString ReadListLine() {
@@ -230,7 +247,7 @@ void ImportList() {
     SetDescription(record, description);
     SetSizeBlocks(record, SizeInBlocks(found.size));
     SetAddedBy(record, added_by);
-    SetAddedDate(record, entry_date);
+    SetAddedDate(record, EntryDate(dir + ShortString(found.name)));
     SetAddedDay(record, today_day);
     listing_file.Write(record);
     ++entries_added;

@@ -605,6 +605,20 @@ IoStatus FindFirst(std::string_view dos_pattern, FoundFile* found,
   return FindIn(resolved.place, resolved.last, found);
 }
 
+IoStatus FindFileTime(std::string_view dos_name, FileTime* time,
+                      NameFrom from) {
+  Fault fault = EnterOperation(Operation::kFind, dos_name);
+  if (fault != Fault::kNone) return Injected(fault);
+  Resolved resolved;
+  IoStatus status = Resolve(dos_name, from, &resolved);
+  if (!status.ok()) return status;
+  if (!resolved.has_last) return {kFileNotFound};
+  VolumeEntry entry;
+  status = FindAny(resolved.place, resolved.last, &entry);
+  if (!status.ok()) return status;
+  return resolved.place.volume->TimeOf(resolved.place.dir, entry, time);
+}
+
 IoStatus ListDirectory(std::string_view dos_dir,
                        std::vector<DirectoryEntry>* entries, NameFrom from) {
   entries->clear();

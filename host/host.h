@@ -115,6 +115,12 @@ struct FoundFile {
 IoStatus FindFirst(std::string_view dos_pattern, FoundFile* found,
                    NameFrom from = NameFrom::kFile);
 
+// The date and time of the file `dos_name` names (no wildcards), as its
+// volume records them (host/volume.h); 2 or 3 when nothing is there. A
+// directory search, as FindFirst is.
+IoStatus FindFileTime(std::string_view dos_name, FileTime* time,
+                      NameFrom from = NameFrom::kFile);
+
 // One entry of a directory listing.
 struct DirectoryEntry {
   std::string name;  // the volume's name of it

@@ -26,6 +26,10 @@ IoStatus Volume::WriteAt(const VolumeFile&, int64_t, const void*, size_t,
   return {kWriteProtected};
 }
 
+IoStatus Volume::TimeOf(const Directory&, const VolumeEntry&, FileTime*) {
+  return {kFileNotFound};
+}
+
 IoStatus Volume::Truncate(const VolumeFile&, int64_t) {
   return {kWriteProtected};
 }

@@ -1,6 +1,8 @@
 // discfeed as a process: the screen's bytes, the listing files' bytes, the
 // report and the exit status, on a board and a disc built in a sandbox.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -133,6 +135,7 @@ const std::string kUsage =
 // What --help shows after the usage screen: one line per option.
 const std::string kOptionLines =
     "    --join-lines  add a description's continued lines, led by blanks\r\n"
+    "    --file-dates  date each entry with its file's own date\r\n"
     "    --help        show this screen\r\n";
 
 class DiscfeedTest : public testing::Test {
@@ -745,6 +748,84 @@ TEST_F(DiscfeedTest, EntryDates) {
   EXPECT_EQ(Dfiles("FILES1.DIR"),
             Header(2) + Entry("A       .ZIP", "First", 1, "01/01/75", 32767) +
                 Entry("B       .ZIP", "Second", 1, "01/01/75", 32767));
+}
+
+// Sets the modification time of `path` to `seconds` after 1970 (UTC).
+void SetModified(const fs::path& path, time_t seconds) {
+  const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// Writes the recording time of the file `identifier` ("FOO.ZIP;1") into
+// its directory record of the image `image`: year since 1900, month, day,
+// hour, minute, second and the offset from GMT in quarter hours.
+void SetRecorded(const fs::path& image, const std::string& identifier,
+                 const std::string& seven) {
+  std::fstream file(image, std::ios::in | std::ios::out | std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  const size_t name = bytes.str().find(identifier);
+  ASSERT_NE(name, std::string::npos) << identifier;
+  file.seekp(static_cast<std::streamoff>(name - 33 + 18));
+  file.write(seven.data(), 7);
+}
+
+// With --file-dates an entry's AddedDate is its file's own date as DOS
+// shows it: a host file's modification time in the local time zone, an
+// image record's time as recorded; a date that is no real one gives the
+// run's. AddedDay stays the run's day, so the entry is new to the board.
+TEST_F(DiscfeedTest, FileDatesGiveTheFilesOwnDates) {
+  Board({MakeBoard("Games", "@FILES1", "D:\\GAMES\\")});
+  box_.Put("tree/GAMES/SFFILES.BBS",
+           "FOO.ZIP  Foo\r\nOLD.ZIP  Old\r\nBAR*.ZIP Bar\r\n");
+  box_.Put("tree/GAMES/FOO.ZIP", "f");
+  box_.Put("tree/GAMES/OLD.ZIP", "o");
+  box_.Put("tree/GAMES/BARB.ZIP", "b");
+  // 7 March 1994, 02:00 UTC: 6 March where the time zone is five hours
+  // behind.
+  SetModified(box_.Path("tree/GAMES/FOO.ZIP"), 763005600);
+  SetModified(box_.Path("tree/GAMES/OLD.ZIP"), 157766400);  // 1975
+  SetModified(box_.Path("tree/GAMES/BARB.ZIP"),
+              1009843200);  // 2002-01-01 00:00 UTC
+  std::vector<std::string> args = kArgs;
+  args.insert(args.begin(), "--file-dates");
+  const std::map<std::string, std::string> env = {
+      {"DOSDRIVE_D", box_.Path("tree").string()}, {"TZ", "EST5"}};
+
+  ToolRun run = Run(args, env);
+  EXPECT_EQ(run.status, 0) << run.console;
+  EXPECT_EQ(Dfiles("FILES1.DIR"),
+            Header(3) + Entry("FOO     .ZIP", "Foo", 1, "03/06/94") +
+                Entry("OLD     .ZIP", "Old", 1) +
+                Entry("BAR*    .ZIP", "Bar", 1, "12/31/01"));
+
+  // Without the option, the run's date.
+  fs::remove(box_.Path("c/BBS/DFILES/FILES1.DIR"));
+  run = Run(kArgs, env);
+  EXPECT_EQ(run.status, 0) << run.console;
+  EXPECT_EQ(Dfiles("FILES1.DIR"), Header(3) + Entry("FOO     .ZIP", "Foo", 1) +
+                                      Entry("OLD     .ZIP", "Old", 1) +
+                                      Entry("BAR*    .ZIP", "Bar", 1));
+
+  if (FindProgram("xorriso").empty())
+    GTEST_SKIP() << "xorriso is not installed";
+  ToolRun made = MakeIsoImage(box_.Path("tree"), box_.Path("disc.iso"));
+  ASSERT_EQ(made.status, 0) << made.console;
+  // 01:30 on 7 March 1994 at eight hours east of GMT (6 March in GMT); a
+  // record of month 0; 31 December 1999.
+  SetRecorded(box_.Path("disc.iso"), "FOO.ZIP;1",
+              std::string("\x5e\x03\x07\x01\x1e\x00\x20", 7));
+  SetRecorded(box_.Path("disc.iso"), "OLD.ZIP;1",
+              std::string("\x5e\x00\x07\x01\x1e\x00\x00", 7));
+  SetRecorded(box_.Path("disc.iso"), "BARB.ZIP;1",
+              std::string("\x63\x0c\x1f\x17\x3b\x3b\x00", 7));
+  fs::remove(box_.Path("c/BBS/DFILES/FILES1.DIR"));
+  run = Run(args, {{"DOSDRIVE_D", box_.Path("disc.iso").string()}});
+  EXPECT_EQ(run.status, 0) << run.console;
+  EXPECT_EQ(Dfiles("FILES1.DIR"),
+            Header(3) + Entry("FOO     .ZIP", "Foo", 1, "03/07/94") +
+                Entry("OLD     .ZIP", "Old", 1) +
+                Entry("BAR*    .ZIP", "Bar", 1, "12/31/99"));
 }
 
 // A disc drive whose mapping names no directory and no image that can be

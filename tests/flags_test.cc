@@ -44,6 +44,7 @@ const char kAreadropUsage[] =
 // option.
 const char kDiscfeedOptions[] =
     "    --join-lines  add a description's continued lines, led by blanks\r\n"
+    "    --file-dates  date each entry with its file's own date\r\n"
     "    --help        show this screen\r\n";
 
 struct Tool {
