@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "board/board_lock.h"
 #include "board/board_record.h"
@@ -44,12 +45,17 @@ namespace {
 // The options, given before the six arguments.
 constexpr std::string_view kJoinLines = "--join-lines";
 constexpr std::string_view kFileDates = "--file-dates";
-constexpr std::array<OptionSpec, 2> kOptions = {{
+constexpr std::string_view kUnlisted = "--unlisted";
+constexpr std::array<OptionSpec, 3> kOptions = {{
     {kJoinLines, "", "add a description's continued lines, led by blanks"},
     {kFileDates, "", "date each entry with its file's own date"},
+    {kUnlisted, "", "add the files of an area that its list leaves out"},
 }};
 ToolOptions options(kOptions);
 bool help_asked = false;  // --help, or -h as the one argument
+bool join_lines = false;
+bool file_dates = false;
+bool unlisted = false;
 
 // Settings, taken once from the command line and the date.
 ShortString list_file_name;  // the disc's list in each directory
@@ -81,6 +87,11 @@ int64_t entries_added = 0;
 int64_t files_not_found = 0;
 // The FileNames (upper case) in the current area's listing.
 NameSet listed_names;
+// The names (upper case, as the volume spells them) of the files that the
+// current area's list lines found.
+NameSet found_names;
+// With --unlisted: the files left out for a name that is no 8.3 name.
+int64_t files_left_out = 0;
 // A line of the list read ahead of its turn, past an entry's continued
 // lines.
 ShortString ahead_line;
@@ -160,7 +171,7 @@ bool ListHasLine() { return read_ahead || !list_file.Eof(); }
 // volume spells it): with --file-dates the file's own date when it is a
 // real one, else the run's date as the entry is made.
 ShortString EntryDate(const ShortString& found) {
-  if (options.Given(kFileDates)) {
+  if (file_dates) {
     FileTime time;
     if (host::FindFileTime(found.view(), &time).ok()) {
       ShortString text = ::discfeed::FileDateText(time);
@@ -168,6 +179,39 @@ ShortString EntryDate(const ShortString& found) {
     }
   }
   return entry_date;
+}
+
+// Takes the date for the entry about to be made; its text is made again
+// only when the day's text changes.
+void TakeTodaysDate() {
+  const ShortString today = TodayString();
+  if (today.view() != date_text.view()) {
+    date_text = today;
+    entry_date = ReslashDate(date_text);
+  }
+}
+
+// Writes the entry `file_name` (padded) with `description` for the file
+// `found` of the area's directory `dir`, and shows its line once it is in
+// the listing.
+void WriteEntry(const ShortString& file_name, const ShortString& description,
+                const ShortString& dir, const host::FoundFile& found) {
+  // The fill leaves the word at 92 and the byte at 146 zero.
+  record.fill(0);
+  SetFileName(record, file_name);
+  SetDescription(record, description);
+  SetSizeBlocks(record, SizeInBlocks(found.size));
+  SetAddedBy(record, added_by);
+  SetAddedDate(record, EntryDate(dir + ShortString(found.name)));
+  SetAddedDay(record, today_day);
+  listing_file.Write(record);
+  ++entries_added;
+  listed_names.Insert(UpperString(file_name).view());
+  // The line shows once the entry is in the listing.
+  added_line.assign("    Added ");
+  added_line.append(RemoveSpaces(FileName(record)).view());
+  added_line.append("\r\n");
+  listing_file.Announce(added_line);
 }
 
 // The list's next line: the one read ahead past an entry's continued
@@ -184,7 +228,7 @@ ShortString ReadListLine() {
 // A signal noted meanwhile ends the joining, so that the entry is written
 // with what it has before the run ends.
 void JoinContinuedLines(ShortString* description) {
-  if (!options.Given(kJoinLines)) return;
+  if (!join_lines) return;
   while (NotedSignal() == 0 && !list_file.Eof()) {
     ShortString line = list_file.ReadLine();
     if (!IsContinuedLine(line)) {
@@ -196,11 +240,79 @@ void JoinContinuedLines(ShortString* description) {
   }
 }
 
+// The name, upper case, of the file of the area's directory `dir` that
+// `dos_name` finds there; empty when it finds none there.
+std::string NameInDirectory(const ShortString& dir,
+                            const ShortString& dos_name) {
+  host::FoundFile found;
+  if (!host::FindFirst(dos_name.view(), &found).ok()) return {};
+  if (!host::SameFile((dir + ShortString(found.name)).view(),
+                      dos_name.view())) {
+    return {};
+  }
+  return UpperName(found.name);
+}
+
+// With --unlisted, the file that a wildcard line the listing holds
+// already finds is no file the list leaves out (a plain name's file is
+// held by its name).
+void NoteFoundByListedLine(const ShortString& dir, const ShortString& name) {
+  if (!unlisted || !HasWildcard(name.view())) return;
+  host::FoundFile found;
+  if (host::FindFirst(dir + name, &found).ok()) {
+    found_names.Insert(UpperName(found.name));
+  }
+}
+
+// With --unlisted, adds an entry, with an empty description, for every
+// ordinary file of the area's directory `dir` that no list line found and
+// the listing does not hold, in DOS name order, by its name in upper
+// case; not the list itself, nor the area's own listing. A name that is
+// no 8.3 name is left out and counted.
+void AddUnlisted(const ShortString& dir, const ShortString& listing_name) {
+  if (!unlisted) return;
+  std::vector<host::DirectoryEntry> entries;
+  IoStatus listed = host::ListDirectory(dir.view(), &entries);
+  if (!listed.ok()) {
+    // After the lines of the entries the list added.
+    listing_file.Announce(CannotRead(dir, listed).str() + "\r\n");
+    return;
+  }
+  const std::string list = NameInDirectory(dir, dir + list_file_name);
+  const std::string listing = NameInDirectory(dir, listing_name);
+  for (const host::DirectoryEntry& entry : entries) {
+    PollSignals();
+    if (entry.is_directory) continue;
+    const std::string upper = UpperName(entry.name);
+    if (found_names.Contains(upper) || upper == list || upper == listing) {
+      continue;
+    }
+    if (EntryKey83(upper).empty()) {
+      ++files_left_out;
+      continue;
+    }
+    const ShortString file_name = PadFileName(ShortString(upper));
+    if (listed_names.Contains(UpperString(file_name).view())) continue;
+    host::FoundFile found;
+    IoStatus looked =
+        host::FindFirst((dir + ShortString(entry.name)).view(), &found);
+    if (!looked.ok()) {
+      if (!looked.absent()) {
+        listing_file.Announce(
+            CannotRead(dir + ShortString(entry.name), looked).str() + "\r\n");
+      }
+      continue;
+    }
+    TakeTodaysDate();
+    WriteEntry(file_name, ShortString(), dir, found);
+  }
+}
+
 // Adds an entry for each file of the area's disc list found in its
 // directory whose padded name the listing does not hold yet. A list that is
 // there but cannot be read is said so; a missing one is silent. So is a
 // listed file that is not there; a look-up that fails otherwise is said.
-void ImportList() {
+void ImportList(const ShortString& listing_name) {
   ShortString dir = AddBackslash(AreaPath(board));
   const ShortString list_name = dir + list_file_name;
   WriteLine("Opening " + list_name);
@@ -208,8 +320,14 @@ void ImportList() {
   IoStatus opened = list_file.TryOpen(list_name);
   if (!opened.absent()) ++lists_found;
   if (AreaNotOnDisc(dir, opened)) return;
+  found_names.Clear();
   if (!opened.ok()) {
-    if (!opened.absent()) WriteLine(CannotRead(list_name, opened));
+    if (!opened.absent()) {
+      WriteLine(CannotRead(list_name, opened));
+    } else if (drive_problem.empty() && unlisted) {
+      GoPastListedEntries();
+      AddUnlisted(dir, listing_name);
+    }
     return;
   }
   GoPastListedEntries();
@@ -221,7 +339,10 @@ void ImportList() {
     ShortString name = LookupName(line);
     ShortString file_name = PadFileName(name);
     const ShortString key = UpperString(file_name);
-    if (listed_names.Contains(key.view())) continue;
+    if (listed_names.Contains(key.view())) {
+      NoteFoundByListedLine(dir, name);
+      continue;
+    }
     host::FoundFile found;
     IoStatus looked = host::FindFirst(dir + name, &found);
     if (looked.absent()) {
@@ -232,33 +353,16 @@ void ImportList() {
       listing_file.Announce(CannotRead(dir + name, looked).str() + "\r\n");
       continue;
     }
-    const ShortString today = TodayString();
-    if (today.view() != date_text.view()) {
-      date_text = today;
-      entry_date = ReslashDate(date_text);
-    }
+    TakeTodaysDate();
     ShortString description = LineDescription(line, description_column);
     // A wildcard line names no one file whose words could go on.
     if (!HasWildcard(name.view())) JoinContinuedLines(&description);
 
-    // The fill leaves the word at 92 and the byte at 146 zero.
-    record.fill(0);
-    SetFileName(record, file_name);
-    SetDescription(record, description);
-    SetSizeBlocks(record, SizeInBlocks(found.size));
-    SetAddedBy(record, added_by);
-    SetAddedDate(record, EntryDate(dir + ShortString(found.name)));
-    SetAddedDay(record, today_day);
-    listing_file.Write(record);
-    ++entries_added;
-    listed_names.Insert(key.view());
-    // The line shows once the entry is in the listing.
-    added_line.assign("    Added ");
-    added_line.append(RemoveSpaces(FileName(record)).view());
-    added_line.append("\r\n");
-    listing_file.Announce(added_line);
+    if (unlisted) found_names.Insert(UpperName(found.name));
+    WriteEntry(file_name, description, dir, found);
   }
   list_file.Close();
+  AddUnlisted(dir, listing_name);
 }
 
 // Reopens the listing and stores the number of records after record 0 in
@@ -320,13 +424,20 @@ void ShowAreasNotOnDisc() {
 
 // The last word on the lists: a disc drive that is not there is what
 // kept them from being read, and its line says so again; else whether
-// any list was found.
+// any list was found (with --unlisted no list is needed).
 void ShowDriveOrNoList() {
   if (!drive_problem.empty()) {
     WriteLine(ShortString(drive_problem));
     return;
   }
-  ShowNoListFound();
+  if (!unlisted) ShowNoListFound();
+}
+
+// "3 files left out: not 8.3 names." when --unlisted left some out.
+void ShowFilesLeftOut() {
+  if (files_left_out == 0) return;
+  WriteLine(Counted(files_left_out, "file", "files") +
+            " left out: not 8.3 names.");
 }
 
 // The lines before the run's last, each when it applies, in this order,
@@ -337,6 +448,7 @@ void ShowEndLines() {
   ShowTotals();
   if (disc_areas == 0) return;
   ShowAreasNotOnDisc();
+  ShowFilesLeftOut();
   ShowDriveOrNoList();
 }
 
@@ -369,6 +481,9 @@ void TakeOptions() {
     ShowUsage();
   }
   help_asked = options.help() || HelpAsked();
+  join_lines = options.Given(kJoinLines);
+  file_dates = options.Given(kFileDates);
+  unlisted = options.Given(kUnlisted);
 }
 
 // The run, from its start to its end.
@@ -411,7 +526,7 @@ void TakeOptions() {
     WriteLine((IsDiscMark(list_name) ? "CDROM Dir " : "HD Dir ") +
               listing_name + "   ");
     OpenListing(listing_name);
-    if (AreaOnDrive(AreaPath(board), disc_letter)) ImportList();
+    if (AreaOnDrive(AreaPath(board), disc_letter)) ImportList(listing_name);
     StoreEntryCount(listing_name);
   }
 

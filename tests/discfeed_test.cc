@@ -92,6 +92,15 @@ int AddedLines(const std::string& console) {
   return count;
 }
 
+// The names in a host directory.
+std::set<std::string> Names(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& item : fs::directory_iterator(dir)) {
+    names.insert(item.path().filename().string());
+  }
+  return names;
+}
+
 const std::string kGamesList = Crlf(
     "PKZ204G.EXE   PKZIP version 2.04g\n"
     " Games of the disc, a line led by a blank\n"
@@ -136,6 +145,7 @@ const std::string kUsage =
 const std::string kOptionLines =
     "    --join-lines  add a description's continued lines, led by blanks\r\n"
     "    --file-dates  date each entry with its file's own date\r\n"
+    "    --unlisted    add the files of an area that its list leaves out\r\n"
     "    --help        show this screen\r\n";
 
 class DiscfeedTest : public testing::Test {
@@ -828,6 +838,138 @@ TEST_F(DiscfeedTest, FileDatesGiveTheFilesOwnDates) {
                 Entry("BAR*    .ZIP", "Bar", 1, "12/31/99"));
 }
 
+// With --unlisted the files of an area's directory that its list does not
+// name are added after the list's entries, in DOS name order, by their
+// names in upper case with no description; a directory without the list
+// has all its files added, and is no failure. The disc's image gives what
+// its directory gives.
+TEST_F(DiscfeedTest, UnlistedAddsTheFilesTheListLeavesOut) {
+  box_.Put("tree/GAMES/SFFILES.BBS", "FOO.ZIP  Foo\r\nGAME*.ZIP Games\r\n");
+  box_.Put("tree/GAMES/FOO.ZIP", std::string(128, 'f'));
+  box_.Put("tree/GAMES/GAMEA.ZIP", "a");
+  box_.Put("tree/GAMES/GAMEB.ZIP", "bb");
+  box_.Put("tree/GAMES/readme", "r");
+  box_.Put("tree/GAMES/SUB/X.ZIP", "x");
+  box_.Put("tree/NOLIST/B.TXT", "b");
+  box_.Put("tree/NOLIST/A.TXT", std::string(300, 'a'));
+  std::vector<std::string> args = kArgs;
+  args.insert(args.begin(), "--unlisted");
+  const std::string games =
+      "@FILES1.dir     \r\n"
+      "CDROM Dir C:\\BBS\\DFILES\\FILES1.dir   \r\n"
+      "Opening D:\\GAMES\\SFFILES.BBS\r\n"
+      "    Added FOO.ZIP\r\n"
+      "    Added GAME*.ZIP\r\n"
+      "    Added GAMEB.ZIP\r\n"
+      "    Added README.\r\n";
+  const std::string nolist =
+      "@FILES2.dir     \r\n"
+      "CDROM Dir C:\\BBS\\DFILES\\FILES2.dir   \r\n"
+      "Opening D:\\NOLIST\\SFFILES.BBS\r\n"
+      "    Added A.TXT\r\n"
+      "    Added B.TXT\r\n";
+  const std::string nolist_entries =
+      Entry("A       .TXT", "", 3) + Entry("B       .TXT", "", 1);
+  const bool with_image = !FindProgram("xorriso").empty();
+  if (with_image) {
+    ToolRun made = MakeIsoImage(box_.Path("tree"), box_.Path("disc.iso"));
+    ASSERT_EQ(made.status, 0) << made.console;
+  }
+  for (const char* disc : {"tree", "disc.iso"}) {
+    if (std::string(disc) == "disc.iso" && !with_image) continue;
+    const std::map<std::string, std::string> env = {
+        {"DOSDRIVE_D", box_.Path(disc).string()}};
+    for (const std::string& name : Names(box_.Path("c/BBS/DFILES"))) {
+      if (name != "FBOARDS.DAT") fs::remove(box_.Path("c/BBS/DFILES/" + name));
+    }
+    Board({MakeBoard("Games", "@FILES1", "D:\\GAMES\\"),
+           MakeBoard("No list", "@FILES2", "D:\\NOLIST\\")});
+    ToolRun run = Run(args, env);
+    EXPECT_EQ(run.status, 0) << disc;
+    EXPECT_EQ(run.console, "Adding FILES to FILES.DIR.\r\n" + games + nolist +
+                               Totals(6, 2, 0) + "\r\nDone.\r\n\r\n")
+        << disc;
+    EXPECT_EQ(Dfiles("FILES1.DIR"),
+              Header(4) + Entry("FOO     .ZIP", "Foo", 2) +
+                  Entry("GAME*   .ZIP", "Games", 1) +
+                  Entry("GAMEB   .ZIP", "", 1) + Entry("README  .   ", "", 1))
+        << disc;
+    EXPECT_EQ(Dfiles("FILES2.DIR"), Header(2) + nolist_entries) << disc;
+
+    // Run again: nothing more.
+    run = Run(args, env);
+    EXPECT_EQ(run.status, 0) << disc;
+    EXPECT_EQ(AddedLines(run.console), 0) << disc << run.console;
+
+    // No list on the whole disc is no failure with the option.
+    fs::remove(box_.Path("c/BBS/DFILES/FILES2.DIR"));
+    Board({MakeBoard("No list", "@FILES2", "D:\\NOLIST\\")});
+    run = Run(args, env);
+    EXPECT_EQ(run.status, 0) << disc;
+    EXPECT_EQ(run.console, "Adding FILES to FILES.DIR.\r\n" + nolist +
+                               Totals(2, 1, 0) + "\r\nDone.\r\n\r\n")
+        << disc;
+    EXPECT_EQ(Dfiles("FILES2.DIR"), Header(2) + nolist_entries) << disc;
+  }
+}
+
+// What --unlisted leaves out: the list itself and the area's own listing,
+// the names the listing holds in any case, and a name that is no 8.3 name
+// (counted after the totals); a list that cannot be read adds no file of
+// its area.
+TEST_F(DiscfeedTest, UnlistedLeavesOutWhatIsNoEntry) {
+  box_.Put("d/UTIL/ARC.EXE", "a");
+  box_.Put("d/UTIL/Long File Name.txt", "l");
+  box_.Put("d/UTIL/toolongname.zip", "t");
+  box_.Put("d/UTIL/A+B.TXT", "p");
+  box_.Put("d/UTIL/OLD.TXT", "o");
+  box_.Put("d/UTIL/ARCHIVE.DIR",
+           Header(1) + Entry("old     .txt", "On the board", 1, "01/02/93"));
+  box_.Put("d/GAMES/SFFILES.BBS", "FOO.ZIP  Foo\r\n");
+  box_.Put("d/GAMES/FOO.ZIP", "f");
+  box_.Put("d/GAMES/BAR.ZIP", "b");
+  Board({MakeBoard("Util", "ARCHIVE", "D:\\UTIL\\"),
+         MakeBoard("Games", "@FILES1", "D:\\GAMES\\")});
+  std::vector<std::string> args = kArgs;
+  args.insert(args.begin(), "--unlisted");
+  ToolRun run = Run(args);
+  EXPECT_EQ(run.status, 0) << run.console;
+  EXPECT_EQ(run.console,
+            "Adding FILES to FILES.DIR.\r\n"
+            "ARCHIVE.dir     \r\n"
+            "HD Dir D:\\UTIL\\ARCHIVE.dir   \r\n"
+            "Opening D:\\UTIL\\SFFILES.BBS\r\n"
+            "    Added ARC.EXE\r\n"
+            "@FILES1.dir     \r\n"
+            "CDROM Dir C:\\BBS\\DFILES\\FILES1.dir   \r\n"
+            "Opening D:\\GAMES\\SFFILES.BBS\r\n"
+            "    Added FOO.ZIP\r\n"
+            "    Added BAR.ZIP\r\n" +
+                Totals(3, 2, 0) +
+                "3 files left out: not 8.3 names.\r\n"
+                "\r\nDone.\r\n\r\n");
+  EXPECT_EQ(box_.Get("d/UTIL/ARCHIVE.DIR"),
+            Header(2) + Entry("old     .txt", "On the board", 1, "01/02/93") +
+                Entry("ARC     .EXE", "", 1));
+  EXPECT_EQ(Dfiles("FILES1.DIR"), Header(2) + Entry("FOO     .ZIP", "Foo", 1) +
+                                      Entry("BAR     .ZIP", "", 1));
+
+  // A list that is there but cannot be read: its line, and no file of its
+  // area added; the run ends with 1.
+  fs::remove(box_.Path("c/BBS/DFILES/FILES1.DIR"));
+  run = Run(args, {{"DOSTEST_FAIL_OP", "open"},
+                   {"DOSTEST_FAIL_NAME", "GAMES\\SFFILES.BBS"},
+                   {"DOSTEST_FAIL_AT", "1"}});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.console.find("Opening D:\\GAMES\\SFFILES.BBS\r\n"
+                             "Cannot read D:\\GAMES\\SFFILES.BBS: data error "
+                             "(error 154).\r\n" +
+                             Totals(0, 2, 0)),
+            std::string::npos)
+      << run.console;
+  EXPECT_EQ(Dfiles("FILES1.DIR"), Header(0));
+}
+
 // A disc drive whose mapping names no directory and no image that can be
 // read: the line after the start line says what it names, and the run goes
 // on, each list on the drive one that cannot be read.
@@ -1058,15 +1200,6 @@ TEST_F(DiscfeedTest, AListingThatIsADirectoryIsNamedByTheReport) {
   EXPECT_TRUE(fs::is_directory(box_.Path("c/BBS/DFILES/files1.dir")));
   EXPECT_FALSE(box_.Exists("c/BBS/DFILES/FILES1.DIR"));
   EXPECT_FALSE(box_.Exists("c/BBS/DFILES/FILES2.DIR"));
-}
-
-// The names in a host directory.
-std::set<std::string> Names(const fs::path& dir) {
-  std::set<std::string> names;
-  for (const auto& item : fs::directory_iterator(dir)) {
-    names.insert(item.path().filename().string());
-  }
-  return names;
 }
 
 // An area whose directory the disc does not hold (a disc swapped for
