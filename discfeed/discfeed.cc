@@ -46,16 +46,19 @@ namespace {
 constexpr std::string_view kJoinLines = "--join-lines";
 constexpr std::string_view kFileDates = "--file-dates";
 constexpr std::string_view kUnlisted = "--unlisted";
-constexpr std::array<OptionSpec, 3> kOptions = {{
+constexpr std::string_view kPrune = "--prune";
+constexpr std::array<OptionSpec, 4> kOptions = {{
     {kJoinLines, "", "add a description's continued lines, led by blanks"},
     {kFileDates, "", "date each entry with its file's own date"},
     {kUnlisted, "", "add the files of an area that its list leaves out"},
+    {kPrune, "", "take out the entries whose file is not on the disc"},
 }};
 ToolOptions options(kOptions);
 bool help_asked = false;  // --help, or -h as the one argument
 bool join_lines = false;
 bool file_dates = false;
 bool unlisted = false;
+bool prune = false;
 
 // Settings, taken once from the command line and the date.
 ShortString list_file_name;  // the disc's list in each directory
@@ -92,6 +95,8 @@ NameSet listed_names;
 NameSet found_names;
 // With --unlisted: the files left out for a name that is no 8.3 name.
 int64_t files_left_out = 0;
+// With --prune: the entries taken out of the listings.
+int64_t entries_removed = 0;
 // A line of the list read ahead of its turn, past an entry's continued
 // lines.
 ShortString ahead_line;
@@ -312,14 +317,16 @@ void AddUnlisted(const ShortString& dir, const ShortString& listing_name) {
 // directory whose padded name the listing does not hold yet. A list that is
 // there but cannot be read is said so; a missing one is silent. So is a
 // listed file that is not there; a look-up that fails otherwise is said.
-void ImportList(const ShortString& listing_name) {
+// True when the area's directory is on the ready disc drive, so that its
+// listing can be pruned.
+bool ImportList(const ShortString& listing_name) {
   ShortString dir = AddBackslash(AreaPath(board));
   const ShortString list_name = dir + list_file_name;
   WriteLine("Opening " + list_name);
   ++disc_areas;
   IoStatus opened = list_file.TryOpen(list_name);
   if (!opened.absent()) ++lists_found;
-  if (AreaNotOnDisc(dir, opened)) return;
+  if (AreaNotOnDisc(dir, opened)) return false;
   found_names.Clear();
   if (!opened.ok()) {
     if (!opened.absent()) {
@@ -328,7 +335,7 @@ void ImportList(const ShortString& listing_name) {
       GoPastListedEntries();
       AddUnlisted(dir, listing_name);
     }
-    return;
+    return drive_problem.empty();
   }
   GoPastListedEntries();
   read_ahead = false;
@@ -363,6 +370,104 @@ void ImportList(const ShortString& listing_name) {
   }
   list_file.Close();
   AddUnlisted(dir, listing_name);
+  return drive_problem.empty();
+}
+
+// An entry's name as a removed one is shown: its FileName without the
+// blanks of the padded layout, and without a final '.' ("README").
+ShortString ShownName(const ListingRecord& entry) {
+  ShortString name = RemoveSpaces(FileName(entry));
+  if (name.At(name.length()) == '.') name.Truncate(name.length() - 1);
+  return name;
+}
+
+// "Cannot prune <listing>: <why>." for a listing that stays as it was; the
+// run then ends with status 1.
+void CannotPrune(const ShortString& listing_name, std::string_view why) {
+  WriteLine("Cannot prune " + listing_name + ": " + ShortString(why) + ".");
+  NoteNotDone();
+}
+
+// Writes `header` and `entries` to a new file beside the listing, which
+// then takes its place whole (its owner and permissions the listing's);
+// any failure leaves the listing as it was and is the result.
+IoStatus RewriteListing(const ShortString& listing_name,
+                        const ListingRecord& header,
+                        const std::vector<uint8_t>& entries) {
+  std::string_view last = listing_name.view();
+  last.remove_prefix(DirectoryPartLength(last));
+  host::File file;
+  IoStatus status = host::CreateReplacement(
+      listing_name.view(), host::TemporaryNameFor(last), &file, ListingFrom());
+  if (!status.ok()) return status;
+  size_t put = 0;
+  status = host::WriteAt(file, 0, header.data(), header.size(), &put);
+  if (status.ok() && put != header.size()) status = {kDiskWriteError};
+  if (status.ok() && !entries.empty()) {
+    status = host::WriteAt(file, kListingRecordSize, entries.data(),
+                           entries.size(), &put);
+    if (status.ok() && put != entries.size()) status = {kDiskWriteError};
+  }
+  IoStatus directory_written;
+  if (status.ok()) status = host::CommitReplacement(file, &directory_written);
+  // Whatever removing the new file or closing it gives, the failure before
+  // is what counts.
+  if (!status.ok()) IgnoreStatus(host::DiscardReplacement(file));
+  IgnoreStatus(host::CloseFile(&file));
+  if (status.ok() && !directory_written.ok()) {
+    WriteLine(ShortString(
+        InPlaceLine(listing_name.view(), directory_written.code())));
+  }
+  return status;
+}
+
+// With --prune, takes out of the area's listing the entries whose file is
+// not in the area's directory `dir` (a wildcard name names none), by
+// writing the listing anew with the rest, its header's other bytes kept,
+// and says each. An entry whose look-up fails otherwise is kept and said.
+void PruneListing(const ShortString& listing_name, const ShortString& dir) {
+  int64_t count = listing_file.RecordCount();
+  if (count < 2) return;
+  ListingRecord header;
+  listing_file.Seek(0);
+  listing_file.Read(header);
+  std::vector<uint8_t> kept;
+  std::vector<ShortString> removed;
+  for (int64_t k = 1; k < count; ++k) {
+    PollSignals();
+    listing_file.Read(record);
+    const ShortString name = ShownName(record);
+    IoStatus looked{kFileNotFound};
+    if (!HasWildcard(name.view())) {
+      host::FoundFile found;
+      looked = host::FindFirst(dir + name, &found);
+    }
+    if (looked.absent()) {
+      removed.push_back(name);
+      continue;
+    }
+    if (!looked.ok()) WriteLine(CannotRead(dir + name, looked));
+    kept.insert(kept.end(), record.begin(), record.end());
+  }
+  if (removed.empty()) return;
+  bool own = false;
+  IoStatus status =
+      host::IsFileOfItsOwn(listing_name.view(), &own, ListingFrom());
+  if (status.ok() && !own) {
+    CannotPrune(listing_name, "not an ordinary file of its own");
+    return;
+  }
+  listing_file.Close();
+  SetEntryCount(header,
+                static_cast<uint16_t>(kept.size() / kListingRecordSize));
+  if (status.ok()) status = RewriteListing(listing_name, header, kept);
+  if (!status.ok()) {
+    CannotPrune(listing_name, ErrorMeaning(status.code()) + " (error " +
+                                  ErrorNumberText(status.code()) + ")");
+    return;
+  }
+  for (const ShortString& name : removed) WriteLine("    Removed " + name);
+  entries_removed += static_cast<int64_t>(removed.size());
 }
 
 // Reopens the listing and stores the number of records after record 0 in
@@ -433,6 +538,13 @@ void ShowDriveOrNoList() {
   if (!unlisted) ShowNoListFound();
 }
 
+// With --prune: "Removed 3 entries whose file is not on the disc.".
+void ShowEntriesRemoved() {
+  if (!prune) return;
+  WriteLine("Removed " + Counted(entries_removed, "entry", "entries") +
+            " whose file is not on the disc.");
+}
+
 // "3 files left out: not 8.3 names." when --unlisted left some out.
 void ShowFilesLeftOut() {
   if (files_left_out == 0) return;
@@ -448,6 +560,7 @@ void ShowEndLines() {
   ShowTotals();
   if (disc_areas == 0) return;
   ShowAreasNotOnDisc();
+  ShowEntriesRemoved();
   ShowFilesLeftOut();
   ShowDriveOrNoList();
 }
@@ -484,6 +597,7 @@ void TakeOptions() {
   join_lines = options.Given(kJoinLines);
   file_dates = options.Given(kFileDates);
   unlisted = options.Given(kUnlisted);
+  prune = options.Given(kPrune);
 }
 
 // The run, from its start to its end.
@@ -526,7 +640,10 @@ void TakeOptions() {
     WriteLine((IsDiscMark(list_name) ? "CDROM Dir " : "HD Dir ") +
               listing_name + "   ");
     OpenListing(listing_name);
-    if (AreaOnDrive(AreaPath(board), disc_letter)) ImportList(listing_name);
+    if (AreaOnDrive(AreaPath(board), disc_letter) && ImportList(listing_name) &&
+        prune) {
+      PruneListing(listing_name, AddBackslash(AreaPath(board)));
+    }
     StoreEntryCount(listing_name);
   }
 

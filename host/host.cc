@@ -619,6 +619,24 @@ IoStatus FindFileTime(std::string_view dos_name, FileTime* time,
   return resolved.place.volume->TimeOf(resolved.place.dir, entry, time);
 }
 
+IoStatus IsFileOfItsOwn(std::string_view dos_name, bool* own, NameFrom from) {
+  *own = false;
+  Fault fault = EnterOperation(Operation::kFind, dos_name);
+  if (fault != Fault::kNone) return Injected(fault);
+  Resolved resolved;
+  IoStatus status = Resolve(dos_name, from, &resolved);
+  if (!status.ok()) return status;
+  if (!resolved.has_last) return {kFileNotFound};
+  VolumeEntry entry;
+  status = FindAny(resolved.place, resolved.last, &entry);
+  if (!status.ok()) return status;
+  return resolved.place.volume->IsFileOfItsOwn(resolved.place.dir, entry, own);
+}
+
+std::string TemporaryNameFor(std::string_view last_part) {
+  return std::string(last_part) + "." + std::to_string(getpid()) + ".tmp";
+}
+
 IoStatus ListDirectory(std::string_view dos_dir,
                        std::vector<DirectoryEntry>* entries, NameFrom from) {
   entries->clear();

@@ -121,6 +121,18 @@ IoStatus FindFirst(std::string_view dos_pattern, FoundFile* found,
 IoStatus FindFileTime(std::string_view dos_name, FileTime* time,
                       NameFrom from = NameFrom::kFile);
 
+// True in `*own` when the file `dos_name` finds is an ordinary file of its
+// own (no symbolic link, no other link to it), as a file rewritten in
+// place of itself must be; 2 or 3 when nothing is there. A directory
+// search, as FindFirst is.
+IoStatus IsFileOfItsOwn(std::string_view dos_name, bool* own,
+                        NameFrom from = NameFrom::kFile);
+
+// The name of a temporary file of this run beside the file `last_part`
+// ("FILES1.DIR.4242.tmp"): the file's name, the process number and
+// ".tmp", so that runs side by side never share one.
+std::string TemporaryNameFor(std::string_view last_part);
+
 // One entry of a directory listing.
 struct DirectoryEntry {
   std::string name;  // the volume's name of it

@@ -310,6 +310,18 @@ IoStatus HostVolume::TimeOf(const Directory& dir, const VolumeEntry& entry,
   return {};
 }
 
+IoStatus HostVolume::IsFileOfItsOwn(const Directory& dir,
+                                    const VolumeEntry& entry, bool* own) {
+  struct stat st;
+  int fd = DirectoryDescriptor(dir.path);
+  int result = fd >= 0
+                   ? fstatat(fd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW)
+                   : lstat(JoinHostPath(dir.path, entry.name).c_str(), &st);
+  if (result != 0) return FromErrno();
+  *own = S_ISREG(st.st_mode) && st.st_nlink == 1;
+  return {};
+}
+
 IoStatus HostVolume::Open(const Directory& dir, const VolumeEntry& entry,
                           bool for_writing, VolumeFile* file) {
   int fd = OpenIn(dir, entry.name,

@@ -76,6 +76,8 @@ class HostVolume : public Volume {
   // The modification time, in the local time zone.
   IoStatus TimeOf(const Directory& dir, const VolumeEntry& entry,
                   FileTime* time) override;
+  IoStatus IsFileOfItsOwn(const Directory& dir, const VolumeEntry& entry,
+                          bool* own) override;
   // Non-blocking, so that a FIFO in the way cannot hang the run; a file
   // with no write permission bit at all is read-only for root too, as a
   // file with the DOS read-only attribute.

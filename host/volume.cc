@@ -30,6 +30,12 @@ IoStatus Volume::TimeOf(const Directory&, const VolumeEntry&, FileTime*) {
   return {kFileNotFound};
 }
 
+IoStatus Volume::IsFileOfItsOwn(const Directory&, const VolumeEntry&,
+                                bool* own) {
+  *own = true;
+  return {};
+}
+
 IoStatus Volume::Truncate(const VolumeFile&, int64_t) {
   return {kWriteProtected};
 }

@@ -107,6 +107,11 @@ class Volume {
   // when there is nothing of that name, and for a volume that keeps none.
   virtual IoStatus TimeOf(const Directory& dir, const VolumeEntry& entry,
                           FileTime* time);
+  // True in `*own` when `entry` of `dir` is an ordinary file of its own:
+  // not a symbolic link, and with no other link to it. A volume that
+  // cannot be written has no links: true for every file.
+  virtual IoStatus IsFileOfItsOwn(const Directory& dir,
+                                  const VolumeEntry& entry, bool* own);
 
   // Opens the file `entry` of `dir`, read-only or for reading and writing.
   // A directory gives 5; so does a file without write permission opened for

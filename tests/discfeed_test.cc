@@ -2,7 +2,9 @@
 // report and the exit status, on a board and a disc built in a sandbox.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -146,6 +148,7 @@ const std::string kOptionLines =
     "    --join-lines  add a description's continued lines, led by blanks\r\n"
     "    --file-dates  date each entry with its file's own date\r\n"
     "    --unlisted    add the files of an area that its list leaves out\r\n"
+    "    --prune       take out the entries whose file is not on the disc\r\n"
     "    --help        show this screen\r\n";
 
 class DiscfeedTest : public testing::Test {
@@ -968,6 +971,251 @@ TEST_F(DiscfeedTest, UnlistedLeavesOutWhatIsNoEntry) {
             std::string::npos)
       << run.console;
   EXPECT_EQ(Dfiles("FILES1.DIR"), Header(0));
+}
+
+// A listing of entries for a disc that lost some files since, its header
+// holding bytes of its own, and the entries --prune keeps of it.
+class PruneTest : public DiscfeedTest {
+ protected:
+  void SetUp() override {
+    DiscfeedTest::SetUp();
+    Board({MakeBoard("Games", "@FILES1", "D:\\GAMES\\")});
+    box_.Put("d/GAMES/SFFILES.BBS", "FOO.ZIP  Foo\r\nNEW.ZIP  New\r\n");
+    DiscFile("GAMES/FOO.ZIP", 1);
+    DiscFile("GAMES/NEW.ZIP", 1);
+    DiscFile("GAMES/keep.txt", 1);
+    header_.assign(kR, '\0');
+    for (int i = 0; i < kR; ++i) header_[i] = static_cast<char>(0x80 + i % 61);
+    const std::string old = "01/02/93";
+    foo_ = Entry("FOO     .ZIP", "Foo", 1, old, 2923, "Old Sysop");
+    keep_ = Entry("KEEP    .TXT", "Kept", 1, old, 2923, "Old Sysop");
+    gone_ = Entry("OLD     .ZIP", "Gone", 1, old, 2923, "Old Sysop") +
+            Entry("GAME*   .ZIP", "Games", 1, old, 2923, "Old Sysop") +
+            Entry("README  .   ", "Read me", 1, old, 2923, "Old Sysop");
+    before_ = WithCount(header_, 5) + gone_.substr(0, kR) + foo_ +
+              gone_.substr(kR) + keep_;
+    box_.Put("c/BBS/DFILES/FILES1.dir", before_);
+    fs::permissions(
+        box_.Path("c/BBS/DFILES/FILES1.dir"),
+        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    args_ = kArgs;
+    args_.insert(args_.begin(), "--prune");
+  }
+  std::string After() const {
+    return WithCount(header_, 3) + foo_ + keep_ +
+           Entry("NEW     .ZIP", "New", 1);
+  }
+  // The listing before, with the entry the list adds.
+  std::string BeforeWithNew() const {
+    return WithCount(before_, 6) + before_.substr(kR) +
+           Entry("NEW     .ZIP", "New", 1);
+  }
+  // The screen of a run whose --prune removes `removed`.
+  static std::string Screen(const std::string& removed_lines, int removed) {
+    return "Adding FILES to FILES.DIR.\r\n"
+           "@FILES1.dir     \r\n"
+           "CDROM Dir C:\\BBS\\DFILES\\FILES1.dir   \r\n"
+           "Opening D:\\GAMES\\SFFILES.BBS\r\n"
+           "    Added NEW.ZIP\r\n" +
+           removed_lines + Totals(1, 1, 0) + "Removed " +
+           std::to_string(removed) + (removed == 1 ? " entry" : " entries") +
+           " whose file is not on the disc.\r\n"
+           "\r\nDone.\r\n\r\n";
+  }
+  std::string header_, foo_, keep_, gone_, before_;
+  std::vector<std::string> args_;
+};
+
+const char kRemovedLines[] =
+    "    Removed OLD.ZIP\r\n"
+    "    Removed GAME*.ZIP\r\n"
+    "    Removed README\r\n";
+
+// The entries whose file is gone, a wildcard name's too, are taken out,
+// each said after the area's Added lines; the header keeps its other
+// bytes, the listing its permissions; a rerun removes nothing more.
+TEST_F(PruneTest, TakesOutTheEntriesWhoseFileIsGone) {
+  ToolRun run = Run(args_);
+  EXPECT_EQ(run.status, 0) << run.console;
+  EXPECT_EQ(run.console, Screen(kRemovedLines, 3));
+  EXPECT_EQ(Dfiles("FILES1.dir"), After());
+  EXPECT_EQ(
+      fs::status(box_.Path("c/BBS/DFILES/FILES1.dir")).permissions() &
+          fs::perms::all,
+      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(Names(box_.Path("c/BBS/DFILES")),
+            (std::set<std::string>{"FBOARDS.DAT", "FILES1.dir"}));
+
+  run = Run(args_);
+  EXPECT_EQ(run.status, 0) << run.console;
+  EXPECT_EQ(run.console,
+            "Adding FILES to FILES.DIR.\r\n"
+            "@FILES1.dir     \r\n"
+            "CDROM Dir C:\\BBS\\DFILES\\FILES1.dir   \r\n"
+            "Opening D:\\GAMES\\SFFILES.BBS\r\n" +
+                Totals(0, 1, 0) +
+                "Removed 0 entries whose file is not on the disc.\r\n"
+                "\r\nDone.\r\n\r\n");
+  EXPECT_EQ(Dfiles("FILES1.dir"), After());
+}
+
+// Never an area whose directory is not on the disc, nor any when the
+// drive is not there, nor one on another drive.
+TEST_F(PruneTest, LeavesAlonePlacesItCannotLookIn) {
+  box_.MakeDir("c/BBS/UP");
+  struct Case {
+    const char* what;
+    BoardRecord area;
+    std::map<std::string, std::string> env;
+    int status;
+  } cases[] = {
+      {"a directory not on the disc",
+       MakeBoard("Gone", "@FILES1", "D:\\GONE\\"),
+       {},
+       1},
+      {"a drive not ready",
+       MakeBoard("Games", "@FILES1", "D:\\GAMES\\"),
+       {{"DOSDRIVE_D", box_.Path("nowhere").string()}},
+       1},
+      {"another drive", MakeBoard("Games", "@FILES1", "C:\\BBS\\UP\\"), {}, 1},
+  };
+  for (const Case& c : cases) {
+    box_.Put("c/BBS/DFILES/FILES1.dir", before_);
+    Board({c.area});
+    ToolRun run = Run(args_, c.env);
+    EXPECT_EQ(run.status, c.status) << c.what;
+    EXPECT_EQ(run.console.find("Removed "), run.console.find("Removed 0 "))
+        << c.what << "\n"
+        << run.console;
+    EXPECT_EQ(Dfiles("FILES1.dir"), before_) << c.what;
+  }
+}
+
+// A listing that is not a file of its own, or that cannot be written anew,
+// is not pruned and stays as it was; a look-up that fails keeps its
+// entry. Each is said, and the run ends with 1.
+TEST_F(PruneTest, ListingsThatCannotBePrunedStayAsTheyWere) {
+  const std::string listing = "C:\\BBS\\DFILES\\FILES1.dir";
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> env;
+    const char* link;  // "hard", "symbolic" or none
+    std::string line;
+  } cases[] = {
+      {"a hard link",
+       {},
+       "hard",
+       "Cannot prune " + listing + ": not an ordinary file of its own.\r\n"},
+      {"a symbolic link",
+       {},
+       "symbolic",
+       "Cannot prune " + listing + ": not an ordinary file of its own.\r\n"},
+      {"the rename fails",
+       {{"DOSTEST_FAIL_OP", "rename"}, {"DOSTEST_FAIL_AT", "1"}},
+       nullptr,
+       "Cannot prune " + listing + ": data error (error 154).\r\n"},
+      {"the new file cannot be made",
+       {{"DOSTEST_FAIL_OP", "create"},
+        {"DOSTEST_FAIL_NAME", ".tmp"},
+        {"DOSTEST_FAIL_KIND", "denied"},
+        {"DOSTEST_FAIL_AT", "1"}},
+       nullptr,
+       "Cannot prune " + listing + ": access denied (error 005).\r\n"},
+      {"its write fails",
+       {{"DOSTEST_FAIL_OP", "write"},
+        {"DOSTEST_FAIL_NAME", ".tmp"},
+        {"DOSTEST_FAIL_KIND", "shortwrite"},
+        {"DOSTEST_FAIL_AT", "2"}},
+       nullptr,
+       "Cannot prune " + listing + ": disk write error (error 101).\r\n"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& name : Names(box_.Path("c/BBS/DFILES"))) {
+      if (name != "FBOARDS.DAT") fs::remove(box_.Path("c/BBS/DFILES/" + name));
+    }
+    fs::remove(box_.Path("elsewhere"));
+    std::string kept = "c/BBS/DFILES/FILES1.dir";
+    box_.Put(kept, before_);
+    if (c.link != nullptr && std::string(c.link) == "hard") {
+      fs::create_hard_link(box_.Path(kept), box_.Path("elsewhere"));
+    } else if (c.link != nullptr) {
+      fs::rename(box_.Path(kept), box_.Path("elsewhere"));
+      fs::create_symlink(box_.Path("elsewhere"), box_.Path(kept));
+    }
+    ToolRun run = Run(args_, c.env);
+    EXPECT_EQ(run.status, 1) << c.what;
+    EXPECT_EQ(run.console,
+              "Adding FILES to FILES.DIR.\r\n"
+              "@FILES1.dir     \r\n"
+              "CDROM Dir C:\\BBS\\DFILES\\FILES1.dir   \r\n"
+              "Opening D:\\GAMES\\SFFILES.BBS\r\n"
+              "    Added NEW.ZIP\r\n" +
+                  c.line + Totals(1, 1, 0) +
+                  "Removed 0 entries whose file is not on the disc.\r\n"
+                  "\r\nDone.\r\n\r\n")
+        << c.what;
+    EXPECT_EQ(Dfiles("FILES1.dir"), BeforeWithNew()) << c.what;
+    std::set<std::string> names = Names(box_.Path("c/BBS/DFILES"));
+    EXPECT_EQ(names, (std::set<std::string>{"FBOARDS.DAT", "FILES1.dir"}))
+        << c.what;
+  }
+
+  // A look-up that fails otherwise than not found keeps its entry.
+  box_.Put("c/BBS/DFILES/FILES1.dir", before_);
+  ToolRun run = Run(args_, {{"DOSTEST_FAIL_OP", "find"},
+                            {"DOSTEST_FAIL_NAME", "GAMES\\OLD.ZIP"},
+                            {"DOSTEST_FAIL_AT", "1"}});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.console,
+            Screen("Cannot read D:\\GAMES\\OLD.ZIP: data error (error 154).\r\n"
+                   "    Removed GAME*.ZIP\r\n"
+                   "    Removed README\r\n",
+                   2));
+  EXPECT_EQ(Dfiles("FILES1.dir"), WithCount(header_, 4) + gone_.substr(0, kR) +
+                                      foo_ + keep_ +
+                                      Entry("NEW     .ZIP", "New", 1));
+}
+
+// A kill while the listing is written anew leaves the old listing whole
+// before the new one is in place, and the new one whole after.
+TEST_F(PruneTest, AKillLeavesTheOldListingOrTheNewOne) {
+  struct Case {
+    const char* hold_op;  // the run is held, then killed, before it
+    bool renamed;
+  } cases[] = {{"rename", false}, {"syncdir", true}};
+  for (const Case& c : cases) {
+    box_.Put("c/BBS/DFILES/FILES1.dir", before_);
+    std::map<std::string, std::string> env = {
+        {"DOSDRIVE_C", box_.Path("c").string()},
+        {"DOSDRIVE_D", box_.Path("d").string()},
+        {"DOSTEST_DATE", kToday},
+        {"DOSTEST_HOLD_OP", c.hold_op},
+        {"DOSTEST_HOLD_AT", "1"},
+        {"DOSTEST_HOLD_SECONDS", "20"}};
+    RunningTool tool =
+        StartTool({DISCFEED_PATH, args_, box_.Path("work"), env});
+    const std::string temp =
+        "c/BBS/DFILES/FILES1.dir." + std::to_string(tool.pid) + ".tmp";
+    // Held once its new listing is written (and, for the second, renamed).
+    bool held = false;
+    for (int i = 0; i < 2000 && !held; ++i) {
+      held = c.renamed
+                 ? !box_.Exists(temp) &&
+                       Dfiles("FILES1.dir").size() == After().size()
+                 : box_.Exists(temp) && box_.Get(temp).size() == After().size();
+      if (!held) usleep(5000);
+    }
+    EXPECT_TRUE(held) << c.hold_op;
+    kill(tool.pid, SIGKILL);
+    ToolRun run = FinishTool(tool);
+    EXPECT_EQ(run.signal, SIGKILL) << c.hold_op;
+    // Before the rename: the old listing and the entry added to it, whose
+    // count is left to the next run.
+    EXPECT_EQ(Dfiles("FILES1.dir"),
+              c.renamed ? After() : before_ + Entry("NEW     .ZIP", "New", 1))
+        << c.hold_op;
+    fs::remove(box_.Path(temp));
+  }
 }
 
 // A disc drive whose mapping names no directory and no image that can be

@@ -46,6 +46,7 @@ const char kDiscfeedOptions[] =
     "    --join-lines  add a description's continued lines, led by blanks\r\n"
     "    --file-dates  date each entry with its file's own date\r\n"
     "    --unlisted    add the files of an area that its list leaves out\r\n"
+    "    --prune       take out the entries whose file is not on the disc\r\n"
     "    --help        show this screen\r\n";
 
 struct Tool {
