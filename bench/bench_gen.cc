@@ -14,9 +14,12 @@
 // With --board-areas N the board holds N more disc areas after the disc's,
 // in directories below D:\NONE\ that the disc does not hold (a board a
 // sysop's mistake or an attacker made huge), and AREAS.CD is one new line.
+// With --diz-archives every tenth listed file is a ZIP (PROGRAM.EXE, then
+// a FILE_ID.DIZ of box art) whose list line has no description; without
+// it, every file and line is as before.
 // Usage: bench_gen OUT --dirs D --files F --hd H [--drop-records N]
 //        [--max-size BYTES] [--real-data] [--case-variants N]
-//        [--board-areas N]
+//        [--board-areas N] [--diz-archives]
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -45,6 +49,7 @@ struct Settings {
   bool real_data = false;
   long case_variants = 0;
   long board_areas = 0;
+  bool diz_archives = false;
 };
 
 uint64_t rng_state = 0x9E3779B97F4A7C15ULL;
@@ -111,6 +116,79 @@ void MakeFile(const fs::path& path, long size, bool real_data) {
   close(fd);
 }
 
+uint32_t Crc32(const std::string& bytes) {
+  uint32_t crc = 0xFFFFFFFF;
+  for (unsigned char c : bytes) {
+    crc ^= c;
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
+    }
+  }
+  return ~crc;
+}
+
+void PutLe(std::string* out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) {
+    *out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  }
+}
+
+// A ZIP of stored members, as PKZIP writes one: each member's local header
+// and bytes, then the central directory and its end.
+std::string StoredZip(
+    const std::vector<std::pair<std::string, std::string>>& members) {
+  std::string out, directory;
+  for (const auto& [name, data] : members) {
+    const uint32_t at = static_cast<uint32_t>(out.size());
+    std::string fields;
+    PutLe(&fields, 0, 2);       // flags
+    PutLe(&fields, 0, 2);       // stored
+    PutLe(&fields, 0x6000, 2);  // 12:00
+    PutLe(&fields, 0x1CCF, 2);  // 15 June 1994
+    PutLe(&fields, Crc32(data), 4);
+    PutLe(&fields, static_cast<uint32_t>(data.size()), 4);
+    PutLe(&fields, static_cast<uint32_t>(data.size()), 4);
+    PutLe(&fields, static_cast<uint32_t>(name.size()), 2);
+    PutLe(&fields, 0, 2);  // no extra field
+    PutLe(&out, 0x04034B50, 4);
+    PutLe(&out, 20, 2);
+    out += fields + name + data;
+    PutLe(&directory, 0x02014B50, 4);
+    PutLe(&directory, 20, 2);
+    PutLe(&directory, 20, 2);
+    directory += fields;
+    PutLe(&directory, 0, 2);     // no comment
+    PutLe(&directory, 0, 2);     // disk 0
+    PutLe(&directory, 0, 2);     // internal attributes
+    PutLe(&directory, 0x20, 4);  // archive bit
+    PutLe(&directory, at, 4);
+    directory += name;
+  }
+  const uint32_t directory_at = static_cast<uint32_t>(out.size());
+  out += directory;
+  PutLe(&out, 0x06054B50, 4);
+  PutLe(&out, 0, 4);
+  PutLe(&out, static_cast<uint32_t>(members.size()), 2);
+  PutLe(&out, static_cast<uint32_t>(members.size()), 2);
+  PutLe(&out, static_cast<uint32_t>(directory.size()), 4);
+  PutLe(&out, directory_at, 4);
+  PutLe(&out, 0, 2);
+  return out;
+}
+
+// The ZIP of file `number`, with its program's bytes and its FILE_ID.DIZ.
+void MakeDizArchive(const fs::path& path, long number, long program_size) {
+  const std::string diz =
+      "\x1B[1;36m\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB\x1B[0m\r\n"
+      "\xBA Shareware program number " +
+      std::to_string(number) +
+      " \xBA\r\n"
+      "\xBA   version 1.0, from its archive   \xBA\r\n"
+      "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC\r\n\x1A";
+  std::ofstream(path, std::ios::binary) << StoredZip(
+      {{"PROGRAM.EXE", std::string(program_size, 'b')}, {"FILE_ID.DIZ", diz}});
+}
+
 // One file's size, at most `max_size`: many small ones, some large, a few
 // empty.
 long FileSize(long max_size) {
@@ -160,17 +238,29 @@ void MakeDisc(const Settings& s, std::string* board, std::string* areas) {
     list += " ------------------------------------------------\r\n";
     for (long f = 0; f < count; ++f, ++file_number) {
       std::string base = "F" + Number(file_number, 7);
-      const char* ext = f % 3 == 0 ? ".ZIP" : f % 3 == 1 ? ".EXE" : ".TXT";
+      const bool diz = s.diz_archives && f % 10 == 9;
+      const char* ext = diz || f % 3 == 0 ? ".ZIP"
+                        : f % 3 == 1      ? ".EXE"
+                                          : ".TXT";
       std::string name = base + ext;
-      MakeFile(dir / name, FileSize(s.max_size), s.real_data);
+      const long size = FileSize(s.max_size);
+      if (diz) {
+        MakeDizArchive(dir / name, file_number, std::min(size, 4096L));
+      } else {
+        MakeFile(dir / name, size, s.real_data);
+      }
       // Some list lines spell the name in lower case, as real lists do.
       std::string listed = name;
       if (f % 7 == 0) {
         for (char& c : listed) c = static_cast<char>(std::tolower(c));
       }
-      listed.resize(12, ' ');
-      list += listed + " Shareware program number " +
-              std::to_string(file_number) + ", version 1.0\r\n";
+      if (diz) {
+        list += listed + "\r\n";
+      } else {
+        listed.resize(12, ' ');
+        list += listed + " Shareware program number " +
+                std::to_string(file_number) + ", version 1.0\r\n";
+      }
       if (f % 50 == 0) list += "> uploaded by the disc's publisher\r\n";
       if (f % 40 == 0) list += "\r\n";
       if (f % 20 == 0) {
@@ -236,7 +326,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: bench_gen OUT --dirs D --files F --hd H "
                  "[--drop-records N] [--max-size BYTES] [--real-data] "
-                 "[--case-variants N] [--board-areas N]\n");
+                 "[--case-variants N] [--board-areas N] [--diz-archives]\n");
     return 2;
   }
   Settings s;
@@ -259,6 +349,8 @@ int main(int argc, char** argv) {
       s.case_variants = Arg(argc, argv, &i);
     else if (a == "--board-areas")
       s.board_areas = Arg(argc, argv, &i);
+    else if (a == "--diz-archives")
+      s.diz_archives = true;
     else {
       std::fprintf(stderr, "bench_gen: unknown option %s\n", a.c_str());
       return 2;

@@ -20,7 +20,7 @@ workers=${FUZZ_WORKERS:-1}
 [[ $workers =~ ^[1-9][0-9]*$ ]] || { echo "FUZZ_WORKERS must be a number of 1 or more" >&2; exit 2; }
 failed=()
 total=0
-targets=(text_file text_number list_line records host_names disc_image)
+targets=(text_file text_number list_line records host_names disc_image archive)
 # FUZZ_TARGETS="disc_image" runs only the targets named.
 [[ -n ${FUZZ_TARGETS:-} ]] && read -r -a targets <<<"$FUZZ_TARGETS"
 for target in "${targets[@]}"; do
@@ -36,6 +36,7 @@ for target in "${targets[@]}"; do
     text_file | records) max_len=100000 ;;  # past the readers' buffers
     host_names) max_len=96 ;;
     disc_image) max_len=131072 ;;  # a small image, or a cue sheet and its bin
+    archive) max_len=65536 ;;      # a small archive and its member
     *) max_len=300 ;;
   esac
   corpus=$build/corpus/$target

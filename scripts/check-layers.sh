@@ -6,7 +6,7 @@
 # Usage: check-layers.sh SOURCE_DIR
 set -uo pipefail
 cd "$1" || exit 2
-layers=(text host runtime board)
+layers=(text host archive runtime board)
 programs=()
 for dir in */; do
   dir=${dir%/}

@@ -7,14 +7,16 @@ set -euo pipefail
 # The tools read disc images themselves; xorriso makes them for the demo,
 # the tests and the benchmark. The tests run dosbox, headless, to check the
 # drives read from its configuration file against the drives it mounts.
-packages=(cmake make g++)
+# Every build links libarchive, which reads the descriptions inside archives;
+# the tests make their archives with zip, 7z and arj.
+packages=(cmake make g++ libarchive-dev)
 case "${1:-build}" in
   build) ;;
   demo) packages+=(xorriso) ;;
   # chromium and node load boardview's web page in the browser test; dosbox
   # checks the reading of its configuration files.
   test) packages+=(googletest libgtest-dev clang-format-14 tmux man-db groff-base xorriso
-                   chromium nodejs dosbox) ;;
+                   chromium nodejs dosbox zip p7zip-full arj) ;;
   bench) packages+=(time xorriso) ;;
   # The fuzz build needs clang 15 or later for std::source_location.
   fuzz) packages+=(clang-16 libfuzzer-16-dev libclang-rt-16-dev) ;;
