@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive_description.h"
 #include "board/board_lock.h"
 #include "board/board_record.h"
 #include "board/calendar.h"
@@ -47,11 +48,13 @@ constexpr std::string_view kJoinLines = "--join-lines";
 constexpr std::string_view kFileDates = "--file-dates";
 constexpr std::string_view kUnlisted = "--unlisted";
 constexpr std::string_view kPrune = "--prune";
-constexpr std::array<OptionSpec, 4> kOptions = {{
+constexpr std::string_view kDiz = "--diz";
+constexpr std::array<OptionSpec, 5> kOptions = {{
     {kJoinLines, "", "add a description's continued lines, led by blanks"},
     {kFileDates, "", "date each entry with its file's own date"},
     {kUnlisted, "", "add the files of an area that its list leaves out"},
     {kPrune, "", "take out the entries whose file is not on the disc"},
+    {kDiz, "", "take an empty description from the FILE_ID.DIZ of an archive"},
 }};
 ToolOptions options(kOptions);
 bool help_asked = false;  // --help, or -h as the one argument
@@ -59,6 +62,7 @@ bool join_lines = false;
 bool file_dates = false;
 bool unlisted = false;
 bool prune = false;
+bool diz = false;
 
 // Settings, taken once from the command line and the date.
 ShortString list_file_name;  // the disc's list in each directory
@@ -97,6 +101,10 @@ NameSet found_names;
 int64_t files_left_out = 0;
 // With --prune: the entries taken out of the listings.
 int64_t entries_removed = 0;
+// With --diz: the descriptions taken from archives, and the archives that
+// could not be read.
+int64_t descriptions_taken = 0;
+int64_t archives_unreadable = 0;
 // A line of the list read ahead of its turn, past an entry's continued
 // lines.
 ShortString ahead_line;
@@ -193,6 +201,37 @@ void TakeTodaysDate() {
   if (today.view() != date_text.view()) {
     date_text = today;
     entry_date = ReslashDate(date_text);
+  }
+}
+
+// With --diz, the description of an entry that has none from its list:
+// the one inside the file `found` of `dir` when it is an archive. A failed
+// read of the drive is said, by the name `named` (as the list gives it),
+// before the entry's line; it leaves the description empty. A signal noted
+// meanwhile ends the run before any archive is read.
+void TakeArchiveDescription(const ShortString& dir, const ShortString& named,
+                            const host::FoundFile& found,
+                            ShortString* description) {
+  if (!diz || !description->empty() || NotedSignal() != 0 ||
+      !IsArchiveName(found.name)) {
+    return;
+  }
+  const ArchiveDescription read =
+      ReadArchiveDescription((dir + ShortString(found.name)).view());
+  switch (read.outcome) {
+    case ArchiveOutcome::kTaken:
+      *description = ShortString(read.text);
+      ++descriptions_taken;
+      break;
+    case ArchiveOutcome::kUnreadable:
+      ++archives_unreadable;
+      break;
+    case ArchiveOutcome::kReadFailed:
+      listing_file.Announce(CannotRead(dir + named, read.status).str() +
+                            "\r\n");
+      break;
+    case ArchiveOutcome::kNone:
+      break;
   }
 }
 
@@ -309,7 +348,9 @@ void AddUnlisted(const ShortString& dir, const ShortString& listing_name) {
       continue;
     }
     TakeTodaysDate();
-    WriteEntry(file_name, ShortString(), dir, found);
+    ShortString description;
+    TakeArchiveDescription(dir, ShortString(entry.name), found, &description);
+    WriteEntry(file_name, description, dir, found);
   }
 }
 
@@ -364,6 +405,7 @@ bool ImportList(const ShortString& listing_name) {
     ShortString description = LineDescription(line, description_column);
     // A wildcard line names no one file whose words could go on.
     if (!HasWildcard(name.view())) JoinContinuedLines(&description);
+    TakeArchiveDescription(dir, name, found, &description);
 
     if (unlisted) found_names.Insert(UpperName(found.name));
     WriteEntry(file_name, description, dir, found);
@@ -545,6 +587,16 @@ void ShowEntriesRemoved() {
             " whose file is not on the disc.");
 }
 
+// With --diz: "Took 12 descriptions from archives; 1 archive could not be
+// read.".
+void ShowArchivesRead() {
+  if (!diz) return;
+  WriteLine(
+      "Took " + Counted(descriptions_taken, "description", "descriptions") +
+      " from archives; " + Counted(archives_unreadable, "archive", "archives") +
+      " could not" + " be read.");
+}
+
 // "3 files left out: not 8.3 names." when --unlisted left some out.
 void ShowFilesLeftOut() {
   if (files_left_out == 0) return;
@@ -561,6 +613,7 @@ void ShowEndLines() {
   if (disc_areas == 0) return;
   ShowAreasNotOnDisc();
   ShowEntriesRemoved();
+  ShowArchivesRead();
   ShowFilesLeftOut();
   ShowDriveOrNoList();
 }
@@ -598,6 +651,8 @@ void TakeOptions() {
   file_dates = options.Given(kFileDates);
   unlisted = options.Given(kUnlisted);
   prune = options.Given(kPrune);
+  diz = options.Given(kDiz);
+  if (diz || file_dates) host::KeepTimeZone();
 }
 
 // The run, from its start to its end.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <unordered_map>
 
 #include "host/directory_index.h"
@@ -631,6 +632,11 @@ IoStatus IsFileOfItsOwn(std::string_view dos_name, bool* own, NameFrom from) {
   status = FindAny(resolved.place, resolved.last, &entry);
   if (!status.ok()) return status;
   return resolved.place.volume->IsFileOfItsOwn(resolved.place.dir, entry, own);
+}
+
+void KeepTimeZone() {
+  if (getenv("TZ") == nullptr) setenv("TZ", ":/etc/localtime", 0);
+  tzset();
 }
 
 std::string TemporaryNameFor(std::string_view last_part) {

@@ -128,6 +128,12 @@ IoStatus FindFileTime(std::string_view dos_name, FileTime* time,
 IoStatus IsFileOfItsOwn(std::string_view dos_name, bool* own,
                         NameFrom from = NameFrom::kFile);
 
+// Reads the local time zone once for the rest of the run: with TZ not
+// set, the system's zone file (/etc/localtime) is named as TZ, the zone
+// local times are already in, so that a run that makes many local times
+// (files' dates, an archive's) does not look at that file for each.
+void KeepTimeZone();
+
 // The name of a temporary file of this run beside the file `last_part`
 // ("FILES1.DIR.4242.tmp"): the file's name, the process number and
 // ".tmp", so that runs side by side never share one.

@@ -149,6 +149,8 @@ const std::string kOptionLines =
     "    --file-dates  date each entry with its file's own date\r\n"
     "    --unlisted    add the files of an area that its list leaves out\r\n"
     "    --prune       take out the entries whose file is not on the disc\r\n"
+    "    --diz         take an empty description from the FILE_ID.DIZ of an "
+    "archive\r\n"
     "    --help        show this screen\r\n";
 
 class DiscfeedTest : public testing::Test {
@@ -1216,6 +1218,181 @@ TEST_F(PruneTest, AKillLeavesTheOldListingOrTheNewOne) {
         << c.hold_op;
     fs::remove(box_.Path(temp));
   }
+}
+
+// With --diz an entry whose description is empty takes the one inside its
+// archive (FILE_ID.DIZ, else DESC.SDI), a file --unlisted adds too; the
+// archives taken from and those that could not be read are counted after
+// the totals. The disc's image gives what its directory gives.
+TEST_F(DiscfeedTest, DizTakesEmptyDescriptionsFromArchives) {
+  if (FindProgram("zip").empty()) GTEST_SKIP() << "zip is not installed";
+  box_.Put("in/FILE_ID.DIZ",
+           "\xc9\xcd\xcd\xcd\xbb\r\n\xba SUPER TOOL v1.0 \xba\r\n"
+           "\xba \x1b[1mThe best\x1b[0m tool \xba\r\n\xc8\xcd\xcd\xcd\xbc\r\n");
+  box_.Put("in/DESC.SDI", "Sdi text\r\n");
+  box_.Put("in/PROGRAM.EXE", "program");
+  auto zip = [&](const std::string& archive,
+                 const std::vector<std::string>& members) {
+    std::vector<std::string> args = {"-q", "-X", archive};
+    args.insert(args.end(), members.begin(), members.end());
+    ToolRun made = RunTool({FindProgram("zip"), args, box_.Path("in"), {}});
+    EXPECT_EQ(made.status, 0) << made.console;
+    return box_.Get("in/" + archive);
+  };
+  const std::string tool = zip("TOOL.ZIP", {"PROGRAM.EXE", "FILE_ID.DIZ"});
+  box_.Put("tree/GAMES/TOOL.ZIP", tool);
+  box_.Put("tree/GAMES/FULL.ZIP", tool);
+  box_.Put("tree/GAMES/EXTRA.ZIP", tool);
+  box_.Put("tree/GAMES/SDI.ZIP", zip("SDI.ZIP", {"PROGRAM.EXE", "DESC.SDI"}));
+  box_.Put("tree/GAMES/NONE.ZIP", zip("NONE.ZIP", {"PROGRAM.EXE"}));
+  box_.Put("tree/GAMES/BROKEN.ZIP", tool.substr(0, tool.size() / 2));
+  box_.Put("tree/GAMES/TEXT.TXT", "text");
+  box_.Put("tree/GAMES/SFFILES.BBS",
+           Crlf("TOOL.ZIP\nSDI.ZIP\nNONE.ZIP\nBROKEN.ZIP\n"
+                "FULL.ZIP     Own words\nTEXT.TXT\n"));
+  Board({MakeBoard("Games", "@FILES1", "D:\\GAMES\\")});
+  const int tool_blocks = static_cast<int>(tool.size() / 128 + 1);
+  const std::string art = "SUPER TOOL v1.0 The best tool";
+  auto entries = [&](bool with_diz) {
+    return Entry("TOOL    .ZIP", with_diz ? art : "", tool_blocks) +
+           Entry("SDI     .ZIP", with_diz ? "Sdi text" : "",
+                 static_cast<int>(box_.Get("tree/GAMES/SDI.ZIP").size() / 128 +
+                                  1)) +
+           Entry("NONE    .ZIP", "",
+                 static_cast<int>(box_.Get("tree/GAMES/NONE.ZIP").size() / 128 +
+                                  1)) +
+           Entry("BROKEN  .ZIP", "",
+                 static_cast<int>(tool.size() / 2 / 128 + 1)) +
+           Entry("FULL    .ZIP", "Own words", tool_blocks) +
+           Entry("TEXT    .TXT", "", 1) +
+           Entry("EXTRA   .ZIP", with_diz ? art : "", tool_blocks);
+  };
+  const std::string added =
+      "Opening D:\\GAMES\\SFFILES.BBS\r\n"
+      "    Added TOOL.ZIP\r\n"
+      "    Added SDI.ZIP\r\n"
+      "    Added NONE.ZIP\r\n"
+      "    Added BROKEN.ZIP\r\n"
+      "    Added FULL.ZIP\r\n"
+      "    Added TEXT.TXT\r\n"
+      "    Added EXTRA.ZIP\r\n";
+  std::vector<std::string> args = kArgs;
+  args.insert(args.begin(), {"--unlisted", "--diz"});
+  const bool with_image = !FindProgram("xorriso").empty();
+  if (with_image) {
+    ToolRun made = MakeIsoImage(box_.Path("tree"), box_.Path("disc.iso"));
+    ASSERT_EQ(made.status, 0) << made.console;
+  }
+  for (const char* disc : {"tree", "disc.iso"}) {
+    if (std::string(disc) == "disc.iso" && !with_image) continue;
+    const std::map<std::string, std::string> env = {
+        {"DOSDRIVE_D", box_.Path(disc).string()}};
+    fs::remove(box_.Path("c/BBS/DFILES/FILES1.DIR"));
+    ToolRun run = Run(args, env);
+    EXPECT_EQ(run.status, 0) << disc << run.console;
+    EXPECT_EQ(run.console,
+              "Adding FILES to FILES.DIR.\r\n"
+              "@FILES1.dir     \r\n"
+              "CDROM Dir C:\\BBS\\DFILES\\FILES1.dir   \r\n" +
+                  added + Totals(7, 1, 0) +
+                  "Took 3 descriptions from archives; 1 archive could not be "
+                  "read.\r\n"
+                  "\r\nDone.\r\n\r\n")
+        << disc;
+    EXPECT_EQ(Dfiles("FILES1.DIR"), Header(7) + entries(true)) << disc;
+  }
+
+  // Without --diz the descriptions stay empty and nothing is counted.
+  fs::remove(box_.Path("c/BBS/DFILES/FILES1.DIR"));
+  const std::map<std::string, std::string> tree = {
+      {"DOSDRIVE_D", box_.Path("tree").string()}};
+  std::vector<std::string> unlisted = kArgs;
+  unlisted.insert(unlisted.begin(), "--unlisted");
+  ToolRun run = Run(unlisted, tree);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console.find("Took "), std::string::npos);
+  EXPECT_EQ(Dfiles("FILES1.DIR"), Header(7) + entries(false));
+
+  // A failed read of the drive is said before the entry's line, which then
+  // has no description and counts in neither figure.
+  fs::remove(box_.Path("c/BBS/DFILES/FILES1.DIR"));
+  std::map<std::string, std::string> fault = tree;
+  fault.insert({{"DOSTEST_FAIL_OP", "read"},
+                {"DOSTEST_FAIL_NAME", "TOOL.ZIP"},
+                {"DOSTEST_FAIL_AT", "1"}});
+  run = Run(args, fault);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.console.find("Opening D:\\GAMES\\SFFILES.BBS\r\n"
+                             "Cannot read D:\\GAMES\\TOOL.ZIP: data error "
+                             "(error 154).\r\n"
+                             "    Added TOOL.ZIP\r\n"),
+            std::string::npos)
+      << run.console;
+  EXPECT_NE(run.console.find("Took 2 descriptions from archives; 1 archive "
+                             "could not be read.\r\n"),
+            std::string::npos)
+      << run.console;
+  EXPECT_EQ(Dfiles("FILES1.DIR").substr(kR, kR),
+            Entry("TOOL    .ZIP", "", tool_blocks));
+
+  // An ARJ is an archive that cannot be read.
+  if (FindProgram("arj").empty()) return;
+  ToolRun made = RunTool({FindProgram("arj"),
+                          {"a", "-y", "OLD.ARJ", "FILE_ID.DIZ"},
+                          box_.Path("in"),
+                          {}});
+  ASSERT_EQ(made.status, 0) << made.console;
+  box_.Put("tree/UTIL/OLD.ARJ", box_.Get("in/OLD.ARJ"));
+  box_.Put("tree/UTIL/SFFILES.BBS", "OLD.ARJ\r\n");
+  Board({MakeBoard("Util", "@FILES2", "D:\\UTIL\\")});
+  run = Run(args, tree);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.console.find("Took 0 descriptions from archives; 1 archive "
+                             "could not be read.\r\n"),
+            std::string::npos)
+      << run.console;
+}
+
+// Every option in one run: each does its part, and the end lines come in
+// their one order.
+TEST_F(DiscfeedTest, EveryOptionInOneRun) {
+  Board({MakeBoard("Games", "@FILES1", "D:\\GAMES\\"),
+         MakeBoard("Gone", "@FILES2", "D:\\GONE\\")});
+  box_.Put("d/GAMES/SFFILES.BBS", "FOO.ZIP  Foo\r\n     | more\r\n");
+  DiscFile("GAMES/FOO.ZIP", 1);
+  DiscFile("GAMES/BAR.TXT", 1);
+  DiscFile("GAMES/Long Name.txt", 1);
+  SetModified(box_.Path("d/GAMES/FOO.ZIP"), 763005600);   // 03/07/94
+  SetModified(box_.Path("d/GAMES/BAR.TXT"), 1009850400);  // 01/01/02
+  box_.Put("c/BBS/DFILES/FILES1.DIR",
+           Header(1) + Entry("OLD     .ZIP", "Gone", 1, "01/02/93"));
+  std::vector<std::string> args = kArgs;
+  args.insert(args.begin(), {"--diz", "--prune", "--unlisted", "--file-dates",
+                             "--join-lines"});
+  ToolRun run = Run(args, {{"TZ", "UTC0"}});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.console,
+            "Adding FILES to FILES.DIR.\r\n"
+            "@FILES1.dir     \r\n"
+            "CDROM Dir C:\\BBS\\DFILES\\FILES1.dir   \r\n"
+            "Opening D:\\GAMES\\SFFILES.BBS\r\n"
+            "    Added FOO.ZIP\r\n"
+            "    Added BAR.TXT\r\n"
+            "    Removed OLD.ZIP\r\n"
+            "@FILES2.dir     \r\n"
+            "CDROM Dir C:\\BBS\\DFILES\\FILES2.dir   \r\n"
+            "Opening D:\\GONE\\SFFILES.BBS\r\n"
+            "    D:\\GONE\\ is not on the disc.\r\n" +
+                Totals(2, 2, 0) +
+                "1 area on drive D: is not on the disc.\r\n"
+                "Removed 1 entry whose file is not on the disc.\r\n"
+                "Took 0 descriptions from archives; 0 archives could not be "
+                "read.\r\n"
+                "1 file left out: not 8.3 names.\r\n"
+                "\r\nDone.\r\n\r\n");
+  EXPECT_EQ(Dfiles("FILES1.DIR"),
+            Header(2) + Entry("FOO     .ZIP", "Foo more", 1, "03/07/94") +
+                Entry("BAR     .TXT", "", 1, "01/01/02"));
 }
 
 // A disc drive whose mapping names no directory and no image that can be

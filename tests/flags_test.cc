@@ -47,6 +47,8 @@ const char kDiscfeedOptions[] =
     "    --file-dates  date each entry with its file's own date\r\n"
     "    --unlisted    add the files of an area that its list leaves out\r\n"
     "    --prune       take out the entries whose file is not on the disc\r\n"
+    "    --diz         take an empty description from the FILE_ID.DIZ of an "
+    "archive\r\n"
     "    --help        show this screen\r\n";
 
 struct Tool {
