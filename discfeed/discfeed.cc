@@ -358,8 +358,9 @@ void AddUnlisted(const ShortString& dir, const ShortString& listing_name) {
 // directory whose padded name the listing does not hold yet. A list that is
 // there but cannot be read is said so; a missing one is silent. So is a
 // listed file that is not there; a look-up that fails otherwise is said.
-// True when the area's directory is on the ready disc drive, so that its
-// listing can be pruned.
+// With --unlisted the files the list leaves out follow. True when the
+// area's directory is on the ready disc drive, so that its listing may be
+// pruned.
 bool ImportList(const ShortString& listing_name) {
   ShortString dir = AddBackslash(AreaPath(board));
   const ShortString list_name = dir + list_file_name;
@@ -594,7 +595,7 @@ void ShowArchivesRead() {
   WriteLine(
       "Took " + Counted(descriptions_taken, "description", "descriptions") +
       " from archives; " + Counted(archives_unreadable, "archive", "archives") +
-      " could not" + " be read.");
+      " could not be read.");
 }
 
 // "3 files left out: not 8.3 names." when --unlisted left some out.

@@ -307,6 +307,18 @@ IoStatus FindKey(const Place& place, std::string_view name, NodeKey* key) {
   return status;
 }
 
+// The entry that the name `dos_name` (no wildcards) finds, and where: a
+// directory search, through the seam.
+IoStatus FindNamed(std::string_view dos_name, NameFrom from, Resolved* resolved,
+                   VolumeEntry* entry) {
+  Fault fault = EnterOperation(Operation::kFind, dos_name);
+  if (fault != Fault::kNone) return Injected(fault);
+  IoStatus status = Resolve(dos_name, from, resolved);
+  if (!status.ok()) return status;
+  if (!resolved->has_last) return {kFileNotFound};
+  return FindAny(resolved->place, resolved->last, entry);
+}
+
 void Opened(const Place& place, std::string_view dos_name, File* file) {
   file->volume = place.volume;
   file->name.assign(dos_name);
@@ -608,28 +620,18 @@ IoStatus FindFirst(std::string_view dos_pattern, FoundFile* found,
 
 IoStatus FindFileTime(std::string_view dos_name, FileTime* time,
                       NameFrom from) {
-  Fault fault = EnterOperation(Operation::kFind, dos_name);
-  if (fault != Fault::kNone) return Injected(fault);
   Resolved resolved;
-  IoStatus status = Resolve(dos_name, from, &resolved);
-  if (!status.ok()) return status;
-  if (!resolved.has_last) return {kFileNotFound};
   VolumeEntry entry;
-  status = FindAny(resolved.place, resolved.last, &entry);
+  IoStatus status = FindNamed(dos_name, from, &resolved, &entry);
   if (!status.ok()) return status;
   return resolved.place.volume->TimeOf(resolved.place.dir, entry, time);
 }
 
 IoStatus IsFileOfItsOwn(std::string_view dos_name, bool* own, NameFrom from) {
   *own = false;
-  Fault fault = EnterOperation(Operation::kFind, dos_name);
-  if (fault != Fault::kNone) return Injected(fault);
   Resolved resolved;
-  IoStatus status = Resolve(dos_name, from, &resolved);
-  if (!status.ok()) return status;
-  if (!resolved.has_last) return {kFileNotFound};
   VolumeEntry entry;
-  status = FindAny(resolved.place, resolved.last, &entry);
+  IoStatus status = FindNamed(dos_name, from, &resolved, &entry);
   if (!status.ok()) return status;
   return resolved.place.volume->IsFileOfItsOwn(resolved.place.dir, entry, own);
 }

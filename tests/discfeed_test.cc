@@ -189,6 +189,20 @@ class DiscfeedTest : public testing::Test {
   std::string Dfiles(const std::string& name) {
     return box_.Get("c/BBS/DFILES/" + name);
   }
+  // Removes every file of the data directory but the board.
+  void RemoveListings() {
+    for (const std::string& name : Names(box_.Path("c/BBS/DFILES"))) {
+      if (name != "FBOARDS.DAT") fs::remove(box_.Path("c/BBS/DFILES/" + name));
+    }
+  }
+  // The discs to run on: the sandbox's "tree", and its ISO image when
+  // xorriso is there to make one.
+  std::vector<std::string> TreeAndImage() {
+    if (FindProgram("xorriso").empty()) return {"tree"};
+    ToolRun made = MakeIsoImage(box_.Path("tree"), box_.Path("disc.iso"));
+    EXPECT_EQ(made.status, 0) << made.console;
+    return {"tree", "disc.iso"};
+  }
 
   Sandbox box_;
 };
@@ -875,18 +889,10 @@ TEST_F(DiscfeedTest, UnlistedAddsTheFilesTheListLeavesOut) {
       "    Added B.TXT\r\n";
   const std::string nolist_entries =
       Entry("A       .TXT", "", 3) + Entry("B       .TXT", "", 1);
-  const bool with_image = !FindProgram("xorriso").empty();
-  if (with_image) {
-    ToolRun made = MakeIsoImage(box_.Path("tree"), box_.Path("disc.iso"));
-    ASSERT_EQ(made.status, 0) << made.console;
-  }
-  for (const char* disc : {"tree", "disc.iso"}) {
-    if (std::string(disc) == "disc.iso" && !with_image) continue;
+  for (const std::string& disc : TreeAndImage()) {
     const std::map<std::string, std::string> env = {
         {"DOSDRIVE_D", box_.Path(disc).string()}};
-    for (const std::string& name : Names(box_.Path("c/BBS/DFILES"))) {
-      if (name != "FBOARDS.DAT") fs::remove(box_.Path("c/BBS/DFILES/" + name));
-    }
+    RemoveListings();
     Board({MakeBoard("Games", "@FILES1", "D:\\GAMES\\"),
            MakeBoard("No list", "@FILES2", "D:\\NOLIST\\")});
     ToolRun run = Run(args, env);
@@ -1132,9 +1138,7 @@ TEST_F(PruneTest, ListingsThatCannotBePrunedStayAsTheyWere) {
        "Cannot prune " + listing + ": disk write error (error 101).\r\n"},
   };
   for (const Case& c : cases) {
-    for (const std::string& name : Names(box_.Path("c/BBS/DFILES"))) {
-      if (name != "FBOARDS.DAT") fs::remove(box_.Path("c/BBS/DFILES/" + name));
-    }
+    RemoveListings();
     fs::remove(box_.Path("elsewhere"));
     std::string kept = "c/BBS/DFILES/FILES1.dir";
     box_.Put(kept, before_);
@@ -1278,13 +1282,7 @@ TEST_F(DiscfeedTest, DizTakesEmptyDescriptionsFromArchives) {
       "    Added EXTRA.ZIP\r\n";
   std::vector<std::string> args = kArgs;
   args.insert(args.begin(), {"--unlisted", "--diz"});
-  const bool with_image = !FindProgram("xorriso").empty();
-  if (with_image) {
-    ToolRun made = MakeIsoImage(box_.Path("tree"), box_.Path("disc.iso"));
-    ASSERT_EQ(made.status, 0) << made.console;
-  }
-  for (const char* disc : {"tree", "disc.iso"}) {
-    if (std::string(disc) == "disc.iso" && !with_image) continue;
+  for (const std::string& disc : TreeAndImage()) {
     const std::map<std::string, std::string> env = {
         {"DOSDRIVE_D", box_.Path(disc).string()}};
     fs::remove(box_.Path("c/BBS/DFILES/FILES1.DIR"));
@@ -1682,19 +1680,10 @@ TEST_F(DiscfeedTest, AreasTheDiscDoesNotHoldAreSaid) {
            "1 area on drive D: is not on the disc.\r\n"
            "No SFFILES.BBS was found in the 1 area on drive D:.\r\n"},
   };
-  const bool with_image = !FindProgram("xorriso").empty();
-  if (with_image) {
-    ToolRun made = MakeIsoImage(box_.Path("tree"), box_.Path("disc.iso"));
-    ASSERT_EQ(made.status, 0) << made.console;
-  }
-  for (const char* disc : {"tree", "disc.iso"}) {
-    if (std::string(disc) == "disc.iso" && !with_image) continue;
+  for (const std::string& disc : TreeAndImage()) {
     for (const Case& c : cases) {
       const std::string what = std::string(c.what) + " on " + disc;
-      for (const std::string& name : Names(box_.Path("c/BBS/DFILES"))) {
-        if (name != "FBOARDS.DAT")
-          fs::remove(box_.Path("c/BBS/DFILES/" + name));
-      }
+      RemoveListings();
       Board(c.board);
       ToolRun run = Run(kArgs, {{"DOSDRIVE_D", box_.Path(disc).string()}});
       EXPECT_EQ(run.status, 1) << what;
@@ -1731,9 +1720,7 @@ TEST_F(DiscfeedTest, NewListingsAreNamedInUpperCase) {
       {"mixed case", "Files1.Dir", "Files1.Dir"},
   };
   for (const Case& c : cases) {
-    for (const std::string& name : Names(box_.Path("c/BBS/DFILES"))) {
-      if (name != "FBOARDS.DAT") fs::remove(box_.Path("c/BBS/DFILES/" + name));
-    }
+    RemoveListings();
     for (const std::string& name : Names(box_.Path("c/BBS/UP"))) {
       fs::remove(box_.Path("c/BBS/UP/" + name));
     }
