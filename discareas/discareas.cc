@@ -14,6 +14,8 @@
 // at all (a drive without the list leaves FILE as it was); the messages and
 // the runtime error report go to the screen.
 
+#include <algorithm>
+#include <array>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "host/host.h"
 #include "runtime/arguments.h"
 #include "runtime/console.h"
+#include "runtime/options.h"
 #include "runtime/record_file.h"
 #include "runtime/run.h"
 #include "text/dos_names.h"
@@ -36,6 +39,15 @@ namespace dosrt {
 using host::NameFrom;
 
 namespace {
+
+// The options, given before the positional arguments (-o FILE anywhere).
+constexpr std::string_view kAll = "--all";
+constexpr std::array<OptionSpec, 1> kOptions = {{
+    {kAll, "", "every directory that holds a file, with the list or not"},
+}};
+ToolOptions options(kOptions);
+bool help_asked = false;  // --help, or -h as the one argument
+bool all_directories = false;
 
 // Settings from the command line.
 char drive_letter = 0;
@@ -81,8 +93,16 @@ void ReadBoardPaths() {
   board_file.Close();
 }
 
+// True when `entries` hold an ordinary file.
+bool HoldsAFile(const std::vector<host::DirectoryEntry>& entries) {
+  return std::any_of(
+      entries.begin(), entries.end(),
+      [](const host::DirectoryEntry& entry) { return !entry.is_directory; });
+}
+
 // Takes the directory `place` (its DOS name ending in a backslash) when it
-// holds the list, then goes on with the directories below it.
+// holds the list (with --all, when it holds any file), then goes on with
+// the directories below it.
 void Visit(host::Place place) {
   const std::string& dir = place.name;
   Level level;
@@ -93,6 +113,10 @@ void Visit(host::Place place) {
   }
   host::FoundFile found;
   status = host::FindFirstIn(place, list_name.view(), &found);
+  if (all_directories && !status.ok() && HoldsAFile(level.entries)) {
+    if (!status.absent()) CannotRead(dir + list_name.str(), status);
+    status = {};
+  }
   if (status.ok()) {
     if (dir.size() > static_cast<size_t>(kAreaPathField.capacity)) {
       WriteLine("Left out: " + dir + " is longer than 30 characters.");
@@ -192,22 +216,46 @@ void WriteOutputFile() {
   WriteLine();
   WriteLine("    DISCAREAS -o AREAS.CD D SFFILES.BBS C:\\BBS\\DFILES");
   WriteLine();
-  if (!HelpAsked()) NoteNotDone();
+  if (help_asked) {
+    options.WriteHelpLines();
+  } else {
+    NoteNotDone();
+  }
   EndRun();
 }
 
-// Takes the arguments: -o FILE anywhere, then the drive, the list's name
-// and the data directory in that order.
+// Takes the option `argument`, which comes before the positional
+// arguments; one that names no option is said before the usage screen.
+void TakeOption(const ShortString& argument) {
+  if (argument == "--help") {
+    help_asked = true;
+    return;
+  }
+  const OptionSpec* spec = options.Find(argument.view());
+  if (spec == nullptr) {
+    ToolOptions::WriteUnknown(argument);
+    ShowUsage();
+  }
+  options.Note(*spec, {});
+}
+
+// Takes the arguments: -o FILE anywhere, the options before the
+// positional arguments, then the drive, the list's name and the data
+// directory in that order.
 void TakeArguments() {
   std::vector<ShortString> positional;
   for (int i = 1; i <= ParamCount(); ++i) {
     if (ParamStr(i) == "-o") {
       if (i == ParamCount()) ShowUsage();
       output_name = ParamStr(++i);
+    } else if (positional.empty() && LooksLikeOption(ParamStr(i))) {
+      TakeOption(ParamStr(i));
     } else {
       positional.push_back(ParamStr(i));
     }
   }
+  all_directories = options.Given(kAll);
+  if (help_asked) ShowUsage();
   if (positional.size() < 2) ShowUsage();
   drive_letter = static_cast<char>(UpCase(positional[0].At(1)));
   list_name = positional[1];
@@ -220,7 +268,8 @@ void TakeArguments() {
   ReportOnScreen();
   if (VersionAsked()) ShowVersion();
   ClearScreen();
-  if (HelpAsked()) ShowUsage();
+  help_asked = HelpAsked();
+  if (help_asked) ShowUsage();
   TakeArguments();
   const std::string drive_problem = DriveProblemLine(drive_letter);
   if (!drive_problem.empty()) {
@@ -255,8 +304,9 @@ void TakeArguments() {
               " passed over.");
   }
   if (found_none) {
-    WriteLine("No " + UpperString(list_name) + " was found on drive " + drive +
-              ".");
+    WriteLine("No " +
+              (all_directories ? ShortString("file") : UpperString(list_name)) +
+              " was found on drive " + drive + ".");
     NoteNotDone();
   }
   EndRun();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <unordered_map>
 
 #include "host/directory_index.h"
@@ -289,6 +290,18 @@ IoStatus FindKey(const Place& place, std::string_view name, NodeKey* key) {
   if (status.ok() && !stated) status = place.volume->Stat(place.dir, &entry);
   if (status.ok()) *key = entry.key;
   return status;
+}
+
+// The entry that the name `dos_name` (no wildcards) finds, and where: a
+// directory search, through the seam.
+IoStatus FindNamed(std::string_view dos_name, NameFrom from, Resolved* resolved,
+                   VolumeEntry* entry) {
+  Fault fault = EnterOperation(Operation::kFind, dos_name);
+  if (fault != Fault::kNone) return Injected(fault);
+  IoStatus status = Resolve(dos_name, from, resolved);
+  if (!status.ok()) return status;
+  if (!resolved->has_last) return {kFileNotFound};
+  return FindAny(resolved->place, resolved->last, entry);
 }
 
 void Opened(const Place& place, std::string_view dos_name, File* file) {
@@ -589,6 +602,33 @@ IoStatus FindFirst(std::string_view dos_pattern, FoundFile* found,
   if (!status.ok()) return status;
   if (!resolved.has_last) return {kFileNotFound};
   return FindIn(resolved.place, resolved.last, found);
+}
+
+IoStatus FindFileTime(std::string_view dos_name, FileTime* time,
+                      NameFrom from) {
+  Resolved resolved;
+  VolumeEntry entry;
+  IoStatus status = FindNamed(dos_name, from, &resolved, &entry);
+  if (!status.ok()) return status;
+  return resolved.place.volume->TimeOf(resolved.place.dir, entry, time);
+}
+
+IoStatus IsFileOfItsOwn(std::string_view dos_name, bool* own, NameFrom from) {
+  *own = false;
+  Resolved resolved;
+  VolumeEntry entry;
+  IoStatus status = FindNamed(dos_name, from, &resolved, &entry);
+  if (!status.ok()) return status;
+  return resolved.place.volume->IsFileOfItsOwn(resolved.place.dir, entry, own);
+}
+
+void KeepTimeZone() {
+  if (getenv("TZ") == nullptr) setenv("TZ", ":/etc/localtime", 0);
+  tzset();
+}
+
+std::string TemporaryNameFor(std::string_view last_part) {
+  return std::string(last_part) + "." + std::to_string(getpid()) + ".tmp";
 }
 
 IoStatus ListDirectory(std::string_view dos_dir,

@@ -119,6 +119,30 @@ struct FoundFile {
 IoStatus FindFirst(std::string_view dos_pattern, FoundFile* found,
                    NameFrom from = NameFrom::kFile);
 
+// The date and time of the file `dos_name` names (no wildcards), as its
+// volume records them (host/volume.h); 2 or 3 when nothing is there. A
+// directory search, as FindFirst is.
+IoStatus FindFileTime(std::string_view dos_name, FileTime* time,
+                      NameFrom from = NameFrom::kFile);
+
+// True in `*own` when the file `dos_name` finds is an ordinary file of its
+// own (no symbolic link, no other link to it), as a file rewritten in
+// place of itself must be; 2 or 3 when nothing is there. A directory
+// search, as FindFirst is.
+IoStatus IsFileOfItsOwn(std::string_view dos_name, bool* own,
+                        NameFrom from = NameFrom::kFile);
+
+// Reads the local time zone once for the rest of the run: with TZ not
+// set, the system's zone file (/etc/localtime) is named as TZ, the zone
+// local times are already in, so that a run that makes many local times
+// (files' dates, an archive's) does not look at that file for each.
+void KeepTimeZone();
+
+// The name of a temporary file of this run beside the file `last_part`
+// ("FILES1.DIR.4242.tmp"): the file's name, the process number and
+// ".tmp", so that runs side by side never share one.
+std::string TemporaryNameFor(std::string_view last_part);
+
 // One entry of a directory listing.
 struct DirectoryEntry {
   std::string name;  // the volume's name of it

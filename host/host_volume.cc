@@ -302,6 +302,32 @@ IoStatus HostVolume::Stat(const Directory& dir, VolumeEntry* entry) {
   return {};
 }
 
+IoStatus HostVolume::TimeOf(const Directory& dir, const VolumeEntry& entry,
+                            FileTime* time) {
+  struct stat st;
+  int fd = DirectoryDescriptor(dir.path);
+  int result = fd >= 0 ? fstatat(fd, entry.name.c_str(), &st, 0)
+                       : stat(JoinHostPath(dir.path, entry.name).c_str(), &st);
+  if (result != 0) return FromErrno();
+  struct tm local {};
+  if (localtime_r(&st.st_mtime, &local) == nullptr) return {kFileNotFound};
+  *time = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+           local.tm_hour,        local.tm_min,     local.tm_sec};
+  return {};
+}
+
+IoStatus HostVolume::IsFileOfItsOwn(const Directory& dir,
+                                    const VolumeEntry& entry, bool* own) {
+  struct stat st;
+  int fd = DirectoryDescriptor(dir.path);
+  int result = fd >= 0
+                   ? fstatat(fd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW)
+                   : lstat(JoinHostPath(dir.path, entry.name).c_str(), &st);
+  if (result != 0) return FromErrno();
+  *own = S_ISREG(st.st_mode) && st.st_nlink == 1;
+  return {};
+}
+
 IoStatus HostVolume::Open(const Directory& dir, const VolumeEntry& entry,
                           bool for_writing, VolumeFile* file) {
   int fd = OpenIn(dir, entry.name,

@@ -74,6 +74,11 @@ class HostVolume : public Volume {
   // it stays open for the questions about its files that follow.
   IoStatus ListInto(const Directory& dir, EntryList* entries) override;
   IoStatus Stat(const Directory& dir, VolumeEntry* entry) override;
+  // The modification time, in the local time zone.
+  IoStatus TimeOf(const Directory& dir, const VolumeEntry& entry,
+                  FileTime* time) override;
+  IoStatus IsFileOfItsOwn(const Directory& dir, const VolumeEntry& entry,
+                          bool* own) override;
   // Non-blocking, so that a FIFO in the way cannot hang the run; a file
   // with no write permission bit at all is read-only for root too, as a
   // file with the DOS read-only attribute. Anything but an ordinary file

@@ -33,6 +33,18 @@ struct NodeKey {
   friend auto operator<=>(const NodeKey&, const NodeKey&) = default;
 };
 
+// A file's date and time as the volume records it: a host file's
+// modification time in the local time zone, a disc record's recording
+// time as recorded. Nothing is checked: a disc may record any bytes.
+struct FileTime {
+  int year = 0;  // in full (1994)
+  int month = 0;
+  int day = 0;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
 // One name of a directory, as the volume lists it.
 struct VolumeEntry {
   enum class Kind : uint8_t { kUnknown, kFile, kDirectory, kOther };
@@ -94,6 +106,15 @@ class Volume {
   // Fills in the kind, size and key of `entry` of `dir`, following links;
   // 2 when there is nothing of that name.
   virtual IoStatus Stat(const Directory& dir, VolumeEntry* entry) = 0;
+  // The date and time of the file `entry` of `dir`, following links; 2
+  // when there is nothing of that name, and for a volume that keeps none.
+  virtual IoStatus TimeOf(const Directory& dir, const VolumeEntry& entry,
+                          FileTime* time);
+  // True in `*own` when `entry` of `dir` is an ordinary file of its own:
+  // not a symbolic link, and with no other link to it. A volume that
+  // cannot be written has no links: true for every file.
+  virtual IoStatus IsFileOfItsOwn(const Directory& dir,
+                                  const VolumeEntry& entry, bool* own);
 
   // Opens the file `entry` of `dir`, read-only or for reading and writing.
   // A directory gives 5; so does a file without write permission opened for

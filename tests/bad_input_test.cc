@@ -594,16 +594,20 @@ std::vector<BadInput> Cases() {
        nullptr,
        1,
        0,
-       kNotReadyList + kNoneAdded + kDone,
+       kDone,
        {"c/BBS/DFILES/FILES1.DIR"},
        [](const Outcome& o) {
-         const std::string line =
+         // The drive's line after the start line, and again at the end.
+         const std::string drive =
              std::string(
-                 "\r\nDrive D: is not ready; DOSDRIVE_D names /nonexistent/" +
+                 "Drive D: is not ready; DOSDRIVE_D names /nonexistent/" +
                  std::string(290, 'd'))
-                 .substr(0, 257) +
-             "\r\n@FILES1.dir";
-         EXPECT_NE(o.run.console.find(line), std::string::npos);
+                 .substr(0, 255) +
+             "\r\n";
+         EXPECT_NE(o.run.console.find("\r\n" + drive + "@FILES1.dir"),
+                   std::string::npos);
+         EXPECT_TRUE(o.run.console.ends_with(kNotReadyList + kNoneAdded +
+                                             drive + kDone));
        },
        {},
        {{"DOSDRIVE_D", "/nonexistent/" + std::string(290, 'd')}}},
@@ -612,14 +616,17 @@ std::vector<BadInput> Cases() {
        [](const Sandbox& box) { box.Put("notadisc.img", Garbage(40000, 8)); },
        1,
        0,
-       kNotReadyList + kNoneAdded + kDone,
+       kDone,
        {"c/BBS/DFILES/FILES1.DIR"},
        [](const Outcome& o) {
-         const std::string line =
-             "\r\nDrive D: is not ready; DOSDRIVE_D names " +
-             o.box.Path("notadisc.img").string() +
-             ", which is no CD image.\r\n@FILES1.dir";
-         EXPECT_NE(o.run.console.find(line), std::string::npos);
+         // The drive's line after the start line, and again at the end.
+         const std::string drive = "Drive D: is not ready; DOSDRIVE_D names " +
+                                   o.box.Path("notadisc.img").string() +
+                                   ", which is no CD image.\r\n";
+         EXPECT_NE(o.run.console.find("\r\n" + drive + "@FILES1.dir"),
+                   std::string::npos);
+         EXPECT_TRUE(o.run.console.ends_with(kNotReadyList + kNoneAdded +
+                                             drive + kDone));
        },
        {},
        {{"DOSDRIVE_D", "@notadisc.img"}}},

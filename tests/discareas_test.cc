@@ -67,6 +67,42 @@ TEST_F(DiscareasTest, OneLinePerDirectoryThatHoldsTheList) {
   EXPECT_EQ(Run({"d:\\", "sffiles.bbs"}).report, run.report);
 }
 
+// With --all every directory that holds a file, the list or not, has its
+// line, under today's rules: too long for an area, or an area already,
+// it is left out. A directory of directories only, or empty, has none.
+TEST_F(DiscareasTest, AllGivesEveryDirectoryThatHoldsAFile) {
+  MakeDisc("d");
+  box_.Put("d/GAMES/ARCADE/DEEP/FILE.ZIP", "f");
+  box_.Put("c/BBS/DFILES/FBOARDS.DAT",
+           BoardBytes({MakeBoard("Util", "@FILES2", "D:\\UTIL")}));
+  ToolRun run = Run({"--all", "D", "SFFILES.BBS", "C:\\BBS\\DFILES"});
+  EXPECT_EQ(run.status, 0) << run.console;
+  EXPECT_EQ(
+      run.report,
+      Crlf("D:\\\nD:\\GAMES\\ARCADE\nD:\\GAMES\\ARCADE\\DEEP\nD:\\TEXT\n"));
+  EXPECT_EQ(run.console,
+            Crlf("Left out: D:\\A_VERY_LONG_DIR\\SUBDIRECTORY_NAME\\ is "
+                 "longer than 30 characters.\n"
+                 "1 directory left out: too long for an area's path.\n"
+                 "1 directory left out: already areas of "
+                 "C:\\BBS\\DFILES\\FBOARDS.DAT.\n"));
+  // -o FILE may stand before the option.
+  run = Run({"-o", "AREAS.CD", "--all", "D", "SFFILES.BBS"});
+  EXPECT_EQ(run.status, 0) << run.console;
+  EXPECT_EQ(box_.Get("work/AREAS.CD"),
+            Crlf("D:\\\nD:\\GAMES\\ARCADE\nD:\\GAMES\\ARCADE\\DEEP\nD:\\TEXT\n"
+                 "D:\\UTIL\n"));
+  // Without the option, only the directories that hold the list.
+  EXPECT_EQ(Run({"D", "SFFILES.BBS"}).report,
+            Crlf("D:\\\nD:\\GAMES\\ARCADE\nD:\\UTIL\n"));
+  // A drive without a file at all.
+  box_.MakeDir("e/EMPTY");
+  run = Run({"--all", "D", "SFFILES.BBS"}, "e");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.report, "");
+  EXPECT_EQ(run.console, Crlf("No file was found on drive D:.\n"));
+}
+
 TEST_F(DiscareasTest, AnImageOfTheDiscGivesItsOwnNames) {
   if (FindProgram("xorriso").empty())
     GTEST_SKIP() << "xorriso is not installed";
@@ -150,18 +186,34 @@ TEST_F(DiscareasTest, UsageFlagsAndErrors) {
             std::string::npos);
   // The usage screen because arguments are missing is a run that did not
   // do what was asked; asked for, it is one that did.
+  // Asked for, it lists the options after it; an option it does not know
+  // is said before it.
+  const std::string help = usage +
+                           "    --all   every directory that holds a file, "
+                           "with the list or not\r\n"
+                           "    --help  show this screen\r\n";
   struct Case {
     std::vector<std::string> args;
     int status;
+    std::string console;
   } cases[] = {
-      {{}, 1},         {{"D"}, 1}, {{"-o", "X", "D"}, 1}, {{"D", "X", "-o"}, 1},
-      {{"--help"}, 0}, {{"-h"}, 0}};
+      {{}, 1, usage},
+      {{"D"}, 1, usage},
+      {{"-o", "X", "D"}, 1, usage},
+      {{"D", "X", "-o"}, 1, usage},
+      {{"--help"}, 0, help},
+      {{"-h"}, 0, help},
+      {{"--help", "D", "SFFILES.BBS"}, 0, help},
+      {{"-o", "X", "--help", "D", "SFFILES.BBS"}, 0, help},
+      {{"--x", "D", "SFFILES.BBS"}, 1, "Unknown option: --x\r\n" + usage},
+  };
   for (const Case& c : cases) {
     ToolRun run = Run(c.args);
     EXPECT_EQ(run.status, c.status) << c.args.size();
-    EXPECT_EQ(run.console, usage);
+    EXPECT_EQ(run.console, c.console) << c.args.size();
     EXPECT_EQ(run.report, "");
   }
+  EXPECT_FALSE(box_.Exists("work/X"));
   ToolRun version = Run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.report,

@@ -1026,10 +1026,15 @@ class TwoAtOnceTest : public testing::TestWithParam<PairCase> {
     // Disc areas over six directories, each holding two lists of thousands
     // of lines that share some names; a board of those areas and two
     // hard-disk ones; an AREAS.CD of thousands of lines in each work
-    // directory, most of whose directories are not on the disc.
+    // directory, most of whose directories are on the disc without a list.
     PutDisc(box_, 6,
             {{"SFFILES.BBS", DiscList(1200, "First list")},
              {"FILES.BBS", DiscList(1200, "Second list", 3)}});
+    for (const char* top : {"NEW1", "NEW2"}) {
+      for (int i = 0; i < 1500; ++i) {
+        box_.MakeDir("d/" + std::string(top) + "/D" + std::to_string(i));
+      }
+    }
     box_.Put(kBoardPath, DiscBoard(12, 6));
     box_.MakeDir("c/BBS/UP");
     box_.MakeDir("c/BBS/NEWS");

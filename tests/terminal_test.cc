@@ -138,6 +138,7 @@ class TerminalTest : public testing::Test {
                                                 "TETRIS.ZIP   Falling blocks\n"
                                                 "README       Read me\n"));
     box_.Put("d/GAMES/ARCADE/PACMAN.ZIP", std::string(200, 'p'));
+    box_.MakeDir("d/TEXT");  // on the disc, without a list
     box_.Put("d/GAMES/ARCADE/TETRIS.ZIP", "t");
     box_.Put("d/GAMES/ARCADE/README", "");
     env_ = {{"DOSDRIVE_C", box_.Path("c").string()},
