@@ -138,14 +138,15 @@ void Tell(RecordFile* target, const ShortString& text, bool failed) {
   OpenBoardFile(&board_file, board_dir, BoardAccess::kReadWrite);
   // The new board is built beside the old one, which it replaces at the
   // end; where no file can be made there, the records go onto the end of
-  // the old one.
+  // the old one. A board that is no ordinary file (a device, a FIFO) is
+  // neither replaced nor written.
   RecordFile* target = &new_board_file;
-  if (!new_board_file
-           .TryCreateReplacement(board_name, kNewBoardFileName,
-                                 kBoardRecordSize, NameFrom::kArgument)
-           .ok()) {
-    target = &board_file;
-  }
+  bool not_ordinary = false;
+  const IoStatus made = new_board_file.TryCreateReplacement(
+      board_name, kNewBoardFileName, kBoardRecordSize, NameFrom::kArgument,
+      &not_ordinary);
+  if (not_ordinary) StopOnFailure(made, board_name.view());
+  if (!made.ok()) target = &board_file;
   while (!board_file.Eof()) {
     PollSignals();
     board_file.Read(board);

@@ -472,13 +472,14 @@ IoStatus CreateFile(std::string_view dos_name, File* file, NameFrom from) {
   return status;
 }
 
-IoStatus CreateReplacement(std::string_view dos_name,
-                           std::string_view temp_name, File* file,
-                           NameFrom from) {
-  const std::string_view cut = CutFileName(dos_name);
-  const std::string temp_dos_name =
-      std::string(cut.substr(0, DirectoryPartLength(cut))) +
-      std::string(temp_name);
+namespace {
+
+// CreateReplacement and CreateOwnReplacement: `temp_name` empty for the
+// run's own temporary name; `temp_dos_name` names the file made.
+IoStatus MakeReplacement(std::string_view dos_name, std::string_view temp_name,
+                         const std::string& temp_dos_name, NameFrom from,
+                         File* file, bool* not_ordinary) {
+  if (not_ordinary != nullptr) *not_ordinary = false;
   Fault fault = EnterOperation(Operation::kCreate, temp_dos_name);
   if (fault != Fault::kNone) return Injected(fault);
   Resolved resolved;
@@ -486,17 +487,47 @@ IoStatus CreateReplacement(std::string_view dos_name,
   if (!status.ok()) return status;
   const Place& place = resolved.place;
   VolumeEntry target;
-  status = FindAny(place, resolved.last, &target);
+  bool stated = false;
+  status = FindAny(place, resolved.last, &target, &stated);
   if (status.absent()) {
     // A new file: it will have the name in upper case, as DOS gives it.
     target = VolumeEntry(UpperName(resolved.last), VolumeEntry::Kind::kFile);
   } else if (!status.ok()) {
     return status;
+  } else {
+    // What the name leads to, a link followed, must be an ordinary file: a
+    // device, a FIFO or a directory is never put aside for a new file.
+    VolumeEntry real = target;
+    status = stated ? IoStatus{} : place.volume->Stat(place.dir, &real);
+    if (!status.ok() && !status.absent()) return status;
+    if (status.ok() && real.kind != VolumeEntry::Kind::kFile) {
+      if (not_ordinary != nullptr) *not_ordinary = true;
+      return {kAccessDenied};
+    }
   }
   status = place.volume->CreateReplacement(place.dir, target, temp_name,
                                            &file->handle);
   if (status.ok()) Opened(place, temp_dos_name, file);
   return status;
+}
+
+}  // namespace
+
+IoStatus CreateReplacement(std::string_view dos_name,
+                           std::string_view temp_name, File* file,
+                           NameFrom from, bool* not_ordinary) {
+  const std::string_view cut = CutFileName(dos_name);
+  const std::string temp_dos_name =
+      std::string(cut.substr(0, DirectoryPartLength(cut))) +
+      std::string(temp_name);
+  return MakeReplacement(dos_name, temp_name, temp_dos_name, from, file,
+                         not_ordinary);
+}
+
+IoStatus CreateOwnReplacement(std::string_view dos_name, File* file,
+                              NameFrom from, bool* not_ordinary) {
+  return MakeReplacement(dos_name, {}, std::string(dos_name), from, file,
+                         not_ordinary);
 }
 
 IoStatus CommitReplacement(const File& file, IoStatus* directory_written) {

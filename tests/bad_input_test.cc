@@ -668,9 +668,10 @@ std::vector<BadInput> Cases() {
        100,
        100,
        "",
-       {"work/FBOARDS.DAT"},
+       {},
        [](const Outcome& o) {
-         EXPECT_EQ(o.after.at("work/FBOARDS.DAT").size() % kBoardSize, 0u);
+         // The new file takes the output's place only once whole.
+         EXPECT_EQ(o.after.count("work/FBOARDS.DAT"), 0u);
          EXPECT_EQ(o.run.console.find("New FBOARDS.DAT"), std::string::npos);
        }},
       {"AreadropEmptyBoard",
