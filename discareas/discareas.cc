@@ -144,21 +144,13 @@ void Walk() {
   }
 }
 
-// The name FILE is made under before it takes FILE's place: its last part
-// with the extension "$$$".
-ShortString TemporaryName(const ShortString& name) {
-  std::string_view last = name.view();
-  last.remove_prefix(DirectoryPartLength(last));
-  return ShortString(last.substr(0, last.rfind('.'))) + ".$$$";
-}
-
-// Writes the lines to FILE whole or not at all: into a new file beside it,
-// which then takes its place.
+// Writes the lines to FILE whole or not at all: into a new file beside it
+// under the run's own name ("FILE.<process id>.tmp"), which then takes its
+// place; two runs writing one FILE never share a file.
 void WriteOutputFile() {
   host::File file;
-  StopOnFailure(host::CreateReplacement(output_name.view(),
-                                        TemporaryName(output_name).view(),
-                                        &file, NameFrom::kArgument),
+  StopOnFailure(host::CreateOwnReplacement(output_name.view(), &file,
+                                           NameFrom::kArgument),
                 output_name.view());
   size_t put = 0;
   IoStatus status = host::WriteAt(file, 0, lines.data(), lines.size(), &put);

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,6 +51,13 @@ class DiscareasTest : public testing::Test {
                     {{"DOSDRIVE_C", box.Path("c").string()},
                      {"DOSDRIVE_D", box.Path("d").string()},
                      {"DOSTEST_DATE", kToday}}});
+  }
+  std::set<std::string> WorkNames() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(box_.Path("work"))) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
   }
   Sandbox box_;
 };
@@ -239,7 +247,7 @@ TEST_F(DiscareasTest, TheLinesAreWrittenWholeOrNotAtAll) {
                              {"DOSTEST_FAIL_AT", "1"}}});
   EXPECT_EQ(failed.status, 101);
   EXPECT_EQ(box_.Get("work/AREAS.CD"), "old lines\r\n");
-  EXPECT_FALSE(box_.Exists("work/AREAS.$$$"));
+  EXPECT_EQ(WorkNames(), (std::set<std::string>{"AREAS.CD", "NEW.CD"}));
   EXPECT_NE(failed.console.find("AREAS.CD: disk write error\r\n"),
             std::string::npos)
       << failed.console;
@@ -248,7 +256,17 @@ TEST_F(DiscareasTest, TheLinesAreWrittenWholeOrNotAtAll) {
   EXPECT_EQ(misspelt.status, 1);
   EXPECT_EQ(misspelt.console, Crlf("No SFFILE.BBS was found on drive D:.\n"));
   EXPECT_EQ(box_.Get("work/AREAS.CD"), "old lines\r\n");
-  EXPECT_FALSE(box_.Exists("work/AREAS.$$$"));
+  EXPECT_EQ(WorkNames(), (std::set<std::string>{"AREAS.CD", "NEW.CD"}));
+  // Its new file is made under the run's own name, AREAS.CD.<process
+  // id>.tmp: one that another run left there is that run's, and stays.
+  box_.Put("work/AREAS.CD.1.tmp", "another run's");
+  ToolRun beside = Run({"-o", "AREAS.CD", "D", "SFFILES.BBS"});
+  EXPECT_EQ(beside.status, 0) << beside.console;
+  EXPECT_EQ(box_.Get("work/AREAS.CD"),
+            Crlf("D:\\\nD:\\GAMES\\ARCADE\nD:\\UTIL\n"));
+  EXPECT_EQ(box_.Get("work/AREAS.CD.1.tmp"), "another run's");
+  EXPECT_EQ(WorkNames(),
+            (std::set<std::string>{"AREAS.CD", "AREAS.CD.1.tmp", "NEW.CD"}));
 }
 
 // The walk goes through the drive's own directories: a link back to a

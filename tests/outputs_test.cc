@@ -1,16 +1,23 @@
 // The files the tools replace as processes: areajoin's board, discareas'
 // -o FILE and areadrop's new FBOARDS.DAT. Only an ordinary file is
 // replaced: a device, a FIFO or a directory there (or a link to one) ends
-// the run with the report 5 naming it, and nothing is created.
+// the run with the report 5 naming it, and nothing is created. Two
+// areadrop runs in one directory, killed or not, leave one run's whole
+// output.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <map>
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/tool_runner.h"
@@ -165,6 +172,144 @@ TEST(OutputsTest, OnlyAnOrdinaryFileIsReplaced) {
   if (devices_made == 0) {
     std::printf("no device node could be made here: FIFOs only\n");
   }
+}
+
+// A board of `areas` areas on C:, D: and E: in turn, and what areadrop
+// keeps of it when it drops D: and when it drops E:.
+struct ThreeDrives {
+  std::string board, without_d, without_e;
+};
+ThreeDrives MakeThreeDrives(int areas) {
+  std::vector<BoardRecord> all, without_d, without_e;
+  for (int i = 0; i < areas; ++i) {
+    const char drive = "CDE"[i % 3];
+    const std::string n = std::to_string(i);
+    all.push_back(MakeBoard("Area " + n, "L" + n,
+                            std::string(1, drive) + ":\\A" + n + "\\", true));
+    if (drive != 'D') without_d.push_back(all.back());
+    if (drive != 'E') without_e.push_back(all.back());
+  }
+  return {BoardBytes(all), BoardBytes(without_d), BoardBytes(without_e)};
+}
+
+class TwoAreadropTest : public testing::Test {
+ protected:
+  ToolCall Drop(const std::string& drive,
+                std::map<std::string, std::string> env = {}) const {
+    env["DOSDRIVE_C"] = box_.Path("c").string();
+    return {AREADROP_PATH, {"C:\\BBS\\DFILES", drive}, box_.Path("work"), env};
+  }
+  std::set<std::string> Work() const { return Names(box_.Path("work")); }
+  Sandbox box_;
+};
+
+// The list is read from the run's own new file before its rename: a run
+// held once its file is in place (the seam holds it there for two seconds,
+// and it is stopped meanwhile), while another run puts its own there,
+// lists what it wrote itself. Should the held run end before it is
+// stopped, the two have run one after the other, which must end the same.
+TEST_F(TwoAreadropTest, EachListsWhatItWrote) {
+  const ThreeDrives drives = MakeThreeDrives(6);
+  box_.Put("c/BBS/DFILES/FBOARDS.DAT", drives.board);
+  box_.MakeDir("work");
+  RunningTool held = StartTool(Drop("D", {{"DOSTEST_HOLD_OP", "syncdir"},
+                                          {"DOSTEST_HOLD_AT", "1"},
+                                          {"DOSTEST_HOLD_SECONDS", "2"}}));
+  const auto give_up =
+      std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!(box_.Exists("work/FBOARDS.DAT") &&
+           box_.Get("work/FBOARDS.DAT") == drives.without_d) &&
+         std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(box_.Get("work/FBOARDS.DAT"), drives.without_d);
+  kill(held.pid, SIGSTOP);
+  const ToolRun other = RunTool(Drop("E"));
+  EXPECT_EQ(other.status, 0) << other.console;
+  EXPECT_EQ(box_.Get("work/FBOARDS.DAT"), drives.without_e);
+  ASSERT_EQ(kill(held.pid, SIGCONT), 0);
+  const ToolRun first = FinishTool(held);
+  EXPECT_EQ(first.status, 0) << first.console;
+  auto list = [](const std::string& board) {
+    std::string lines;
+    for (const BoardRecord& area : ParseBoard(board)) {
+      lines += AreaName(area).str() + " in " + AreaPath(area).str() + "\r\n";
+    }
+    return "New FBOARDS.DAT contains : \r\n" + lines + "\r\nDone.";
+  };
+  EXPECT_NE(first.console.find(list(drives.without_d)), std::string::npos)
+      << first.console;
+  EXPECT_NE(other.console.find(list(drives.without_e)), std::string::npos)
+      << other.console;
+  EXPECT_EQ(box_.Get("work/FBOARDS.DAT"), drives.without_e);
+  EXPECT_EQ(Work(), std::set<std::string>{"FBOARDS.DAT"});
+}
+
+// A new file left by another run (a run killed before its rename) is that
+// run's: a later run leaves it as it is.
+TEST_F(TwoAreadropTest, AnotherRunsNewFileStays) {
+  const ThreeDrives drives = MakeThreeDrives(6);
+  box_.Put("c/BBS/DFILES/FBOARDS.DAT", drives.board);
+  box_.Put("work/FBOARDS.DAT.1.tmp", "another run's");
+  const ToolRun run = RunTool(Drop("D"));
+  EXPECT_EQ(run.status, 0) << run.console;
+  EXPECT_EQ(box_.Get("work/FBOARDS.DAT"), drives.without_d);
+  EXPECT_EQ(box_.Get("work/FBOARDS.DAT.1.tmp"), "another run's");
+  EXPECT_EQ(Work(),
+            (std::set<std::string>{"FBOARDS.DAT", "FBOARDS.DAT.1.tmp"}));
+}
+
+// Two runs in one directory, one dropping D: and one E:, and one of them
+// killed a little later each round (SIGKILL, or SIGTERM every third
+// round): whatever the moment, FBOARDS.DAT is the older file or one run's
+// whole output, never a mix; a run that ended by itself left no file of
+// its own, a terminated one neither, and a killed one at most its own
+// FBOARDS.DAT.<pid>.tmp. Nothing here depends on how fast a run is.
+TEST_F(TwoAreadropTest, AKilledRunNeverMixesTheOutputs) {
+  constexpr int kRounds = 24;
+  const ThreeDrives drives = MakeThreeDrives(30000);
+  box_.Put("c/BBS/DFILES/FBOARDS.DAT", drives.board);
+  const std::string older = BoardBytes({MakeBoard("Old", "OLD", "C:\\")});
+  std::map<std::string, int> outputs;
+  int left = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string what = "round " + std::to_string(round);
+    fs::remove_all(box_.Path("work"));
+    box_.Put("work/FBOARDS.DAT", older);
+    RunningTool d = StartTool(Drop("D"));
+    RunningTool e = StartTool(Drop("E"));
+    const RunningTool& victim = round % 2 == 0 ? d : e;
+    const int signal = round % 3 == 2 ? SIGTERM : SIGKILL;
+    std::this_thread::sleep_for(std::chrono::milliseconds(3 * round));
+    kill(victim.pid, signal);
+    const ToolRun run_d = FinishTool(d);
+    const ToolRun run_e = FinishTool(e);
+    const ToolRun& killed = round % 2 == 0 ? run_d : run_e;
+    const ToolRun& other = round % 2 == 0 ? run_e : run_d;
+    EXPECT_EQ(other.status, 0) << what << ": " << other.console;
+    EXPECT_TRUE(killed.status == 0 || killed.signal == signal)
+        << what << ": " << killed.status;
+    const std::string output = box_.Get("work/FBOARDS.DAT");
+    const std::string which = output == older              ? "older"
+                              : output == drives.without_d ? "D: dropped"
+                              : output == drives.without_e ? "E: dropped"
+                                                           : "a mix";
+    EXPECT_NE(which, "a mix") << what << ": " << output.size() << " bytes";
+    EXPECT_NE(which, "older") << what << ": the run that ended put nothing";
+    ++outputs[which];
+    std::set<std::string> want = {"FBOARDS.DAT"};
+    const std::string own =
+        "FBOARDS.DAT." + std::to_string(victim.pid) + ".tmp";
+    if (killed.signal == SIGKILL && Work().count(own) > 0) {
+      want.insert(own);
+      ++left;
+    }
+    EXPECT_EQ(Work(), want) << what;
+  }
+  std::printf(
+      "two areadrop, one killed, %d rounds: output D: dropped %d, E: dropped "
+      "%d; a killed run's own file left %d times\n",
+      kRounds, outputs["D: dropped"], outputs["E: dropped"], left);
 }
 
 }  // namespace
