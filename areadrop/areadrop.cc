@@ -64,7 +64,16 @@ ShortString drop_drive;  // the drive argument in upper case
   // the run with its report.
   const ShortString source_name = board_dir + kBoardFileName;
   OpenBoardFile(&source_file, board_dir, BoardAccess::kRead);
-  if (host::SameFile(source_name, kBoardFileName, NameFrom::kArgument)) {
+  // The guard knows or refuses: a look-up that fails (not "not there")
+  // ends the run before anything is created.
+  bool same = false;
+  const IoStatus looked =
+      host::SameFile(source_name, kBoardFileName, &same, NameFrom::kArgument);
+  if (!looked.ok()) {
+    EndWithMessage("Cannot tell whether FBOARDS.DAT here is the board: " +
+                   ShortString(ErrorMeaning(looked.code())) + ".");
+  }
+  if (same) {
     EndWithMessage(
         "FBOARDS.DAT in the current directory is the one being read; run "
         "AREADROP from another directory.");

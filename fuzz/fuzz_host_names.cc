@@ -98,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   // Any name at all, as it comes: resolved, and opened read-only.
-  host::SameFile(pattern, "D:\\" + pattern);
+  bool same = false;
+  IgnoreStatus(host::SameFile(pattern, "D:\\" + pattern, &same));
   host::File file;
   if (host::OpenFile("D:\\" + pattern, false, &file).ok()) {
     // A file opened for reading only: closing it can lose nothing.

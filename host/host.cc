@@ -684,20 +684,28 @@ IoStatus FindFirstIn(const Place& place, std::string_view pattern,
   return FindIn(place, pattern, found);
 }
 
-bool SameFile(std::string_view dos_name_a, std::string_view dos_name_b,
-              NameFrom from) {
+IoStatus SameFile(std::string_view dos_name_a, std::string_view dos_name_b,
+                  bool* same, NameFrom from) {
+  *same = false;
   NodeKey keys[2];
   std::string_view names[2] = {dos_name_a, dos_name_b};
   for (int i = 0; i < 2; ++i) {
+    Fault fault = EnterOperation(Operation::kFind, names[i]);
+    if (fault != Fault::kNone) {
+      IoStatus injected = Injected(fault);
+      return injected.absent() ? IoStatus{} : injected;
+    }
     Resolved resolved;
-    if (!Resolve(names[i], from, &resolved).ok()) return false;
-    if (!resolved.has_last) {
+    IoStatus status = Resolve(names[i], from, &resolved);
+    if (status.ok() && !resolved.has_last) {
       keys[i] = resolved.place.dir.key;
       continue;
     }
-    if (!FindKey(resolved.place, resolved.last, &keys[i]).ok()) return false;
+    if (status.ok()) status = FindKey(resolved.place, resolved.last, &keys[i]);
+    if (!status.ok()) return status.absent() ? IoStatus{} : status;
   }
-  return keys[0] == keys[1];
+  *same = keys[0] == keys[1];
+  return {};
 }
 
 IoStatus WriteScreen(std::string_view bytes) {

@@ -163,11 +163,13 @@ IoStatus EnterPlace(const Place& parent, const DirectoryEntry& entry,
 IoStatus FindFirstIn(const Place& place, std::string_view pattern,
                      FoundFile* found);
 
-// True when both DOS names find one existing file (the same identity,
-// whatever links, spellings or drive mappings lead there); false when
-// either finds nothing.
-bool SameFile(std::string_view dos_name_a, std::string_view dos_name_b,
-              NameFrom from = NameFrom::kFile);
+// Whether both DOS names find one existing file (the same identity,
+// whatever links, spellings or drive mappings lead there): `*same` is
+// false when either finds nothing (2 or 3, taken as an answer). Any other
+// failure to look either up is the result, `*same` then false too: the
+// caller cannot tell. Each look-up is a find for the seam.
+IoStatus SameFile(std::string_view dos_name_a, std::string_view dos_name_b,
+                  bool* same, NameFrom from = NameFrom::kFile);
 
 // Puts bytes on the screen (standard error); a failure is 162.
 IoStatus WriteScreen(std::string_view bytes);

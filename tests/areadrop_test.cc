@@ -396,6 +396,48 @@ TEST_F(AreadropTest, RefusesToOverwriteTheBoardFileItReads) {
   }
 }
 
+// The guard knows or refuses: when either look-up fails (the board's, or
+// the current directory's FBOARDS.DAT's) with anything but "not there", the
+// run ends before anything is created; one not there is no board.
+TEST_F(AreadropTest, TheGuardThatCannotTellEndsTheRun) {
+  struct Case {
+    const char* at;    // which of the guard's look-ups fails
+    const char* kind;  // how
+    int status;
+    const char* meaning;  // on the guard's line; none: the run goes on
+  };
+  const Case cases[] = {
+      {"1", "io", 1, "data error"},        {"2", "io", 1, "data error"},
+      {"1", "denied", 1, "access denied"}, {"2", "denied", 1, "access denied"},
+      {"1", "notfound", 0, nullptr},       {"2", "notfound", 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.kind) + " at " + c.at;
+    box_.Put("work/FBOARDS.DAT", "older");
+    ToolRun run = Run({"C:\\BBS\\DFILES", "D"}, "work",
+                      {{"DOSTEST_FAIL_OP", "find"},
+                       {"DOSTEST_FAIL_AT", c.at},
+                       {"DOSTEST_FAIL_KIND", c.kind}});
+    EXPECT_EQ(run.status, c.status) << what;
+    EXPECT_EQ(run.report, "") << what;
+    if (c.meaning != nullptr) {
+      EXPECT_EQ(run.console,
+                kUpdating +
+                    "Cannot tell whether FBOARDS.DAT here is the board: " +
+                    c.meaning + ".\r\n\r\nExiting\r\n\r\n")
+          << what;
+      EXPECT_EQ(NewBoard(), "older") << what;
+    } else {
+      EXPECT_EQ(run.console.substr(run.console.size() - kDone.size()), kDone)
+          << what;
+      EXPECT_EQ(NewBoard(), BoardBytes({uploads_})) << what;
+    }
+    EXPECT_EQ(Names(box_.Path("work")), std::set<std::string>{"FBOARDS.DAT"})
+        << what;
+    EXPECT_EQ(Source(), source_) << what;
+  }
+}
+
 // A board file of the same name and bytes that is another file is replaced;
 // found in another case, it keeps its name.
 TEST_F(AreadropTest, AnotherBoardFileInTheCurrentDirectoryIsReplaced) {

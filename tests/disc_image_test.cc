@@ -116,9 +116,15 @@ TEST_F(DiscImageTest, NamesAreThePrimaryVolumesAsDosShowedThem) {
   EXPECT_EQ(DosFileBytes("d:\\games\\arcade\\tetris.zip"), "tetris!");
   EXPECT_EQ(DosFileBytes("D:\\"), "error 5");
   EXPECT_EQ(StateOfDrive('d'), DriveState::kReady);
+  bool same = false;
+  EXPECT_TRUE(host::SameFile("D:\\GAMES\\BIG.DAT",
+                             "d:\\util\\..\\games\\big.dat", &same)
+                  .ok());
+  EXPECT_TRUE(same);
   EXPECT_TRUE(
-      host::SameFile("D:\\GAMES\\BIG.DAT", "d:\\util\\..\\games\\big.dat"));
-  EXPECT_FALSE(host::SameFile("D:\\GAMES\\BIG.DAT", "D:\\UTIL\\LONGFILE.TEX"));
+      host::SameFile("D:\\GAMES\\BIG.DAT", "D:\\UTIL\\LONGFILE.TEX", &same)
+          .ok());
+  EXPECT_FALSE(same);
 }
 
 TEST_F(DiscImageTest, FilesReadAsTheTreeHoldsThem) {

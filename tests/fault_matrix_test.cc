@@ -312,8 +312,8 @@ const ToolSetup& SetupOf(ToolKind kind) {
        "work",
        {"C:\\BBS\\DFILES", "D"},
        {{"areas on D: and elsewhere", BuildAreadrop}},
-       {"lock", "open", "create", "read", "write", "rename", "syncdir", "close",
-        "console"}},
+       {"lock", "open", "find", "create", "read", "write", "rename", "syncdir",
+        "close", "console"}},
   };
   return kSetups[static_cast<int>(kind)];
 }
@@ -1431,6 +1431,16 @@ class Matrix {
         // a failure to close it loses nothing.
         if (op.kind == "close" && LastBefore(k, "rename", op.name)) {
           return Clean();
+        }
+        // The guard looks up the board and the current directory's
+        // FBOARDS.DAT: one not there is not the board; any other failure
+        // ends the run before anything is made.
+        if (op.kind == "find") {
+          if (fault == FaultKind::kNotFound) return Clean();
+          return Message(k,
+                         "Cannot tell whether FBOARDS.DAT here is the "
+                         "board: " +
+                             Meaning(error) + ".");
         }
         return Stopped(k, fault, error);
     }
