@@ -103,6 +103,19 @@ bool StartsWithDrive(const ShortString& line) {
   return IsDriveLetter(static_cast<char>(line.At(1))) && line.At(2) == ':';
 }
 
+bool HoldsControlChar(const ShortString& line) {
+  for (char c : line.view()) {
+    if (IsControlChar(static_cast<unsigned char>(c))) return true;
+  }
+  return false;
+}
+
+// "D:" alone is the drive's root; anything longer goes on with a separator
+// ("D:GAMES" would be a directory of the drive's current one).
+bool SeparatorAfterDrive(const ShortString& line) {
+  return line.length() <= 2 || IsSeparator(static_cast<char>(line.At(3)));
+}
+
 // A line that adds nothing, after the records before it: the line and an
 // empty one. `failed`: the line was not added as asked.
 void Tell(RecordFile* target, const ShortString& text, bool failed) {
@@ -168,6 +181,17 @@ void Tell(RecordFile* target, const ShortString& text, bool failed) {
     if (IsBlankLine(line)) continue;
     if (!StartsWithDrive(line)) {
       Tell(target, "Not added: " + line + " has no drive letter.", true);
+      continue;
+    }
+    if (HoldsControlChar(line)) {
+      Tell(target,
+           "Not added: " + CaretControls(line) + " holds a control character.",
+           true);
+      continue;
+    }
+    if (!SeparatorAfterDrive(line)) {
+      Tell(target, "Not added: " + line + " has no backslash after its drive.",
+           true);
       continue;
     }
     const ShortString area_path = AddBackslash(line);

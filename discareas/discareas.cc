@@ -3,9 +3,12 @@
 // without the trailing backslash ("D:\GAMES\ARCADE"; the root as "D:\"),
 // lines ending CR LF, the directories in sorted order, each before the
 // directories below it. A directory whose path would not fit an area's 30
-// characters is left out and named on the screen. Given the board's data
-// directory, it also leaves out the directories that are areas of the board
-// already, so adding a disc again adds only what is new.
+// characters is left out and named on the screen, and so is a directory
+// whose own name is no DOS name (a control byte, a blank, '+', ...), with
+// everything below it: such a name would be no area's path, and its bytes
+// could make lines of their own. Given the board's data directory, it also
+// leaves out the directories that are areas of the board already, so
+// adding a disc again adds only what is new.
 //
 // The walk goes through the drive's own directories, each entered once
 // (a link to a directory already walked is passed over, so a looping tree
@@ -51,6 +54,7 @@ NameSet board_paths;
 std::string lines;  // the AREAS.CD being made
 int listed = 0;
 int too_long = 0;
+int not_dos_names = 0;
 int already_areas = 0;
 int links_passed = 0;
 
@@ -60,6 +64,12 @@ struct Level {
   host::Place place;
   std::vector<host::DirectoryEntry> entries;
   size_t next = 0;
+  // The highest directory on the way down to this one (this one included)
+  // whose own name is no DOS name, as its place among the levels; -1 when
+  // there is none. Such a directory is named once, when a list is found in
+  // it or below it.
+  int off_dos = -1;
+  bool told = false;
 };
 std::vector<Level> levels;
 // The identity of every directory entered.
@@ -82,10 +92,15 @@ void ReadBoardPaths() {
 }
 
 // Takes the directory `place` (its DOS name ending in a backslash) when it
-// holds the list, then goes on with the directories below it.
-void Visit(host::Place place) {
+// holds the list, then goes on with the directories below it. `dos_name`:
+// its own name is a DOS name.
+void Visit(host::Place place, bool dos_name) {
   const std::string& dir = place.name;
   Level level;
+  level.off_dos = levels.empty() ? -1 : levels.back().off_dos;
+  if (level.off_dos < 0 && !dos_name) {
+    level.off_dos = static_cast<int>(levels.size());
+  }
   IoStatus status = host::ListPlace(place, &level.entries);
   if (!status.ok()) {
     CannotRead(dir, status);
@@ -94,7 +109,17 @@ void Visit(host::Place place) {
   host::FoundFile found;
   status = host::FindFirstIn(place, list_name.view(), &found);
   if (status.ok()) {
-    if (dir.size() > static_cast<size_t>(kAreaPathField.capacity)) {
+    if (level.off_dos >= 0) {
+      const bool here = level.off_dos == static_cast<int>(levels.size());
+      Level& highest = here ? level : levels[level.off_dos];
+      if (!highest.told) {
+        highest.told = true;
+        const std::string& name = here ? dir : highest.place.name;
+        WriteLine("Left out: " + CaretControls(ShortString(name)) +
+                  ": not a DOS name.");
+        ++not_dos_names;
+      }
+    } else if (dir.size() > static_cast<size_t>(kAreaPathField.capacity)) {
       WriteLine("Left out: " + dir + " is longer than 30 characters.");
       ++too_long;
     } else if (board_paths.Contains(UpperName(dir))) {
@@ -120,7 +145,7 @@ void Walk() {
   const std::string root_name = std::string(1, drive_letter) + ":\\";
   StopOnFailure(host::FindPlace(root_name, &root), root_name);
   entered.insert(root.dir.key);
-  Visit(std::move(root));
+  Visit(std::move(root), true);
   while (!levels.empty()) {
     Level& top = levels.back();
     if (top.next == top.entries.size()) {
@@ -140,7 +165,7 @@ void Walk() {
       ++links_passed;
       continue;
     }
-    Visit(std::move(child));
+    Visit(std::move(child), IsDosNamePart(entry.name));
   }
 }
 
@@ -236,6 +261,10 @@ void TakeArguments() {
   if (too_long > 0) {
     WriteLine(Counted(too_long, "directory", "directories") +
               " left out: too long for an area's path.");
+  }
+  if (not_dos_names > 0) {
+    WriteLine(Counted(not_dos_names, "directory", "directories") +
+              " left out: not DOS names.");
   }
   if (already_areas > 0) {
     WriteLine(Counted(already_areas, "directory", "directories") +

@@ -90,6 +90,84 @@ TEST_F(DiscareasTest, AnImageOfTheDiscGivesItsOwnNames) {
   EXPECT_EQ(run.console, "");
 }
 
+// A directory whose own name is no DOS name (a control byte, DEL, a blank,
+// '+', '[', ...) is walked, but neither it nor anything below it gives a
+// line: the highest such directory on the way is named once, when the list
+// is found in it or below it, with its control bytes as ^X; the count of
+// them comes after the "too long" one and before the "already areas" one.
+// So a name on a disc made by someone else can make no line of AREAS.CD
+// of its own ("X<CR><LF>C:" would give "C:\", "<Ctrl-Z>A" would end the
+// text). The same on the host's tree and on an image of it.
+TEST_F(DiscareasTest, NamesThatAreNoDosNamesMakeNoLine) {
+  const bool with_image = !FindProgram("xorriso").empty();
+  const std::vector<std::string> with_list = {
+      "X\r\nC:",
+      "\x1A"
+      "A",
+      "GOOD",
+      "A B",
+      "A B/SUB",
+      "P+Q/R",
+      "DEL\x7F",
+      "Z[1]",
+      "OK",
+      "LONGNAME.ONE/LONGNAME.TWO/LONGNAME.XYZ"};
+  for (const std::string& dir : with_list) {
+    box_.Put("tree/" + dir + "/SFFILES.BBS", Crlf("PACMAN.ZIP  Eat\n"));
+  }
+  box_.MakeDir("tree/NOLIST?/X");
+  box_.Put("c/BBS/DFILES/FBOARDS.DAT",
+           BoardBytes({MakeBoard("Ok", "@FILES1", "D:\\OK\\")}));
+  const std::string left_out =
+      "Left out: D:\\^ZA\\: not a DOS name.\r\n"
+      "Left out: D:\\A B\\: not a DOS name.\r\n"
+      "Left out: D:\\DEL^?\\: not a DOS name.\r\n"
+      "Left out: D:\\LONGNAME.ONE\\LONGNAME.TWO\\LONGNAME.XYZ\\ is longer "
+      "than 30 characters.\r\n"
+      "Left out: D:\\P+Q\\: not a DOS name.\r\n"
+      "Left out: D:\\X^M^JC:\\: not a DOS name.\r\n"
+      "Left out: D:\\Z[1]\\: not a DOS name.\r\n"
+      "1 directory left out: too long for an area's path.\r\n"
+      "6 directories left out: not DOS names.\r\n";
+  std::vector<std::string> drives = {"tree"};
+  if (with_image) {
+    ToolRun made =
+        MakeIsoImage(box_.Path("tree"), box_.Path("disc.iso"),
+                     {"-relaxed-filenames", "-untranslated-filenames"});
+    ASSERT_EQ(made.status, 0) << made.console;
+    drives.push_back("disc.iso");
+  }
+  for (const std::string& drive : drives) {
+    ToolRun run = Run({"D", "SFFILES.BBS", "C:\\BBS\\DFILES"}, drive);
+    EXPECT_EQ(run.status, 0) << drive;
+    EXPECT_EQ(run.report, "D:\\GOOD\r\n") << drive;
+    EXPECT_EQ(run.console, left_out +
+                               "1 directory left out: already areas of "
+                               "C:\\BBS\\DFILES\\FBOARDS.DAT.\r\n")
+        << drive;
+    // -o FILE gets the same line, and nothing else.
+    ToolRun to_file = Run({"-o", "AREAS.CD", "D", "SFFILES.BBS"}, drive);
+    EXPECT_EQ(to_file.status, 0) << drive;
+    EXPECT_EQ(box_.Get("work/AREAS.CD"), "D:\\GOOD\r\nD:\\OK\r\n") << drive;
+  }
+  if (!with_image) std::printf("xorriso is not installed: no image\n");
+
+  // Lists found only under such names are no list found.
+  Sandbox box;
+  box.Put("d/A B/SFFILES.BBS", "x");
+  box.Put("d/A B/SUB/SFFILES.BBS", "x");
+  ToolRun none = RunTool({DISCAREAS_PATH,
+                          {"D", "SFFILES.BBS"},
+                          box.MakeDir("work"),
+                          {{"DOSDRIVE_D", box.Path("d").string()}}});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.report, "");
+  EXPECT_EQ(none.console,
+            "Left out: D:\\A B\\: not a DOS name.\r\n"
+            "1 directory left out: not DOS names.\r\n"
+            "No SFFILES.BBS was found on drive D:.\r\n");
+}
+
 TEST_F(DiscareasTest, DirectoriesThatAreAreasAlreadyAreLeftOut) {
   MakeDisc("d");
   box_.Put("c/BBS/DFILES/FBOARDS.DAT",
