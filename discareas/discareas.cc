@@ -25,6 +25,7 @@
 #include "board/board_lock.h"
 #include "board/board_record.h"
 #include "host/drive_line.h"
+#include "host/drives.h"
 #include "host/host.h"
 #include "runtime/arguments.h"
 #include "runtime/console.h"
@@ -48,8 +49,12 @@ ShortString output_name;  // -o FILE; empty for standard output
 
 RecordFile board_file;
 BoardRecord board;
-// The board's area paths, upper case, each with its trailing backslash.
+// The board's area paths, in their normal form (AreaPathKey).
 NameSet board_paths;
+// The directories of the board's areas on other letters than the one
+// walked, whose drives are ready, by identity: a subtree of the disc
+// mapped to another letter makes its areas' directories areas here too.
+std::set<NodeKey> other_letter_areas;
 
 std::string lines;  // the AREAS.CD being made
 int listed = 0;
@@ -80,13 +85,31 @@ void CannotRead(std::string_view name, IoStatus status) {
   NoteNotDone();
 }
 
+// Notes the directory of an area on a letter other than the walked one,
+// when that drive is ready; one that cannot be looked up, for whatever
+// reason, is passed over without a word.
+void NoteOtherLetterArea(const ShortString& key) {
+  const char letter = static_cast<char>(UpCase(key.At(1)));
+  if (key.At(2) != ':' || !IsDriveLetter(letter) || letter == drive_letter ||
+      StateOfDrive(letter) != DriveState::kReady) {
+    return;
+  }
+  NodeKey identity;
+  if (host::FindIdentity(key.view(), &identity).ok()) {
+    other_letter_areas.insert(identity);
+  }
+}
+
+// Reads the board's area paths; those on the walked letter are known by
+// their normal form alone, so a board of any size there costs no look-up.
 void ReadBoardPaths() {
   LockBoard(data_dir, false);
   OpenBoardFile(&board_file, data_dir, BoardAccess::kRead);
   while (!board_file.Eof()) {
     PollSignals();
     board_file.Read(board);
-    board_paths.Insert(AreaPathKey(AreaPath(board)).view());
+    const ShortString key = AreaPathKey(AreaPath(board));
+    if (board_paths.Insert(key.view())) NoteOtherLetterArea(key);
   }
   board_file.Close();
 }
@@ -122,7 +145,8 @@ void Visit(host::Place place, bool dos_name) {
     } else if (dir.size() > static_cast<size_t>(kAreaPathField.capacity)) {
       WriteLine("Left out: " + dir + " is longer than 30 characters.");
       ++too_long;
-    } else if (board_paths.Contains(UpperName(dir))) {
+    } else if (board_paths.Contains(AreaPathKey(ShortString(dir)).view()) ||
+               other_letter_areas.count(place.dir.key) > 0) {
       ++already_areas;
     } else {
       // The root keeps its backslash: "D:" alone would be the drive's

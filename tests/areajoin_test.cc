@@ -207,6 +207,27 @@ TEST_F(AreajoinTest, LinesThatNameNoNewDirectoryAddNothing) {
                   AddedRecord("B", "@FILES3", "D:\\B\\"))
         << c.what;
   }
+  // Each spelling of one directory is one area: '/' for '\\', doubled
+  // separators, "." and ".." parts; the line is stored as written.
+  box_.Put("c/BBS/FBOARDS.DAT", board);
+  box_.Put("work/AREAS.CD",
+           Crlf("D:\\ARC\\GAMES\nD:/ARC/GAMES\nD:\\ARC\\.\\GAMES\n"
+                "D:\\ARC\\GAMES\\..\\GAMES\nd:\\\\arc\\\\games\nD:/GAMES/.\n"));
+  ToolRun spelt = Run();
+  EXPECT_EQ(spelt.status, 0);
+  EXPECT_EQ(spelt.console,
+            "Adding AREAS.CD to C:\\BBS\\FBOARDS.DAT.\r\n" +
+                AreaLines("ARC GAMES", "@FILES2", "D:\\ARC\\GAMES\\") +
+                "Already an area of the board: D:/ARC/GAMES\\\r\n\r\n"
+                "Already an area of the board: D:\\ARC\\.\\GAMES\\\r\n\r\n"
+                "Already an area of the board: "
+                "D:\\ARC\\GAMES\\..\\GAMES\\\r\n\r\n"
+                "Already an area of the board: d:\\\\arc\\\\games\\\r\n\r\n"
+                "Already an area of the board: D:/GAMES/.\\\r\n\r\n"
+                "Done.\r\n\r\n");
+  EXPECT_EQ(box_.Get("c/BBS/FBOARDS.DAT"),
+            board + AddedRecord("ARC GAMES", "@FILES2", "D:\\ARC\\GAMES\\"));
+
   // The same line twice, in any case and with or without its backslash,
   // adds one area; running the same AREAS.CD again adds none.
   box_.Put("c/BBS/FBOARDS.DAT", board);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -189,6 +190,76 @@ TEST_F(DiscareasTest, DirectoriesThatAreAreasAlreadyAreLeftOut) {
   EXPECT_EQ(missing.report, "");
   EXPECT_EQ(missing.console,
             Crlf("C:\\NONE\\FBOARDS.DAT not found....\n\nExiting\n\n"));
+}
+
+// An area is one directory however it is spelt ("D:/GAMES/./ARCADE"), and
+// however it is reached: a directory that is an area's on another letter
+// whose drive is ready (a subtree of the disc mapped to E:, as for
+// directories too deep for an area) is an area already. An area on a
+// letter not mapped or not ready, or whose directory cannot be looked up,
+// is passed over for this without a word; areas on the walked letter are
+// compared by their normal form only, with no look-up.
+TEST_F(DiscareasTest, AnAreaIsOneDirectoryHoweverItIsReached) {
+  const std::string list = Crlf("PACMAN.ZIP  Eat the dots\n");
+  box_.Put("d/GAMES/ARCADE/SFFILES.BBS", list);
+  box_.Put("d/EMULATOR/UNIX/GAMES/SFFILES.BBS", list);
+  box_.Put("d/EMULATOR/UNIX/TEXT/SFFILES.BBS", list);
+  box_.Put("d/NEW/SFFILES.BBS", list);
+  box_.MakeDir("work");
+  const std::string areas_line =
+      " left out: already areas of C:\\BBS\\DFILES\\FBOARDS.DAT.\r\n";
+  auto run = [&](const std::vector<BoardRecord>& areas,
+                 std::map<std::string, std::string> env) {
+    box_.Put("c/BBS/DFILES/FBOARDS.DAT", BoardBytes(areas));
+    env["DOSDRIVE_C"] = box_.Path("c").string();
+    env["DOSDRIVE_D"] = box_.Path("d").string();
+    env["DOSDRIVE_E"] = box_.Path("d/EMULATOR/UNIX").string();
+    env["DOSDRIVE_G"] = box_.Path("nowhere").string();  // not ready
+    return RunTool({DISCAREAS_PATH,
+                    {"D", "SFFILES.BBS", "C:\\BBS\\DFILES"},
+                    box_.Path("work"),
+                    env});
+  };
+  const std::vector<BoardRecord> board = {
+      MakeBoard("Arcade", "@FILES1", "D:/GAMES/./ARCADE"),
+      MakeBoard("Deep games", "@FILES2", "E:\\GAMES\\"),
+      MakeBoard("Deep text", "@FILES3", "e:/text/../TEXT"),
+      MakeBoard("Gone", "@FILES4", "E:\\NOPE\\"),
+      MakeBoard("Unmapped", "@FILES5", "F:\\GAMES\\"),
+      MakeBoard("Not ready", "@FILES6", "G:\\GAMES\\")};
+  ToolRun all = run(board, {});
+  EXPECT_EQ(all.status, 0) << all.console;
+  EXPECT_EQ(all.report, "D:\\NEW\r\n");
+  EXPECT_EQ(all.console, "3 directories" + areas_line);
+
+  // A look-up of an area's directory on E: that fails is passed over: its
+  // directory is written.
+  ToolRun failed = run(board, {{"DOSTEST_FAIL_OP", "find"},
+                               {"DOSTEST_FAIL_NAME", "E:\\GAMES"},
+                               {"DOSTEST_FAIL_AT", "1"}});
+  EXPECT_EQ(failed.status, 0) << failed.console;
+  EXPECT_EQ(failed.report, "D:\\EMULATOR\\UNIX\\GAMES\r\nD:\\NEW\r\n");
+  EXPECT_EQ(failed.console, "2 directories" + areas_line);
+
+  // A thousand areas on the walked letter cost no look-up.
+  auto finds = [&](const std::vector<BoardRecord>& areas) {
+    const std::string count = box_.Path("count").string();
+    ToolRun counted = run(areas, {{"DOSTEST_COUNT", count}});
+    EXPECT_EQ(counted.status, 0) << counted.console;
+    std::istringstream counts(box_.Get("count"));
+    std::string kind;
+    long n = 0;
+    while (counts >> kind >> n) {
+      if (kind == "find") return n;
+    }
+    return -1L;
+  };
+  std::vector<BoardRecord> many;
+  for (int i = 0; i < 1000; ++i) {
+    many.push_back(MakeBoard("Area", "@F" + std::to_string(i),
+                             "D:\\AREA" + std::to_string(i) + "\\"));
+  }
+  EXPECT_EQ(finds(many), finds({}));
 }
 
 // What discareas writes is the AREAS.CD a sysop would write by hand: fed
