@@ -4,6 +4,7 @@
 // file list in the area's directory and adds an entry for every listed file
 // found there and not yet in the listing; then it sets the listing's count.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "runtime/record_file.h"
 #include "runtime/run.h"
 #include "runtime/text_file.h"
+#include "text/dos_names.h"
 #include "text/name_set.h"
 #include "text/short_string.h"
 #include "text/text_helpers.h"
@@ -57,8 +59,12 @@ int lists_found = 0;
 // The run's totals: entries added, and listed files not found on the disc.
 int64_t entries_added = 0;
 int64_t files_not_found = 0;
-// The FileNames (upper case) in the current area's listing.
+// The FileNames (upper case) in the current area's listing, and how many
+// entries it holds.
 NameSet listed_names;
+int64_t listing_entries = 0;
+// The most entries a listing holds: its header counts them in a word.
+constexpr int64_t kListingFull = 65535;
 // The text of an entry's line on the screen, made anew for each.
 std::string added_line;
 // The date's text as the entries hold it, made again only when the day's
@@ -104,6 +110,7 @@ void OpenListing(const ShortString& listing_name) {
 void GoPastListedEntries() {
   listed_names.Clear();
   int64_t count = listing_file.RecordCount();
+  listing_entries = count > 0 ? count - 1 : 0;
   listing_file.Seek(1);
   for (int64_t k = 1; k < count; ++k) {
     PollSignals();
@@ -136,6 +143,11 @@ void ImportList() {
     ShortString file_name = PadFileName(name);
     const ShortString key = UpperString(file_name);
     if (listed_names.Contains(key.view())) continue;
+    // A name with a wildcard names no one file: it makes no entry.
+    if (HasWildcard(name.view())) {
+      ++files_not_found;
+      continue;
+    }
     host::FoundFile found;
     IoStatus looked = host::FindFirst(dir + name, &found);
     if (looked.absent()) {
@@ -144,6 +156,15 @@ void ImportList() {
     }
     if (!looked.ok()) {
       listing_file.Announce(CannotRead(dir + name, looked).str() + "\r\n");
+      continue;
+    }
+    if (listing_entries >= kListingFull) {
+      // Its count would wrap: the entry is said, not added, once.
+      listed_names.Insert(key.view());
+      listing_file.Announce(("    Not added: " + RemoveSpaces(file_name) +
+                             ": the listing is full (65,535 entries).\r\n")
+                                .str());
+      NoteNotDone();
       continue;
     }
     const ShortString today = TodayString();
@@ -162,6 +183,7 @@ void ImportList() {
     SetAddedDay(record, today_day);
     listing_file.Write(record);
     ++entries_added;
+    ++listing_entries;
     listed_names.Insert(key.view());
     // The line shows once the entry is in the listing.
     added_line.assign("    Added ");
@@ -175,7 +197,8 @@ void ImportList() {
 // Reopens the listing and stores the number of records after record 0 in
 // its header, keeping the header's other bytes (a header that holds that
 // number already is not written again); a listing without a whole record
-// gets an all-zero header.
+// gets an all-zero header. A listing past what the header can count gets
+// the most it can, never a count that wrapped.
 void StoreEntryCount(const ShortString& listing_name) {
   listing_file.OpenExisting(listing_name, kListingRecordSize, ListingFrom());
   int64_t count = listing_file.RecordCount();
@@ -184,7 +207,8 @@ void StoreEntryCount(const ShortString& listing_name) {
   } else {
     listing_file.Read(record);
   }
-  const uint16_t entries = static_cast<uint16_t>(count == 0 ? 0 : count - 1);
+  const auto entries =
+      static_cast<uint16_t>(count == 0 ? 0 : std::min(count - 1, kListingFull));
   // A header that holds its count already is left as it is.
   if (count == 0 || EntryCount(record) != entries) {
     SetEntryCount(record, entries);
