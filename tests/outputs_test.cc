@@ -307,8 +307,9 @@ TEST_F(TwoAreadropTest, AKilledRunNeverMixesTheOutputs) {
     EXPECT_EQ(Work(), want) << what;
   }
   std::printf(
-      "two areadrop, one killed, %d rounds: output D: dropped %d, E: dropped "
-      "%d; a killed run's own file left %d times\n",
+      "reliability: two areadrop in one directory, one killed in each of %d "
+      "rounds: the output whole every time (D: dropped %d, E: dropped %d), "
+      "never a mix; a killed run's own file left %d times\n",
       kRounds, outputs["D: dropped"], outputs["E: dropped"], left);
 }
 
