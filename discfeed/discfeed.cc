@@ -4,6 +4,7 @@
 // file list in the area's directory and adds an entry for every listed file
 // found there and not yet in the listing; then it sets the listing's count.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -92,8 +93,12 @@ std::string drive_problem;
 // The run's totals: entries added, and listed files not found on the disc.
 int64_t entries_added = 0;
 int64_t files_not_found = 0;
-// The FileNames (upper case) in the current area's listing.
+// The FileNames (upper case) in the current area's listing, and how many
+// entries it holds.
 NameSet listed_names;
+int64_t listing_entries = 0;
+// The most entries a listing holds: its header counts them in a word.
+constexpr int64_t kListingFull = 65535;
 // The names (upper case, as the volume spells them) of the files that the
 // current area's list lines found.
 NameSet found_names;
@@ -151,6 +156,7 @@ void OpenListing(const ListingLocation& listing) {
 void GoPastListedEntries() {
   listed_names.Clear();
   int64_t count = listing_file.RecordCount();
+  listing_entries = count > 0 ? count - 1 : 0;
   listing_file.Seek(1);
   for (int64_t k = 1; k < count; ++k) {
     PollSignals();
@@ -237,6 +243,15 @@ void TakeArchiveDescription(const ShortString& dir, const ShortString& named,
 // the listing.
 void WriteEntry(const ShortString& file_name, const ShortString& description,
                 const ShortString& dir, const host::FoundFile& found) {
+  if (listing_entries >= kListingFull) {
+    // Its count would wrap: the entry is said, not added, once.
+    listed_names.Insert(UpperString(file_name).view());
+    listing_file.Announce(("    Not added: " + RemoveSpaces(file_name) +
+                           ": the listing is full (65,535 entries).\r\n")
+                              .str());
+    NoteNotDone();
+    return;
+  }
   // The fill leaves the word at 92 and the byte at 146 zero.
   record.fill(0);
   SetFileName(record, file_name);
@@ -247,6 +262,7 @@ void WriteEntry(const ShortString& file_name, const ShortString& description,
   SetAddedDay(record, today_day);
   listing_file.Write(record);
   ++entries_added;
+  ++listing_entries;
   listed_names.Insert(UpperString(file_name).view());
   // The line shows once the entry is in the listing.
   added_line.assign("    Added ");
@@ -389,6 +405,11 @@ bool ImportList(const ShortString& listing_name) {
       NoteFoundByListedLine(dir, name);
       continue;
     }
+    // A name with a wildcard names no one file: it makes no entry.
+    if (HasWildcard(name.view())) {
+      ++files_not_found;
+      continue;
+    }
     host::FoundFile found;
     IoStatus looked = host::FindFirst(dir + name, &found);
     if (looked.absent()) {
@@ -401,8 +422,7 @@ bool ImportList(const ShortString& listing_name) {
     }
     TakeTodaysDate();
     ShortString description = LineDescription(line, description_column);
-    // A wildcard line names no one file whose words could go on.
-    if (!HasWildcard(name.view())) JoinContinuedLines(&description);
+    JoinContinuedLines(&description);
     TakeArchiveDescription(dir, name, found, &description);
 
     if (unlisted) found_names.Insert(UpperName(found.name));
@@ -515,7 +535,8 @@ void PruneListing(const ListingLocation& listing, const ShortString& dir) {
 // Reopens the listing and stores the number of records after record 0 in
 // its header, keeping the header's other bytes (a header that holds that
 // number already is not written again); a listing without a whole record
-// gets an all-zero header.
+// gets an all-zero header. A listing past what the header can count gets
+// the most it can, never a count that wrapped.
 void StoreEntryCount(const ListingLocation& listing) {
   listing_file.OpenExisting(listing.name, kListingRecordSize, listing.from);
   int64_t count = listing_file.RecordCount();
@@ -524,7 +545,8 @@ void StoreEntryCount(const ListingLocation& listing) {
   } else {
     listing_file.Read(record);
   }
-  const uint16_t entries = static_cast<uint16_t>(count == 0 ? 0 : count - 1);
+  const auto entries =
+      static_cast<uint16_t>(count == 0 ? 0 : std::min(count - 1, kListingFull));
   // A header that holds its count already is left as it is.
   if (count == 0 || EntryCount(record) != entries) {
     SetEntryCount(record, entries);

@@ -83,11 +83,23 @@ IoStatus CloseFile(File* file);
 // removed, with the permission bits and owner of the file it replaces (a
 // new file's own when `dos_name` does not exist yet, which it then
 // becomes, named in upper case). `file` is named by the temporary file's
-// DOS name. 150 on a disc image; any failure means no replacement can be
-// made there.
+// DOS name. Only an ordinary file is replaced: when the file `dos_name`
+// finds (a link followed) is anything else (a device, a FIFO, a
+// directory), 5 with `*not_ordinary` set, and nothing is created. 150 on
+// a disc image; any failure means no replacement can be made there.
 IoStatus CreateReplacement(std::string_view dos_name,
                            std::string_view temp_name, File* file,
-                           NameFrom from = NameFrom::kFile);
+                           NameFrom from = NameFrom::kFile,
+                           bool* not_ordinary = nullptr);
+// CreateReplacement under the run's own temporary name, for an output that
+// runs which do not lock it may write side by side: "<the file's name>.<the
+// process id>.tmp" beside it, created exclusively; nothing of that name is
+// removed first (a run killed before its rename leaves its own, which no
+// later run takes for its own). `file` is named `dos_name` as spelt, for
+// messages and the seam.
+IoStatus CreateOwnReplacement(std::string_view dos_name, File* file,
+                              NameFrom from = NameFrom::kFile,
+                              bool* not_ordinary = nullptr);
 // Writes the replacement out to the disk and renames it over the file it
 // replaces, then writes the directory out; `file` stays open. A failure
 // before the replacement is in place is the result; `*directory_written`
@@ -179,11 +191,13 @@ IoStatus EnterPlace(const Place& parent, const DirectoryEntry& entry,
 IoStatus FindFirstIn(const Place& place, std::string_view pattern,
                      FoundFile* found);
 
-// True when both DOS names find one existing file (the same identity,
-// whatever links, spellings or drive mappings lead there); false when
-// either finds nothing.
-bool SameFile(std::string_view dos_name_a, std::string_view dos_name_b,
-              NameFrom from = NameFrom::kFile);
+// Whether both DOS names find one existing file (the same identity,
+// whatever links, spellings or drive mappings lead there): `*same` is
+// false when either finds nothing (2 or 3, taken as an answer). Any other
+// failure to look either up is the result, `*same` then false too: the
+// caller cannot tell. Each look-up is a find for the seam.
+IoStatus SameFile(std::string_view dos_name_a, std::string_view dos_name_b,
+                  bool* same, NameFrom from = NameFrom::kFile);
 
 // Puts bytes on the screen (standard error), waiting while a pipe or a
 // terminal takes no more; `*put` is how many went out. A failure is 162; a

@@ -454,12 +454,19 @@ IoStatus HostVolume::CreateReplacement(const Directory& dir,
   const size_t slash = replacement.target_path.rfind('/');
   replacement.directory =
       slash == 0 ? "/" : replacement.target_path.substr(0, slash);
-  replacement.temp_path = JoinHostPath(replacement.directory, temp_name);
-  // Whatever an earlier run left under the temporary name (a file, or a
-  // link to the very file being replaced) goes first: the new file is
-  // always a file of its own.
-  if (unlink(replacement.temp_path.c_str()) != 0 && errno != ENOENT) {
-    return FromErrno();
+  if (temp_name.empty()) {
+    // The run's own name: no other run uses it, and a file of that name
+    // is some other run's, never removed.
+    replacement.temp_path =
+        replacement.target_path + "." + std::to_string(getpid()) + ".tmp";
+  } else {
+    replacement.temp_path = JoinHostPath(replacement.directory, temp_name);
+    // Whatever an earlier run left under the temporary name (a file, or a
+    // link to the very file being replaced) goes first: the new file is
+    // always a file of its own.
+    if (unlink(replacement.temp_path.c_str()) != 0 && errno != ENOENT) {
+      return FromErrno();
+    }
   }
   int fd = open(replacement.temp_path.c_str(),
                 O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,

@@ -148,6 +148,8 @@ class Volume {
   // one created exclusively, with the permission bits and owner of the
   // file it replaces; when `entry` names no file yet, the replacement
   // becomes a new file of that name, with a new file's permission bits.
+  // An empty `temp_name` is the run's own: "<the replaced file's
+  // name>.<process id>.tmp", created exclusively with nothing removed.
   virtual IoStatus CreateReplacement(const Directory& dir,
                                      const VolumeEntry& entry,
                                      std::string_view temp_name,

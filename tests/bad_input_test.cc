@@ -270,19 +270,18 @@ std::vector<BadInput> Cases() {
          EXPECT_NE(o.run.console.find(shown), std::string::npos);
          EXPECT_EQ(o.after.at("c/BBS/FBOARDS.DAT").size(), 2u * kBoardSize);
        }},
+      // A NUL is a control byte: such a line names no directory of DOS.
       {"AreajoinNulBytesInALine",
        Tool::kAreajoin,
        [](const Sandbox& box) {
          box.Put("work/AREAS.CD", std::string("D:\\GA\0MES\r\n", 11));
        },
+       1,
        0,
-       0,
-       kDone,
+       "Not added: D:\\GA^@MES holds a control character.\r\n" + kDone,
        {"c/BBS/FBOARDS.DAT"},
        [](const Outcome& o) {
-         auto added = ParseBoard(o.after.at("c/BBS/FBOARDS.DAT"));
-         ASSERT_EQ(added.size(), 2u);
-         EXPECT_EQ(AreaPath(added[1]).str(), std::string("D:\\GA\0MES\\", 10));
+         EXPECT_EQ(ParseBoard(o.after.at("c/BBS/FBOARDS.DAT")).size(), 1u);
        }},
       {"AreajoinCtrlZFirst",
        Tool::kAreajoin,
@@ -366,24 +365,26 @@ std::vector<BadInput> Cases() {
        nullptr,
        {},
        {{"DOSDRIVE_C", "@notadisc.img"}}},
+      // Code page 437 letters are a DOS name's; control bytes are not: the
+      // line holding them is not added, and is shown with each as ^X.
       {"AreajoinControlBytesAndCp437LettersInALine",
        Tool::kAreajoin,
        [](const Sandbox& box) {
-         box.Put("work/AREAS.CD", "D:\\\x84RGER\\\x01\x07\x1B[2J\r\n");
+         box.Put("work/AREAS.CD",
+                 "D:\\\x84RGER\\UTIL\r\nD:\\\x84RGER\\\x01\x07\x1B[2J\r\n");
        },
+       1,
        0,
-       0,
-       kDone,
+       "Not added: D:\\\x84RGER\\^A^G^[[2J holds a control character.\r\n" +
+           kDone,
        {"c/BBS/FBOARDS.DAT"},
        [](const Outcome& o) {
          auto added = ParseBoard(o.after.at("c/BBS/FBOARDS.DAT"));
          ASSERT_EQ(added.size(), 2u);
-         EXPECT_EQ(AreaPath(added[1]).str(), "D:\\\x84RGER\\\x01\x07\x1B[2J\\");
-         EXPECT_EQ(AreaName(added[1]).str(),
-                   kPrefix + "\x84RGER \x01\x07\x1B[2J");
-         // The screen gets the bytes as they are (it is a file here).
-         EXPECT_NE(o.run.console.find(
-                       " Path     : D:\\\x84RGER\\\x01\x07\x1B[2J\\\r\n"),
+         EXPECT_EQ(AreaPath(added[1]).str(), "D:\\\x84RGER\\UTIL\\");
+         EXPECT_EQ(AreaName(added[1]).str(), kPrefix + "\x84RGER UTIL");
+         // The screen gets the letters as they are (it is a file here).
+         EXPECT_NE(o.run.console.find(" Path     : D:\\\x84RGER\\UTIL\\\r\n"),
                    std::string::npos);
        }},
 
@@ -682,9 +683,10 @@ std::vector<BadInput> Cases() {
        100,
        100,
        "",
-       {"work/FBOARDS.DAT"},
+       {},
        [](const Outcome& o) {
-         EXPECT_EQ(o.after.at("work/FBOARDS.DAT").size() % kBoardSize, 0u);
+         // The new file takes the output's place only once whole.
+         EXPECT_EQ(o.after.count("work/FBOARDS.DAT"), 0u);
          EXPECT_EQ(o.run.console.find("New FBOARDS.DAT"), std::string::npos);
        }},
       {"AreadropEmptyBoard",

@@ -125,14 +125,12 @@ const std::string kGamesAdded =
     "    Added FOO.ZIP\r\n"
     "    Added ABCDEFGH.ZIP\r\n"
     "    Added README.\r\n"
-    "    Added X.ZIP\r\n"
-    "    Added GAME*.ZIP\r\n";
+    "    Added X.ZIP\r\n";
 
 const std::string kGamesEntries =
     Entry("PKZ204G .EXE", "PKZIP version 2.04g", 2) +
     Entry("FOO     .ZIP", "Some text", 2) + Entry("ABCDEFGH.ZIP", "ext", 0) +
-    Entry("README  .   ", "Read me", 1) + Entry("X       .ZIP", "", 1) +
-    Entry("GAME*   .ZIP", "Every game", 3);
+    Entry("README  .   ", "Read me", 1) + Entry("X       .ZIP", "", 1);
 
 const std::string kUsage =
     "Usage: DISCFEED <1.> <2.> <3.> <4.> <5.> <6.>\r\n"
@@ -321,12 +319,12 @@ TEST_F(DiscfeedTest, WalksEveryArea) {
                   "HD Dir C:\\BBS\\UP\\.dir   \r\n"
                   "ROOT.dir     \r\n"
                   "HD Dir \\ROOT.dir   \r\n" +
-                  Totals(7, 3, 2) +
+                  Totals(6, 3, 3) +
                   "\r\n"
                   "Done.\r\n"
                   "\r\n")
         << drive;
-    EXPECT_EQ(box_.Get(listings[0]), Header(6) + kGamesEntries) << drive;
+    EXPECT_EQ(box_.Get(listings[0]), Header(5) + kGamesEntries) << drive;
     EXPECT_EQ(box_.Get(listings[3]),
               Header(1) + Entry("ARC     .EXE", "Archiver", 1))
         << drive;
@@ -456,7 +454,7 @@ TEST_F(DiscfeedTest, ASecondRunAddsOnlyNewFiles) {
   GamesDisc();
   ASSERT_EQ(Run().status, 0);
   const std::string first = Dfiles("FILES1.DIR");
-  ASSERT_EQ(first, Header(6) + kGamesEntries);
+  ASSERT_EQ(first, Header(5) + kGamesEntries);
 
   ToolRun run = Run();
   EXPECT_EQ(run.status, 0);
@@ -472,7 +470,7 @@ TEST_F(DiscfeedTest, ASecondRunAddsOnlyNewFiles) {
   EXPECT_NE(run.console.find("\r\n    Added NEW.ZIP\r\n"), std::string::npos);
   EXPECT_EQ(
       Dfiles("FILES1.DIR"),
-      Header(7) + kGamesEntries + Entry("NEW     .ZIP", "New on the disc", 2));
+      Header(6) + kGamesEntries + Entry("NEW     .ZIP", "New on the disc", 2));
 }
 
 // New entries go after the listing's last whole record; its header keeps
@@ -491,9 +489,9 @@ TEST_F(DiscfeedTest, ExistingListingKeepsItsHeaderAndEntries) {
   ToolRun run = Run();
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.console.find("Added PKZ204G.EXE"), std::string::npos);
-  EXPECT_EQ(AddedLines(run.console), 5);
+  EXPECT_EQ(AddedLines(run.console), 4);
   EXPECT_EQ(Dfiles("FILES1.dir"),
-            WithCount(header, 7) + old_entries + kGamesEntries.substr(kR));
+            WithCount(header, 6) + old_entries + kGamesEntries.substr(kR));
 }
 
 // Listings that hold a piece of a record: the piece at the end is written
@@ -1482,7 +1480,7 @@ TEST_F(DiscfeedTest, AListThatCannotBeOpenedIsSaidSo) {
        "    Added ARC.EXE\r\n", Header(0), util_entries, Totals(1, 3, 0), 1},
       {"io", "3", kGamesAdded.substr(games_opening.size()),
        "Cannot read d:\\UTIL\\SFFILES.BBS: data error (error 154).\r\n",
-       Header(6) + kGamesEntries, Header(0), Totals(6, 3, 2), 1},
+       Header(5) + kGamesEntries, Header(0), Totals(5, 3, 3), 1},
       // "Not found" is a missing list: nothing said.
       {"notfound", "1", "", "    Added ARC.EXE\r\n", Header(0), util_entries,
        Totals(1, 3, 0), 0},
@@ -1917,7 +1915,7 @@ TEST_F(DiscfeedTest, AReadOnlyBoardIsRead) {
   fs::permissions(box_.Path("c/BBS/DFILES/FBOARDS.DAT"), fs::perms::owner_read);
   ToolRun run = Run();
   EXPECT_EQ(run.status, 0) << run.console;
-  EXPECT_EQ(Dfiles("FILES1.DIR"), Header(6) + kGamesEntries);
+  EXPECT_EQ(Dfiles("FILES1.DIR"), Header(5) + kGamesEntries);
 }
 
 // A look-up of a listed file that fails with anything but "not found" is
@@ -1937,9 +1935,9 @@ TEST_F(DiscfeedTest, ALookUpThatFailsIsSaid) {
                              "    Added ABCDEFGH.ZIP\r\n"),
             std::string::npos)
       << run.console;
-  EXPECT_NE(run.console.find(Totals(5, 1, 2)), std::string::npos)
+  EXPECT_NE(run.console.find(Totals(4, 1, 3)), std::string::npos)
       << run.console;
-  EXPECT_EQ(CountOf(Dfiles("FILES1.DIR")), 5);
+  EXPECT_EQ(CountOf(Dfiles("FILES1.DIR")), 4);
 
   fs::remove(box_.Path("c/BBS/DFILES/FILES1.DIR"));
   run = Run(kArgs, {{"DOSTEST_FAIL_OP", "find"},
@@ -1948,7 +1946,7 @@ TEST_F(DiscfeedTest, ALookUpThatFailsIsSaid) {
                     {"DOSTEST_FAIL_AT", "1"}});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.console.find("Cannot read"), std::string::npos);
-  EXPECT_NE(run.console.find(Totals(5, 1, 3)), std::string::npos)
+  EXPECT_NE(run.console.find(Totals(4, 1, 4)), std::string::npos)
       << run.console;
 }
 
@@ -1959,8 +1957,8 @@ TEST_F(DiscfeedTest, AFailedWriteShowsOnlyTheEntriesWritten) {
   Board({MakeBoard("Games", "@FILES1", "D:\\GAMES\\")});
   GamesDisc();
   // The new listing's header goes out before its entries are looked for;
-  // the six entries then go out in one write, of which half comes: three
-  // of them.
+  // the five entries then go out in one write, of which half comes: two
+  // of them whole, and a piece that is cut away.
   ToolRun run = Run(kArgs, {{"DOSTEST_FAIL_OP", "write"},
                             {"DOSTEST_FAIL_KIND", "shortwrite"},
                             {"DOSTEST_FAIL_AT", "2"}});
@@ -1969,10 +1967,9 @@ TEST_F(DiscfeedTest, AFailedWriteShowsOnlyTheEntriesWritten) {
                        "Opening D:\\GAMES\\SFFILES.BBS\r\n"
                        "    Added PKZ204G.EXE\r\n"
                        "    Added FOO.ZIP\r\n"
-                       "    Added ABCDEFGH.ZIP\r\n"
                        "C:\\BBS\\DFILES\\FILES1.dir: disk write error\r\n"))
       << run.console;
-  EXPECT_EQ(Dfiles("FILES1.DIR").size(), 4u * kR);
+  EXPECT_EQ(Dfiles("FILES1.DIR").size(), 3u * kR);
 }
 
 // A run stopped in the middle of an area's list, by a Ctrl-C or a
@@ -2080,5 +2077,79 @@ TEST_F(DiscfeedTest, AStoppedRunStoresTheCountAndSaysToRunItAgain) {
 }
 
 }  // namespace
+
+// A listing's header counts its entries in a word: one that holds 65,535
+// takes no more. Each file that would be added is said in place of its
+// Added line, once, and the run ends with 1; a listing already past that
+// gets the count 65,535, never one that wrapped.
+TEST_F(DiscfeedTest, AFullListingTakesNoMore) {
+  Board({MakeBoard("Games", "@FILES1", "D:\\GAMES\\")});
+  box_.Put("d/GAMES/SFFILES.BBS",
+           Crlf("A.ZIP   First\nOLD.TXT   Had it\nB.ZIP   Second\n"
+                "B.ZIP   Second again\nC.ZIP   Third\n"));
+  for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP", "OLD.TXT"}) {
+    DiscFile(std::string("GAMES/") + name, 10);
+  }
+  const std::string old = Entry("OLD     .TXT", "From the board", 1);
+  struct Case {
+    int entries;  // in the listing before the run
+    int header;   // its header's count
+    int added;    // how many of A, B and C fit
+  } cases[] = {{65533, 65533, 2},
+               {65534, 65534, 1},
+               {65535, 65535, 0},
+               {70000, 70000 & 0xFFFF, 0}};
+  for (const Case& c : cases) {
+    const std::string what = std::to_string(c.entries) + " entries";
+    std::string listing = Header(c.header);
+    listing.reserve(static_cast<size_t>(c.entries + 3) * kR);
+    for (int i = 0; i < c.entries; ++i) listing += old;
+    box_.Put("c/BBS/DFILES/FILES1.DIR", listing);
+    ToolRun run = Run();
+    EXPECT_EQ(run.status, c.added == 3 ? 0 : 1) << what;
+    EXPECT_EQ(run.report, "") << what;
+    std::string lines = "Opening D:\\GAMES\\SFFILES.BBS\r\n";
+    const char* names[] = {"A.ZIP", "B.ZIP", "C.ZIP"};
+    for (int i = 0; i < 3; ++i) {
+      lines += i < c.added ? std::string("    Added ") + names[i] + "\r\n"
+                           : std::string("    Not added: ") + names[i] +
+                                 ": the listing is full (65,535 entries).\r\n";
+    }
+    EXPECT_NE(run.console.find(lines + "Added " + std::to_string(c.added) +
+                               (c.added == 1 ? " entry" : " entries")),
+              std::string::npos)
+        << what << ": " << run.console.substr(0, 400);
+    const std::string after = Dfiles("FILES1.DIR");
+    EXPECT_EQ(after.size(), static_cast<size_t>(c.entries + 1 + c.added) * kR)
+        << what;
+    EXPECT_EQ(CountOf(after), std::min(c.entries + c.added, 65535)) << what;
+  }
+}
+
+// A list line whose name holds '*' or '?' names no one file: it is not
+// looked up (a look-up that would fail is never made), makes no entry and
+// counts as not found; one whose padded name the listing holds already is
+// passed over as any other.
+TEST_F(DiscfeedTest, AWildcardMakesNoEntry) {
+  Board({MakeBoard("Games", "@FILES1", "D:\\GAMES\\")});
+  box_.Put("d/GAMES/SFFILES.BBS",
+           Crlf("*.*        Everything\nGAME?.ZIP  Some games\n"
+                "A*         Any A\nINV*.ZIP   Had it\nGAMEA.ZIP  One game\n"));
+  DiscFile("GAMES/GAMEA.ZIP", 300);
+  DiscFile("GAMES/AB", 3);
+  const std::string had = Entry("INV*    .ZIP", "From the board", 1);
+  box_.Put("c/BBS/DFILES/FILES1.DIR", Header(1) + had);
+  ToolRun run = Run(kArgs, {{"DOSTEST_FAIL_OP", "find"},
+                            {"DOSTEST_FAIL_NAME", "*"},
+                            {"DOSTEST_FAIL_AT", "1"}});
+  EXPECT_EQ(run.status, 0) << run.console;
+  EXPECT_NE(run.console.find("Opening D:\\GAMES\\SFFILES.BBS\r\n"
+                             "    Added GAMEA.ZIP\r\n" +
+                             Totals(1, 1, 3)),
+            std::string::npos)
+      << run.console;
+  EXPECT_EQ(Dfiles("FILES1.DIR"),
+            Header(2) + had + Entry("GAMEA   .ZIP", "One game", 3));
+}
 
 }  // namespace dosrt
