@@ -248,6 +248,9 @@ class Search {
   struct archive* archive_ = nullptr;
   std::vector<unsigned char> buffer_ = std::vector<unsigned char>(kReadBlock);
   int64_t position_ = 0;  // where the next read of the drive starts
+  // Where the bytes of the last read of the drive, still in buffer_, lie.
+  int64_t held_start_ = 0;
+  size_t held_size_ = 0;
   Phase phase_ = Phase::kHeaders;
   int64_t mark_ = 0;       // the input position last counted
   int64_t delivered_ = 0;  // bytes given to libarchive since `mark_`
@@ -294,16 +297,30 @@ la_ssize_t Search::Read(const void** buffer) {
     return ARCHIVE_FATAL;
   }
   size_t got = 0;
-  IoStatus status =
-      host::ReadAt(file_, position_, buffer_.data(), buffer_.size(), &got);
-  if (!status.ok()) {
-    failure_ = status;
-    archive_set_error(archive_, EINVAL, "read error %d", status.code());
-    return ARCHIVE_FATAL;
+  if (position_ >= held_start_ &&
+      position_ < held_start_ + static_cast<int64_t>(held_size_)) {
+    // Bytes of the last read again (a format that seeks back to its
+    // start): no read of the drive.
+    const auto skip = static_cast<size_t>(position_ - held_start_);
+    got = held_size_ - skip;
+    *buffer = buffer_.data() + skip;
+  } else {
+    // Nothing past the end is asked of the drive.
+    if (position_ < file_.size) {
+      IoStatus status =
+          host::ReadAt(file_, position_, buffer_.data(), buffer_.size(), &got);
+      if (!status.ok()) {
+        failure_ = status;
+        archive_set_error(archive_, EINVAL, "read error %d", status.code());
+        return ARCHIVE_FATAL;
+      }
+      held_start_ = position_;
+      held_size_ = got;
+    }
+    *buffer = buffer_.data();
   }
   position_ += static_cast<int64_t>(got);
   delivered_ += static_cast<int64_t>(got);
-  *buffer = buffer_.data();
   return static_cast<la_ssize_t>(got);
 }
 

@@ -4,6 +4,8 @@
 // then lists the new file's areas. The sysop copies the new file back. It
 // refuses to run when the current directory's "fboards.dat" is the very file
 // it reads, however that file is reached, since creating it would empty it.
+// The new file is written whole or not at all: built beside the output
+// under the run's own name and renamed over it once complete.
 
 #include "board/board_file.h"
 #include "board/board_lock.h"
@@ -13,6 +15,7 @@
 #include "runtime/console.h"
 #include "runtime/record_file.h"
 #include "runtime/run.h"
+#include "text/io_status.h"
 #include "text/short_string.h"
 #include "text/text_helpers.h"
 
@@ -61,12 +64,28 @@ ShortString drop_drive;  // the drive argument in upper case
   // the run with its report.
   const ShortString source_name = board_dir + kBoardFileName;
   OpenBoardFile(&source_file, board_dir, BoardAccess::kRead);
-  if (host::SameFile(source_name, kBoardFileName, NameFrom::kArgument)) {
+  // The guard knows or refuses: a look-up that fails (not "not there")
+  // ends the run before anything is created.
+  bool same = false;
+  const IoStatus looked =
+      host::SameFile(source_name, kBoardFileName, &same, NameFrom::kArgument);
+  if (!looked.ok()) {
+    EndWithMessage("Cannot tell whether FBOARDS.DAT here is the board: " +
+                   ShortString(ErrorMeaning(looked.code())) + ".");
+  }
+  if (same) {
     EndWithMessage(
         "FBOARDS.DAT in the current directory is the one being read; run "
         "AREADROP from another directory.");
   }
-  new_file.Create(kBoardFileName, kBoardRecordSize, NameFrom::kArgument);
+  // The new file is made under the run's own name beside the output and
+  // takes its place only once it is whole: a run that fails or is cut off
+  // leaves the output as it was, and one that is no ordinary file (a
+  // device, a FIFO) is not replaced.
+  StopOnFailure(
+      new_file.TryCreateReplacement(kBoardFileName, ShortString(),
+                                    kBoardRecordSize, NameFrom::kArgument),
+      kBoardFileName);
 
   while (!source_file.Eof()) {
     source_file.Read(board);
@@ -79,16 +98,21 @@ ShortString drop_drive;  // the drive argument in upper case
     }
   }
 
-  new_file.Close();
   source_file.Close();
   WriteLine();
   WriteLine("New FBOARDS.DAT contains : ");
-  OpenBoardFile(&new_file, ShortString(), BoardAccess::kRead);
+  // The list is read from the run's own new file before it takes the
+  // output's place: it shows what this run wrote.
+  new_file.Seek(0);
   while (!new_file.Eof()) {
     new_file.Read(board);
     WriteLine(AreaName(board) + " in " + AreaPath(board));
   }
-  new_file.Close();
+  const IoStatus directory_written = new_file.CommitReplacement();
+  if (!directory_written.ok()) {
+    WriteLine(
+        ShortString(InPlaceLine(kBoardFileName, directory_written.code())));
+  }
   WriteLine();
   WriteLine("Done. Now you must copy FBOARDS.DAT to " + board_dir);
   WriteLine();

@@ -103,6 +103,19 @@ bool StartsWithDrive(const ShortString& line) {
   return IsDriveLetter(static_cast<char>(line.At(1))) && line.At(2) == ':';
 }
 
+bool HoldsControlChar(const ShortString& line) {
+  for (char c : line.view()) {
+    if (IsControlChar(static_cast<unsigned char>(c))) return true;
+  }
+  return false;
+}
+
+// "D:" alone is the drive's root; anything longer goes on with a separator
+// ("D:GAMES" would be a directory of the drive's current one).
+bool SeparatorAfterDrive(const ShortString& line) {
+  return line.length() <= 2 || IsSeparator(static_cast<char>(line.At(3)));
+}
+
 // A line that adds nothing, after the records before it: the line and an
 // empty one. `failed`: the line was not added as asked.
 void Tell(RecordFile* target, const ShortString& text, bool failed) {
@@ -128,13 +141,15 @@ void Tell(RecordFile* target, const ShortString& text, bool failed) {
 // can be made beside the old one, the end of the old one.
 RecordFile* CopyBoard(const ShortString& board_name) {
   OpenBoardFile(&board_file, board_dir, BoardAccess::kReadWrite);
+  // A board that is no ordinary file (a device, a FIFO) is neither
+  // replaced nor written.
   RecordFile* target = &new_board_file;
-  if (!new_board_file
-           .TryCreateReplacement(board_name, kNewBoardFileName,
-                                 kBoardRecordSize, NameFrom::kArgument)
-           .ok()) {
-    target = &board_file;
-  }
+  bool not_ordinary = false;
+  const IoStatus made = new_board_file.TryCreateReplacement(
+      board_name, kNewBoardFileName, kBoardRecordSize, NameFrom::kArgument,
+      &not_ordinary);
+  if (not_ordinary) StopOnFailure(made, board_name.view());
+  if (!made.ok()) target = &board_file;
   while (!board_file.Eof()) {
     PollSignals();
     board_file.Read(board);
@@ -164,6 +179,17 @@ void MakeAreaRecord(const ShortString& line, const ShortString& list_name,
 void AddArea(const ShortString& line, RecordFile* target) {
   if (!StartsWithDrive(line)) {
     Tell(target, "Not added: " + line + " has no drive letter.", true);
+    return;
+  }
+  if (HoldsControlChar(line)) {
+    Tell(target,
+         "Not added: " + CaretControls(line) + " holds a control character.",
+         true);
+    return;
+  }
+  if (!SeparatorAfterDrive(line)) {
+    Tell(target, "Not added: " + line + " has no backslash after its drive.",
+         true);
     return;
   }
   const ShortString area_path = AddBackslash(line);

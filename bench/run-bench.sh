@@ -34,6 +34,9 @@ data_set() {
 }
 
 data_set big --dirs 600 --files 100000 --hd 2000 --drop-records 50000
+# The big disc again, a tenth of its listed files ZIPs with a FILE_ID.DIZ
+# and no description in the list, for discfeed --diz.
+data_set bigdiz --dirs 600 --files 100000 --hd 2000 --diz-archives
 data_set flat --dirs 1 --files 20000 --hd 0
 data_set spread --dirs 100 --files 20000 --hd 0
 # A disc of small files with their bytes written, and its ISO 9660 image.
@@ -141,6 +144,11 @@ feed() {
   local d=$data/$1
   echo "cd '$d/work' && DOSDRIVE_C='$d/c' DOSDRIVE_D='${2:-$d/disc}' '$discfeed' SFFILES.BBS Bench Sysop D 'C:\\BBS\\DFILES' 0 2>'$d/console.txt'"
 }
+# The same with the options $2 ("--diz") before the arguments.
+feed_with() {
+  local d=$data/$1
+  echo "cd '$d/work' && DOSDRIVE_C='$d/c' DOSDRIVE_D='$d/disc' '$discfeed' $2 SFFILES.BBS Bench Sysop D 'C:\\BBS\\DFILES' 0 2>'$d/console.txt'"
+}
 # The listings discfeed makes, in any case, removed before each run.
 feed_reset() {
   local d=$data/$1
@@ -164,6 +172,13 @@ measure discfeed-600x100000-path - "$(feed_reset big)" "$(feed big)" \
 find "$data/big/c" -iname '*.dir' | sort >"$data/big/listings.txt"
 measure discfeed-600x100000-made 1.25 "$(feed_reset big)" "$(feed big)" \
   "$(floor big) && '$listings_floor' --paths '$data/big/listings.txt'"
+
+# The descriptions from archives: discfeed --diz on the disc whose tenth of
+# files are ZIPs with a FILE_ID.DIZ, against the same run without it.
+echo "=== discfeed-diz-600x100000"
+read -r t f r < <(paired "$(feed_reset bigdiz)" "$(feed_with bigdiz --diz)" \
+  "$(feed bigdiz)")
+row discfeed-diz-600x100000 1.5 "$t" "$f" "$r" - -
 
 # Growth: the same 20,000 files in one directory and in 100 directories; the
 # floor of this pair is the spread run.

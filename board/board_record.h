@@ -76,8 +76,13 @@ bool IsDiscMark(const ShortString& list_name);
 // True when the area's drive (the first character of its AreaPath, in upper
 // case) is `letter` in upper case. An empty AreaPath lies on no drive.
 bool AreaOnDrive(const ShortString& area_path, uint8_t letter);
-// What makes two area paths the same area: the path with its trailing
-// backslash (AddBackslash), in upper case.
+// What makes two area paths the same area, the one normal form every
+// comparison of area paths takes: '/' as '\', a run of separators as one,
+// "." parts dropped, ".." taking away the part before it (never above the
+// root), upper case, one final '\'. A drive and its colon stay in front;
+// "D:" alone is the drive's root ("D:\"); an empty path gives "\".
+// "D:/games/./arcade", "D:\GAMES\ARCADE\..\ARCADE" and "d:\games\\arcade"
+// all give "D:\GAMES\ARCADE\".
 ShortString AreaPathKey(const ShortString& area_path);
 
 }  // namespace dosrt

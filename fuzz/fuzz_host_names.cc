@@ -4,7 +4,8 @@
 // bare and under D:\ and D:\SUB\, and any name is resolved and opened for
 // reading. What a search finds is an ordinary file of the directory searched,
 // with its size; an exact name finds itself, a name in another case a file
-// of that name in some case.
+// of that name in some case. Any name shown with its control bytes as ^X
+// holds none, and a name that is a DOS name holds no separator or blank.
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -15,7 +16,9 @@
 
 #include "fuzz/fuzz_check.h"
 #include "host/host.h"
+#include "text/dos_names.h"
 #include "text/short_string.h"
+#include "text/text_helpers.h"
 
 namespace dosrt {
 
@@ -98,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   // Any name at all, as it comes: resolved, and opened read-only.
-  host::SameFile(pattern, "D:\\" + pattern);
+  bool same = false;
+  IgnoreStatus(host::SameFile(pattern, "D:\\" + pattern, &same));
   host::File file;
   if (host::OpenFile("D:\\" + pattern, false, &file).ok()) {
     // A file opened for reading only: closing it can lose nothing.
@@ -106,6 +110,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (host::FindFirst(pattern, &found).ok()) {
     FUZZ_CHECK(!found.name.empty());
+  }
+  const ShortString shown = CaretControls(ShortString(pattern));
+  for (char c : shown.view()) {
+    FUZZ_CHECK(!IsControlChar(static_cast<unsigned char>(c)));
+  }
+  if (IsDosNamePart(pattern)) {
+    FUZZ_CHECK(pattern.find_first_of("\\/: ") == std::string::npos);
   }
   return 0;
 }

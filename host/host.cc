@@ -1,5 +1,11 @@
 #include "host/host.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
 #include "host/drives/drives.h"
 #include "host/names/entry_search.h"
 #include "host/names/name_resolution.h"
@@ -16,6 +22,19 @@ void Opened(const Place& place, std::string_view dos_name, File* file) {
   file->volume = place.volume;
   file->name.assign(dos_name);
   file->size = file->handle.size;
+  file->stream = file->handle.stream;
+}
+
+// The entry that the name `dos_name` (no wildcards) finds, and where: a
+// directory search, through the seam.
+IoStatus FindNamed(std::string_view dos_name, NameFrom from, Resolved* resolved,
+                   VolumeEntry* entry) {
+  Fault fault = EnterOperation(Operation::kFind, dos_name);
+  if (fault != Fault::kNone) return Injected(fault);
+  IoStatus status = Resolve(dos_name, from, resolved);
+  if (!status.ok()) return status;
+  if (!resolved->has_last) return {kFileNotFound};
+  return FindAny(resolved->place, resolved->last, entry);
 }
 
 }  // namespace
@@ -80,13 +99,14 @@ IoStatus CreateFile(std::string_view dos_name, File* file, NameFrom from) {
   return status;
 }
 
-IoStatus CreateReplacement(std::string_view dos_name,
-                           std::string_view temp_name, File* file,
-                           NameFrom from) {
-  const std::string_view cut = CutFileName(dos_name);
-  const std::string temp_dos_name =
-      std::string(cut.substr(0, DirectoryPartLength(cut))) +
-      std::string(temp_name);
+namespace {
+
+// CreateReplacement and CreateOwnReplacement: `temp_name` empty for the
+// run's own temporary name; `temp_dos_name` names the file made.
+IoStatus MakeReplacement(std::string_view dos_name, std::string_view temp_name,
+                         const std::string& temp_dos_name, NameFrom from,
+                         File* file, bool* not_ordinary) {
+  if (not_ordinary != nullptr) *not_ordinary = false;
   Fault fault = EnterOperation(Operation::kCreate, temp_dos_name);
   if (fault != Fault::kNone) return Injected(fault);
   Resolved resolved;
@@ -94,17 +114,47 @@ IoStatus CreateReplacement(std::string_view dos_name,
   if (!status.ok()) return status;
   const Place& place = resolved.place;
   VolumeEntry target;
-  status = FindAny(place, resolved.last, &target);
+  bool stated = false;
+  status = FindAny(place, resolved.last, &target, &stated);
   if (status.absent()) {
     // A new file: it will have the name in upper case, as DOS gives it.
     target = VolumeEntry(UpperName(resolved.last), VolumeEntry::Kind::kFile);
   } else if (!status.ok()) {
     return status;
+  } else {
+    // What the name leads to, a link followed, must be an ordinary file: a
+    // device, a FIFO or a directory is never put aside for a new file.
+    VolumeEntry real = target;
+    status = stated ? IoStatus{} : place.volume->Stat(place.dir, &real);
+    if (!status.ok() && !status.absent()) return status;
+    if (status.ok() && real.kind != VolumeEntry::Kind::kFile) {
+      if (not_ordinary != nullptr) *not_ordinary = true;
+      return {kAccessDenied};
+    }
   }
   status = place.volume->CreateReplacement(place.dir, target, temp_name,
                                            &file->handle);
   if (status.ok()) Opened(place, temp_dos_name, file);
   return status;
+}
+
+}  // namespace
+
+IoStatus CreateReplacement(std::string_view dos_name,
+                           std::string_view temp_name, File* file,
+                           NameFrom from, bool* not_ordinary) {
+  const std::string_view cut = CutFileName(dos_name);
+  const std::string temp_dos_name =
+      std::string(cut.substr(0, DirectoryPartLength(cut))) +
+      std::string(temp_name);
+  return MakeReplacement(dos_name, temp_name, temp_dos_name, from, file,
+                         not_ordinary);
+}
+
+IoStatus CreateOwnReplacement(std::string_view dos_name, File* file,
+                              NameFrom from, bool* not_ordinary) {
+  return MakeReplacement(dos_name, {}, std::string(dos_name), from, file,
+                         not_ordinary);
 }
 
 IoStatus CommitReplacement(const File& file, IoStatus* directory_written) {
@@ -213,6 +263,33 @@ IoStatus FindFirst(std::string_view dos_pattern, FoundFile* found,
   return FindIn(resolved.place, resolved.last, found);
 }
 
+IoStatus FindFileTime(std::string_view dos_name, FileTime* time,
+                      NameFrom from) {
+  Resolved resolved;
+  VolumeEntry entry;
+  IoStatus status = FindNamed(dos_name, from, &resolved, &entry);
+  if (!status.ok()) return status;
+  return resolved.place.volume->TimeOf(resolved.place.dir, entry, time);
+}
+
+IoStatus IsFileOfItsOwn(std::string_view dos_name, bool* own, NameFrom from) {
+  *own = false;
+  Resolved resolved;
+  VolumeEntry entry;
+  IoStatus status = FindNamed(dos_name, from, &resolved, &entry);
+  if (!status.ok()) return status;
+  return resolved.place.volume->IsFileOfItsOwn(resolved.place.dir, entry, own);
+}
+
+void KeepTimeZone() {
+  if (getenv("TZ") == nullptr) setenv("TZ", ":/etc/localtime", 0);
+  tzset();
+}
+
+std::string TemporaryNameFor(std::string_view last_part) {
+  return std::string(last_part) + "." + std::to_string(getpid()) + ".tmp";
+}
+
 IoStatus ListDirectory(std::string_view dos_dir,
                        std::vector<DirectoryEntry>* entries, NameFrom from) {
   entries->clear();
@@ -261,20 +338,28 @@ IoStatus FindFirstIn(const Place& place, std::string_view pattern,
   return FindIn(place, pattern, found);
 }
 
-bool SameFile(std::string_view dos_name_a, std::string_view dos_name_b,
-              NameFrom from) {
+IoStatus SameFile(std::string_view dos_name_a, std::string_view dos_name_b,
+                  bool* same, NameFrom from) {
+  *same = false;
   NodeKey keys[2];
   std::string_view names[2] = {dos_name_a, dos_name_b};
   for (int i = 0; i < 2; ++i) {
+    Fault fault = EnterOperation(Operation::kFind, names[i]);
+    if (fault != Fault::kNone) {
+      IoStatus injected = Injected(fault);
+      return injected.absent() ? IoStatus{} : injected;
+    }
     Resolved resolved;
-    if (!Resolve(names[i], from, &resolved).ok()) return false;
-    if (!resolved.has_last) {
+    IoStatus status = Resolve(names[i], from, &resolved);
+    if (status.ok() && !resolved.has_last) {
       keys[i] = resolved.place.dir.key;
       continue;
     }
-    if (!FindKey(resolved.place, resolved.last, &keys[i]).ok()) return false;
+    if (status.ok()) status = FindKey(resolved.place, resolved.last, &keys[i]);
+    if (!status.ok()) return status.absent() ? IoStatus{} : status;
   }
-  return keys[0] == keys[1];
+  *same = keys[0] == keys[1];
+  return {};
 }
 
 void ForgetDirectories() {

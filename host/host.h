@@ -39,6 +39,8 @@ struct File {
   VolumeFile handle;
   std::string name;
   int64_t size = 0;  // in bytes, when it was opened
+  // A pipe, FIFO or device: read in order to its end, its size unknown.
+  bool stream = false;
   bool is_open() const { return volume != nullptr; }
 };
 
@@ -53,7 +55,9 @@ IoStatus OpenFile(std::string_view dos_name, bool for_writing, File* file,
 // 150.
 IoStatus CreateFile(std::string_view dos_name, File* file,
                     NameFrom from = NameFrom::kFile);
-// Reads up to `count` bytes at `offset`; `*got` is how many came.
+// Reads up to `count` bytes at `offset`; `*got` is how many came. A
+// stream is read where it is: what one read gives once it has any, 0 bytes
+// only at its end; a wait for it that a signal ends is kInterrupted.
 IoStatus ReadAt(const File& file, int64_t offset, void* buffer, size_t count,
                 size_t* got);
 // Writes `count` bytes at `offset`; `*put` is how many went out, also on a
@@ -73,11 +77,23 @@ IoStatus CloseFile(File* file);
 // removed, with the permission bits and owner of the file it replaces (a
 // new file's own when `dos_name` does not exist yet, which it then
 // becomes, named in upper case). `file` is named by the temporary file's
-// DOS name. 150 on a disc image; any failure means no replacement can be
-// made there.
+// DOS name. Only an ordinary file is replaced: when the file `dos_name`
+// finds (a link followed) is anything else (a device, a FIFO, a
+// directory), 5 with `*not_ordinary` set, and nothing is created. 150 on
+// a disc image; any failure means no replacement can be made there.
 IoStatus CreateReplacement(std::string_view dos_name,
                            std::string_view temp_name, File* file,
-                           NameFrom from = NameFrom::kFile);
+                           NameFrom from = NameFrom::kFile,
+                           bool* not_ordinary = nullptr);
+// CreateReplacement under the run's own temporary name, for an output that
+// runs which do not lock it may write side by side: "<the file's name>.<the
+// process id>.tmp" beside it, created exclusively; nothing of that name is
+// removed first (a run killed before its rename leaves its own, which no
+// later run takes for its own). `file` is named `dos_name` as spelt, for
+// messages and the seam.
+IoStatus CreateOwnReplacement(std::string_view dos_name, File* file,
+                              NameFrom from = NameFrom::kFile,
+                              bool* not_ordinary = nullptr);
 // Writes the replacement out to the disk and renames it over the file it
 // replaces, then writes the directory out; `file` stays open. A failure
 // before the replacement is in place is the result; `*directory_written`
@@ -104,6 +120,30 @@ IoStatus TryLockBoard(std::string_view dos_board, bool exclusive, bool* taken,
 IoStatus FindFirst(std::string_view dos_pattern, FoundFile* found,
                    NameFrom from = NameFrom::kFile);
 
+// The date and time of the file `dos_name` names (no wildcards), as its
+// volume records them (host/volumes/volume.h); 2 or 3 when nothing is there. A
+// directory search, as FindFirst is.
+IoStatus FindFileTime(std::string_view dos_name, FileTime* time,
+                      NameFrom from = NameFrom::kFile);
+
+// True in `*own` when the file `dos_name` finds is an ordinary file of its
+// own (no symbolic link, no other link to it), as a file rewritten in
+// place of itself must be; 2 or 3 when nothing is there. A directory
+// search, as FindFirst is.
+IoStatus IsFileOfItsOwn(std::string_view dos_name, bool* own,
+                        NameFrom from = NameFrom::kFile);
+
+// Reads the local time zone once for the rest of the run: with TZ not
+// set, the system's zone file (/etc/localtime) is named as TZ, the zone
+// local times are already in, so that a run that makes many local times
+// (files' dates, an archive's) does not look at that file for each.
+void KeepTimeZone();
+
+// The name of a temporary file of this run beside the file `last_part`
+// ("FILES1.DIR.4242.tmp"): the file's name, the process number and
+// ".tmp", so that runs side by side never share one.
+std::string TemporaryNameFor(std::string_view last_part);
+
 // The files and subdirectories of the directory `dos_dir` (hidden ones, a
 // name starting with '.', left out; nothing that is neither), in the order
 // of NameBefore. Errors as FindFirst's: 3 for a directory that is not
@@ -127,18 +167,27 @@ IoStatus EnterPlace(const Place& parent, const DirectoryEntry& entry,
 IoStatus FindFirstIn(const Place& place, std::string_view pattern,
                      FoundFile* found);
 
-// True when both DOS names find one existing file (the same identity,
-// whatever links, spellings or drive mappings lead there); false when
-// either finds nothing.
-bool SameFile(std::string_view dos_name_a, std::string_view dos_name_b,
-              NameFrom from = NameFrom::kFile);
+// Whether both DOS names find one existing file (the same identity,
+// whatever links, spellings or drive mappings lead there): `*same` is
+// false when either finds nothing (2 or 3, taken as an answer). Any other
+// failure to look either up is the result, `*same` then false too: the
+// caller cannot tell. Each look-up is a find for the seam.
+IoStatus SameFile(std::string_view dos_name_a, std::string_view dos_name_b,
+                  bool* same, NameFrom from = NameFrom::kFile);
 
-// Puts bytes on the screen (standard error); a failure is 162.
-IoStatus WriteScreen(std::string_view bytes);
-// Puts bytes on standard output (a version line), ignoring failures.
+// Puts bytes on the screen (standard error), waiting while a pipe or a
+// terminal takes no more; `*put` is how many went out. A failure is 162; a
+// wait that a signal ended, kInterrupted (host/volumes/waits.h).
+IoStatus WriteScreen(std::string_view bytes, size_t* put);
+// Puts on the screen what it takes now, never waiting (the end of a run
+// that a signal stopped): pieces of at most PIPE_BUF bytes, each only when
+// the screen takes it at once; the rest is dropped.
+void WriteScreenNow(std::string_view bytes);
+// Puts bytes on standard output (a version line, a report), ignoring
+// failures.
 void WriteOutput(std::string_view bytes);
-// Puts a tool's data on standard output; any failure is 101, as a full
-// disk is.
+// Puts a tool's data on standard output; a wait that a signal ended is
+// kInterrupted, any other failure 101, as a full disk is.
 IoStatus WriteData(std::string_view bytes);
 // True when standard error is a terminal.
 bool ScreenIsTerminal();

@@ -1,42 +1,41 @@
-// The screen (standard error) and standard output of the host front.
+// The screen (standard error) and standard output of the host front: each
+// write waits while a pipe or a terminal takes no more, and a signal that
+// stops the run ends the wait (host/volumes/waits.h).
 #include <unistd.h>
-
-#include <cerrno>
 
 #include "host/host.h"
 #include "host/seam/fault_seam.h"
+#include "host/volumes/waits.h"
 
 namespace dosrt::host {
-namespace {
 
-// Writes all of `bytes` to the descriptor `fd`, again after an interrupted
-// write; false when a write fails or puts nothing out.
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
-}  // namespace
-
-IoStatus WriteScreen(std::string_view bytes) {
+IoStatus WriteScreen(std::string_view bytes, size_t* put) {
+  *put = 0;
   Fault fault = EnterOperation(Operation::kConsole, "CON");
   if (fault != Fault::kNone) return {kGeneralFailure};
-  return WriteAll(STDERR_FILENO, bytes) ? IoStatus{}
-                                        : IoStatus{kGeneralFailure};
+  IoStatus status = WriteWaiting(STDERR_FILENO, bytes, put);
+  if (status.ok() || status.code() == kInterrupted) return status;
+  return {kGeneralFailure};
 }
 
-void WriteOutput(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes); }
+void WriteScreenNow(std::string_view bytes) {
+  Fault fault = EnterOperation(Operation::kConsole, "CON");
+  if (fault != Fault::kNone) return;
+  WriteWithoutWaiting(STDERR_FILENO, bytes);
+}
+
+void WriteOutput(std::string_view bytes) {
+  size_t put = 0;
+  IgnoreStatus(WriteWaiting(STDOUT_FILENO, bytes, &put));
+}
 
 IoStatus WriteData(std::string_view bytes) {
   Fault fault = EnterOperation(Operation::kWrite, "standard output");
   if (fault != Fault::kNone) return {kDiskWriteError};
-  return WriteAll(STDOUT_FILENO, bytes) ? IoStatus{}
-                                        : IoStatus{kDiskWriteError};
+  size_t put = 0;
+  IoStatus status = WriteWaiting(STDOUT_FILENO, bytes, &put);
+  if (status.ok() || status.code() == kInterrupted) return status;
+  return {kDiskWriteError};
 }
 
 bool ScreenIsTerminal() { return isatty(STDERR_FILENO) == 1; }

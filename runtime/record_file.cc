@@ -102,14 +102,19 @@ void RecordFile::Create(const ShortString& name, int record_size, NameFrom from,
 
 IoStatus RecordFile::TryCreateReplacement(const ShortString& name,
                                           const ShortString& temp_name,
-                                          int record_size, NameFrom from) {
+                                          int record_size, NameFrom from,
+                                          bool* not_ordinary) {
+  if (not_ordinary != nullptr) *not_ordinary = false;
   if (is_open()) {
     IoStatus closed = TryClose();
     if (!closed.ok()) return closed;
   }
   host::File file;
   IoStatus status =
-      host::CreateReplacement(name.view(), temp_name.view(), &file, from);
+      temp_name.empty()
+          ? host::CreateOwnReplacement(name.view(), &file, from, not_ordinary)
+          : host::CreateReplacement(name.view(), temp_name.view(), &file, from,
+                                    not_ordinary);
   if (!status.ok()) return status;
   file_ = std::move(file);
   read_only_ = false;
@@ -119,6 +124,7 @@ IoStatus RecordFile::TryCreateReplacement(const ShortString& name,
   read_start_ = 0;
   held_.clear();
   replacing_ = true;
+  own_name_ = temp_name.empty();
   replaced_bytes_ = -1;
   UpdateRegistration();
   return {};
@@ -130,10 +136,16 @@ IoStatus RecordFile::CommitReplacement(std::source_location where) {
   IoStatus directory_written;
   if (replacing_) {
     // A rename that fails leaves the old file; the next run removes the
-    // replacement left beside it.
+    // replacement left beside it, but for one under the run's own name,
+    // which no later run removes: that goes now.
     replacing_ = false;
     UpdateRegistration();
-    Stop(host::CommitReplacement(file_, &directory_written), where);
+    const IoStatus committed =
+        host::CommitReplacement(file_, &directory_written);
+    if (!committed.ok() && own_name_) {
+      IgnoreStatus(host::DiscardReplacement(file_));
+    }
+    Stop(committed, where);
   }
   // The new file is in place: a failure to close it loses nothing.
   IgnoreStatus(TryClose());

@@ -69,17 +69,22 @@ class RecordFile : public HeldWrites {
   // end before that, the replacement takes the old file's place only at
   // Ctrl-Break or a report, and only once it holds a record written after
   // BeginNewRecords; at any other end (a hang-up, a termination, the tool's
-  // own end) it is removed. Any failure means no replacement can be made
-  // there.
+  // own end) it is removed. An empty `temp_name` is the run's own
+  // (host::CreateOwnReplacement), and the file is then named `name`. Any
+  // failure means no replacement can be made there; `*not_ordinary` tells
+  // that the file `name` is there but is no ordinary file (5).
   IoStatus TryCreateReplacement(const ShortString& name,
                                 const ShortString& temp_name, int record_size,
-                                NameFrom from = NameFrom::kFile);
+                                NameFrom from = NameFrom::kFile,
+                                bool* not_ordinary = nullptr);
   // Marks where the replacement's new records begin: what it holds so far
   // is the old file's.
   void BeginNewRecords() { replaced_bytes_ = size_; }
   // Writes the replacement out to the disk, puts it in place of the file it
-  // replaces, and closes it. Once it is in place nothing more ends the run:
-  // the result tells how writing its directory out went.
+  // replaces, and closes it; a rename that fails removes a replacement
+  // under the run's own name before the run ends with its report. Once it
+  // is in place nothing more ends the run: the result tells how writing
+  // its directory out went.
   IoStatus CommitReplacement(
       std::source_location where = std::source_location::current());
 
@@ -196,6 +201,7 @@ class RecordFile : public HeldWrites {
   std::string held_text_;
   std::vector<TextMark> text_marks_;
   bool replacing_ = false;
+  bool own_name_ = false;  // the replacement is under the run's own name
   // The bytes of a replacement that are the old file's; -1 until marked.
   int64_t replaced_bytes_ = -1;
 };

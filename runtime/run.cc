@@ -11,6 +11,7 @@
 #include "host/drives/drives.h"
 #include "host/host.h"
 #include "host/seam/fault_seam.h"
+#include "host/volumes/waits.h"
 #include "runtime/arguments.h"
 #include "runtime/screen.h"
 #include "text/version.h"
@@ -25,6 +26,10 @@ HeldWrites* held_writes = nullptr;
 volatile sig_atomic_t noted_signal = 0;
 bool not_done = false;
 bool report_on_screen = false;
+// The tool's part of a signal's end, and whether that end has begun.
+void (*stop_finish)() = nullptr;
+std::string& stop_line = *new std::string;
+bool ending_for_signal = false;
 
 void OnSignal(int signal_number) {
   if (noted_signal == 0) noted_signal = signal_number;
@@ -116,13 +121,15 @@ void StartRun(int argc, char** argv, Program started,
   AddScreenNotice(DriveConfigurationProblem());
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
+  // No SA_RESTART: a call that waits returns when a signal comes.
   struct sigaction action {};
   action.sa_handler = OnSignal;
-  action.sa_flags = SA_RESTART;
+  action.sa_flags = 0;
   sigemptyset(&action.sa_mask);
   for (int signal_number : {SIGINT, SIGHUP, SIGTERM, SIGQUIT}) {
     sigaddset(&action.sa_mask, signal_number);
   }
+  host::SetStopSignals(action.sa_mask, &noted_signal);
   for (int signal_number : {SIGINT, SIGHUP, SIGTERM, SIGQUIT}) {
     sigaction(signal_number, &action, nullptr);
   }
@@ -141,6 +148,9 @@ void EndRun(std::source_location where) {
 
 void RuntimeErrorReport(int error, std::source_location where,
                         std::string_view file_name) {
+  if ((error == kInterrupted && noted_signal != 0) || ending_for_signal) {
+    EndOnSignal();
+  }
   WriteOutAll(RunEnd::kReport, false);
   if (!file_name.empty()) {
     // On a line of its own, even after a line the tool had not ended.
@@ -170,16 +180,32 @@ void PollSignals() {
   if (noted_signal != 0) EndOnSignal();
 }
 
+void SetStopEnd(void (*finish)(), std::string_view line) {
+  stop_finish = finish;
+  stop_line.assign(line);
+}
+
 void EndOnSignal() {
   const int signal_number = noted_signal;
   const bool is_break = signal_number == SIGINT;
-  // What the files hold goes out first, with the screen text that tells
-  // of it.
-  WriteOutAll(is_break ? RunEnd::kBreak : RunEnd::kSignal, false);
+  // Entered again from the end's own steps (a failure or a console write
+  // in the tool's part), the end goes on from where that part was.
+  if (!ending_for_signal) {
+    ending_for_signal = true;
+    // What the files hold goes out first, with the screen text that tells
+    // of it; then the tool's part.
+    WriteOutAll(is_break ? RunEnd::kBreak : RunEnd::kSignal, false);
+    if (stop_finish != nullptr) stop_finish();
+  }
   if (is_break) {
     DiscardTypeAhead();
     HoldScreenText("^C\r\n");
   }
+  if (!stop_line.empty()) {
+    if (!ScreenAtLineStart()) HoldScreenText("\r\n");
+    HoldScreenText(stop_line + "\r\n");
+  }
+  // Never waited for: only what the screen takes at once.
   IgnoreStatus(FlushScreen());  // the signal ends the run all the same
   if (is_break) Exit(kBreakStatus);
   // Any other signal ends the process by its default action, so that the

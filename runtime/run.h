@@ -2,7 +2,8 @@
 // and the signals; a run ends by itself with EndRun (exit status 0 when it
 // did all that was asked, 1 when a tool noted that it did not), is stopped
 // by a failed file operation with RuntimeErrorReport, or by a signal at the
-// next console write or signal poll. Before any end, everything that holds
+// next console write, signal poll or host wait. Before any end, everything
+// that holds
 // writes (record files) writes them out, as that end wants. The report's
 // line, on standard output unless the tool sends it to the screen, is
 // "Runtime error NNN at MMMM:LLLL." with MMMM the module of the failing call
@@ -65,7 +66,10 @@ struct Program {
 // Takes the program and the command tail from argv, sets up the screen,
 // catches SIGINT, SIGHUP, SIGTERM and SIGQUIT as notes for the next console
 // write or signal poll, and ignores SIGPIPE and SIGXFSZ (a file-size limit
-// is then a failed write). `where` is the program's own source file.
+// is then a failed write). No call is restarted after one of the four: a
+// wait of the host layer (a screen or a list that is a pipe, the lock)
+// ends with it, and the run ends as for that signal. `where` is the
+// program's own source file.
 void StartRun(int argc, char** argv, Program program,
               std::source_location where = std::source_location::current());
 
@@ -86,7 +90,9 @@ void ReportOnScreen();
 // Writes out what can still be written, shows on the screen which file
 // failed and why ("<file_name>: <meaning>", when a file is named), prints
 // the report for `error` at `where` to standard output, and exits with
-// status `error`.
+// status `error`. A wait that a signal ended (kInterrupted), and any
+// failure while the run ends for a signal, end it as EndOnSignal does,
+// without a report.
 [[noreturn]] void RuntimeErrorReport(int error, std::source_location where,
                                      std::string_view file_name = {});
 
@@ -108,11 +114,20 @@ inline void StopOnFailure(
 
 // The signal noted since the run started (SIGINT, SIGHUP, ...), or 0.
 int NotedSignal();
+// What a tool adds to the end of a run that a signal stops, from now on:
+// once the held writes are out, `finish` (when not null) stores what a
+// moment can store; then `line` (when not empty) is the screen's last line,
+// after the "^C" of a Ctrl-Break. A failure inside `finish`, or a signal
+// poll or console write there, ends its part unreported, and the end goes
+// on. Setting it again replaces it.
+void SetStopEnd(void (*finish)(), std::string_view line);
 // Ends the run for the noted signal: the held writes go out (as that end
-// wants) and the screen is written out; after SIGINT the screen then gets
-// "^C" and the status is 255; any other signal then ends the process by
-// itself, as its default action does (SIGQUIT without a core file), so
-// that a caller sees it killed by that signal.
+// wants), the tool's stop end (SetStopEnd) is done, and the screen is
+// written out, never waited for: only what it takes at once. After SIGINT
+// the screen gets "^C" before the stop end's line and the status is 255;
+// any other signal then ends the process by itself, as its default action
+// does (SIGQUIT without a core file), so that a caller sees it killed by
+// that signal.
 [[noreturn]] void EndOnSignal();
 // Ends the run as EndOnSignal does when a signal has been noted; returns at
 // once otherwise. Loops that write nothing to the screen call it for each

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/volumes/waits.h"
 
 namespace dosrt {
 namespace {
@@ -120,7 +121,19 @@ size_t HeldScreenBytes() { return held.size(); }
 
 IoStatus FlushScreen() {
   if (held.empty()) return {};
-  IoStatus status = host::WriteScreen(held);
+  if (host::StopNoted()) {
+    // After a signal the screen is never waited for.
+    host::WriteScreenNow(held);
+    held.clear();
+    return {};
+  }
+  size_t put = 0;
+  IoStatus status = host::WriteScreen(held, &put);
+  // What a signal kept from the screen is the end's to write.
+  if (status.code() == kInterrupted) {
+    held.erase(0, put);
+    return status;
+  }
   held.clear();
   return status;
 }

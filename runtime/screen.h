@@ -29,7 +29,11 @@ void HoldClearScreen();
 bool ScreenAtLineStart();
 // The number of bytes held.
 size_t HeldScreenBytes();
-// Writes out what is held; a failure is 162 and drops the held bytes.
+// Writes out what is held; a failure is 162 and drops the held bytes. A
+// wait for the screen that a signal ends gives kInterrupted and keeps the
+// bytes not written; once a signal is noted, the held bytes go out only as
+// far as the screen takes them at once, never waited for, and the rest is
+// dropped.
 IoStatus FlushScreen();
 // Throws away the keys typed ahead on a terminal.
 void DiscardTypeAhead();

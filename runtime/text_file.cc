@@ -1,6 +1,7 @@
 #include "runtime/text_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "runtime/run.h"
@@ -37,7 +38,8 @@ IoStatus TextFile::TryOpen(const ShortString& name, host::NameFrom from) {
   IoStatus status = host::OpenFile(name.view(), false, &file, from);
   if (!status.ok()) return status;
   file_ = std::move(file);
-  size_ = file_.size;
+  // A stream (a FIFO, a pipe) is read to its end, whatever its size says.
+  size_ = file_.stream ? INT64_MAX : file_.size;
   buffer_.clear();
   next_ = 0;
   buffer_start_ = 0;
@@ -54,6 +56,9 @@ int TextFile::Peek(std::source_location where) {
   const int64_t offset = buffer_start_ + static_cast<int64_t>(buffer_.size());
   const int64_t left = size_ - offset;
   if (left <= 0) return -1;
+  // A line of any length is taken piece by piece: a signal ends the run
+  // between them.
+  PollSignals();
   buffer_.resize(static_cast<size_t>(std::min<int64_t>(kPieceBytes, left)));
   size_t got = 0;
   IoStatus status =
@@ -64,7 +69,10 @@ int TextFile::Peek(std::source_location where) {
     buffer_.clear();
     RuntimeErrorReport(status.code(), where, file_.name);
   }
-  if (got < buffer_.size()) size_ = offset + static_cast<int64_t>(got);
+  // A stream gives what it has: only nothing at all is its end.
+  if (got < buffer_.size() && (!file_.stream || got == 0)) {
+    size_ = offset + static_cast<int64_t>(got);
+  }
   buffer_.resize(got);
   return got > 0 ? buffer_[0] : -1;
 }
@@ -91,6 +99,11 @@ ShortString TextFile::ReadLine(std::source_location where) {
   for (;;) {
     int c = Peek(where);
     if (c < 0 || c == kCtrlZ) break;
+    if (c != kCr && c != kLf) {
+      // The rest of a long line, up to its end in the buffer.
+      next_ += TakenUpTo(buffer_.data() + next_, buffer_.size() - next_);
+      continue;
+    }
     ++next_;
     if (c == kLf) break;
     if (c == kCr) {

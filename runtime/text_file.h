@@ -2,7 +2,9 @@
 // (one LF right after it belongs to the line end) or with a lone LF; a
 // Ctrl-Z byte ends the text. The Try form returns a status; the others are
 // stop-checked, a failure naming the file on the screen. A read that comes
-// back short ends the text there.
+// back short ends the text there; a pipe or FIFO is read to its end, as
+// `cat` reads it (a FIFO waits for its writer). Each piece read is a point
+// where a noted signal ends the run, so a line of any length is.
 #ifndef RUNTIME_TEXT_FILE_H_
 #define RUNTIME_TEXT_FILE_H_
 

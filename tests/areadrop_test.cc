@@ -155,7 +155,9 @@ TEST_F(AreadropTest, KeptRecordsAreCopiedByteForByte) {
   }
 }
 
-TEST_F(AreadropTest, ATrailingPieceStopsWith100KeepingWhatWasWritten) {
+// The new file takes the output's place only once it is whole: a run that
+// fails leaves the current directory as it was.
+TEST_F(AreadropTest, ATrailingPieceStopsWith100LeavingTheOutputAsItWas) {
   const BoardRecord spool = MakeBoard("Spool", "SPOOL", "C:\\SPOOL\\", true);
   PutSource({uploads_, games_, spool}, std::string(50, 'x'));
   ToolRun run = Run({"C:\\BBS\\DFILES", "D"});
@@ -168,8 +170,14 @@ TEST_F(AreadropTest, ATrailingPieceStopsWith100KeepingWhatWasWritten) {
             kUpdating + Checking(uploads_, "D", false) +
                 Checking(games_, "D", true) + Checking(spool, "D", false) +
                 "C:\\BBS\\DFILES\\fboards.dat: disk read error\r\n");
-  EXPECT_EQ(NewBoard(), BoardBytes({uploads_, spool}));
+  EXPECT_TRUE(Names(box_.Path("work")).empty());
   EXPECT_EQ(Source(), source_);
+  // An older FBOARDS.DAT there stays as it was.
+  box_.Put("work/FBOARDS.DAT", "older");
+  run = Run({"C:\\BBS\\DFILES", "D"});
+  EXPECT_EQ(run.status, 100);
+  EXPECT_EQ(Names(box_.Path("work")), std::set<std::string>{"FBOARDS.DAT"});
+  EXPECT_EQ(NewBoard(), "older");
 }
 
 // A board of `records` areas, every third of them (from the second) on
@@ -187,24 +195,22 @@ std::vector<BoardRecord> BigBoard(int records, std::vector<BoardRecord>* kept) {
 }
 
 // The new file's records go out 496, one 64 KiB piece, at a time. A write
-// that fails part way ends the run with its report, the new file holding
-// only the whole records written before the failure.
-TEST_F(AreadropTest, AShortWriteOfTheNewFileStopsWith101AndNoTornRecord) {
+// that fails part way ends the run with its report, naming the output, and
+// the output is left as it was: no new file, no torn one.
+TEST_F(AreadropTest, AShortWriteOfTheNewFileStopsWith101AndLeavesNoFile) {
   struct Case {
     const char* what;
     int records;       // in the source board
     const char* kind;  // of the failure of the second write
     int error;
-    size_t kept;     // whole records in the new file after the run
     size_t checked;  // Checking lines before the end
   } cases[] = {
-      // The second piece fails at the 993rd kept record: none of it, or
-      // the half that went out (248 whole records), stays.
-      {"io", 1500, "io", 154, 496, 1489},
-      {"short", 1500, "shortwrite", 101, 496 + 248, 1489},
-      // The last piece, 3 records, when the file is closed: half of it is
-      // a record and a half, cut back to the whole one.
-      {"short last", 748, "shortwrite", 101, 496 + 1, 748},
+      // The second piece fails at the 993rd kept record.
+      {"io", 1500, "io", 154, 1489},
+      {"short", 1500, "shortwrite", 101, 1489},
+      // The last piece, 3 records, when the new file is to be read for
+      // the list.
+      {"short last", 748, "shortwrite", 101, 748},
   };
   for (const Case& c : cases) {
     std::vector<BoardRecord> kept;
@@ -228,18 +234,18 @@ TEST_F(AreadropTest, AShortWriteOfTheNewFileStopsWith101AndNoTornRecord) {
     // line stops before its end, and the report's line follows on a line
     // of its own.
     EXPECT_EQ(run.console, kUpdating + checks +
+                               (c.checked == board.size() ? kContains : "") +
                                "fboards.dat: " + ErrorMeaning(c.error) + "\r\n")
         << c.what;
-    EXPECT_EQ(NewBoard(), BoardBytes({kept.begin(), kept.begin() + c.kept}))
-        << c.what;
+    EXPECT_TRUE(Names(box_.Path("work")).empty()) << c.what;
     EXPECT_EQ(Source(), source_) << c.what;
   }
 }
 
 // A real limit on the file size: the host refuses the second piece part way
-// into a record (EFBIG), as on a full disk; the new file is cut back to its
-// last whole record and the run ends with 101.
-TEST_F(AreadropTest, AFileSizeLimitLeavesOnlyWholeRecords) {
+// into a record (EFBIG), as on a full disk; the run ends with 101 and
+// leaves no new file.
+TEST_F(AreadropTest, AFileSizeLimitLeavesNoNewFile) {
   std::vector<BoardRecord> kept;
   PutSource(BigBoard(1500, &kept));
   // 100,000 bytes: 496 records, then 34,528 bytes, 261 records and a piece.
@@ -249,7 +255,7 @@ TEST_F(AreadropTest, AFileSizeLimitLeavesOnlyWholeRecords) {
   std::smatch m;
   ASSERT_TRUE(std::regex_match(run.report, m, kReport)) << run.report;
   EXPECT_EQ(m[1], "101");
-  EXPECT_EQ(NewBoard(), BoardBytes({kept.begin(), kept.begin() + 496 + 261}));
+  EXPECT_TRUE(Names(box_.Path("work")).empty());
   const std::string end = "for drive D:\r\nfboards.dat: disk write error\r\n";
   ASSERT_GE(run.console.size(), end.size());
   EXPECT_EQ(run.console.substr(run.console.size() - end.size()), end);
@@ -279,15 +285,6 @@ TEST_F(AreadropTest, NotFoundEnds) {
        "Updating Q:\\BBS\\FBOARDS.DAT.\r\nQ:\\BBS\\FBOARDS.DAT not found...." +
            kExiting,
        false},
-      {"new file gone for the report",
-       "C:\\BBS\\DFILES",
-       {{"DOSTEST_FAIL_OP", "open"},
-        {"DOSTEST_FAIL_AT", "2"},
-        {"DOSTEST_FAIL_KIND", "notfound"}},
-       kUpdating + Checking(games_, "D", true) +
-           Checking(uploads_, "D", false) + Checking(util_, "D", true) +
-           kContains + "FBOARDS.DAT not found...." + kExiting,
-       true},
   };
   for (const Case& c : cases) {
     ToolRun run = Run({c.dir, "D"}, "work", c.env);
@@ -299,6 +296,21 @@ TEST_F(AreadropTest, NotFoundEnds) {
     fs::remove(box_.Path("work/FBOARDS.DAT"));
   }
   EXPECT_FALSE(box_.Exists("c/NOWHERE"));
+
+  // The list is read from the new file before it takes the output's place:
+  // a read that fails there ends the run with its report, naming the
+  // output, and leaves no new file.
+  {
+    ToolRun run = Run({"C:\\BBS\\DFILES", "D"}, "work",
+                      {{"DOSTEST_FAIL_OP", "read"}, {"DOSTEST_FAIL_AT", "2"}});
+    EXPECT_EQ(run.status, 154);
+    EXPECT_EQ(run.console, kUpdating + Checking(games_, "D", true) +
+                               Checking(uploads_, "D", false) +
+                               Checking(util_, "D", true) + kContains +
+                               "fboards.dat: data error\r\n");
+    EXPECT_TRUE(Names(box_.Path("work")).empty());
+    EXPECT_EQ(Source(), source_);
+  }
 
   // A read-only board file is read as any other: the tool only reads it.
   fs::permissions(box_.Path("c/BBS/DFILES/FBOARDS.DAT"), fs::perms::owner_read);
@@ -381,6 +393,48 @@ TEST_F(AreadropTest, RefusesToOverwriteTheBoardFileItReads) {
         << c.name;
     EXPECT_EQ(Source(), source_) << c.name;
     EXPECT_EQ(Names(box_.Path(c.cwd)), before) << c.name;
+  }
+}
+
+// The guard knows or refuses: when either look-up fails (the board's, or
+// the current directory's FBOARDS.DAT's) with anything but "not there", the
+// run ends before anything is created; one not there is no board.
+TEST_F(AreadropTest, TheGuardThatCannotTellEndsTheRun) {
+  struct Case {
+    const char* at;    // which of the guard's look-ups fails
+    const char* kind;  // how
+    int status;
+    const char* meaning;  // on the guard's line; none: the run goes on
+  };
+  const Case cases[] = {
+      {"1", "io", 1, "data error"},        {"2", "io", 1, "data error"},
+      {"1", "denied", 1, "access denied"}, {"2", "denied", 1, "access denied"},
+      {"1", "notfound", 0, nullptr},       {"2", "notfound", 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.kind) + " at " + c.at;
+    box_.Put("work/FBOARDS.DAT", "older");
+    ToolRun run = Run({"C:\\BBS\\DFILES", "D"}, "work",
+                      {{"DOSTEST_FAIL_OP", "find"},
+                       {"DOSTEST_FAIL_AT", c.at},
+                       {"DOSTEST_FAIL_KIND", c.kind}});
+    EXPECT_EQ(run.status, c.status) << what;
+    EXPECT_EQ(run.report, "") << what;
+    if (c.meaning != nullptr) {
+      EXPECT_EQ(run.console,
+                kUpdating +
+                    "Cannot tell whether FBOARDS.DAT here is the board: " +
+                    c.meaning + ".\r\n\r\nExiting\r\n\r\n")
+          << what;
+      EXPECT_EQ(NewBoard(), "older") << what;
+    } else {
+      EXPECT_EQ(run.console.substr(run.console.size() - kDone.size()), kDone)
+          << what;
+      EXPECT_EQ(NewBoard(), BoardBytes({uploads_})) << what;
+    }
+    EXPECT_EQ(Names(box_.Path("work")), std::set<std::string>{"FBOARDS.DAT"})
+        << what;
+    EXPECT_EQ(Source(), source_) << what;
   }
 }
 

@@ -165,11 +165,36 @@ TEST_F(AreajoinTest, LinesThatNameNoNewDirectoryAddNothing) {
        "Not added: D:\\" + std::string(27, 'L') +
            "\\ is longer than 30 characters.\r\n\r\n",
        1},
+      // A line holding a control byte names no directory of DOS: it is
+      // shown with each as ^X (DEL as ^?), so that it acts on no screen.
+      {"a form feed", "D:\\X\fC:",
+       "Not added: D:\\X^LC: holds a control character.\r\n\r\n", 1},
+      {"a tab", "D:\\A\tB",
+       "Not added: D:\\A^IB holds a control character.\r\n\r\n", 1},
+      {"an escape", "D:\\A\x1B[2J",
+       "Not added: D:\\A^[[2J holds a control character.\r\n\r\n", 1},
+      {"DEL", "D:\\A\x7F",
+       "Not added: D:\\A^? holds a control character.\r\n\r\n", 1},
+      {"no drive before a control byte", "X\x01",
+       "Not added: X\x01 has no drive letter.\r\n\r\n", 1},
+      {"a control byte before the length",
+       "D:\\" + std::string(40, 'L') + "\x01",
+       "Not added: D:\\" + std::string(40, 'L') +
+           "^A holds a control character.\r\n\r\n",
+       1},
+      // "D:GAMES" would be a directory of the drive's current one.
+      {"no backslash", "D:GAMES\\ARCADE",
+       "Not added: D:GAMES\\ARCADE has no backslash after its drive.\r\n\r\n",
+       1},
+      {"no backslash before the length", "D:" + std::string(40, 'L'),
+       "Not added: D:" + std::string(40, 'L') +
+           " has no backslash after its drive.\r\n\r\n",
+       1},
   };
   const std::string board = box_.Get("c/BBS/FBOARDS.DAT");
   for (const Case& c : cases) {
     box_.Put("c/BBS/FBOARDS.DAT", board);
-    box_.Put("work/AREAS.CD", Crlf("D:\\A\n" + c.line + "\nD:\\B\n"));
+    box_.Put("work/AREAS.CD", Crlf("D:\\A\n") + c.line + Crlf("\nD:\\B\n"));
     ToolRun run = Run();
     EXPECT_EQ(run.status, c.status) << c.what;
     EXPECT_EQ(run.console, "Adding AREAS.CD to C:\\BBS\\FBOARDS.DAT.\r\n" +
@@ -182,6 +207,27 @@ TEST_F(AreajoinTest, LinesThatNameNoNewDirectoryAddNothing) {
                   AddedRecord("B", "@FILES3", "D:\\B\\"))
         << c.what;
   }
+  // Each spelling of one directory is one area: '/' for '\\', doubled
+  // separators, "." and ".." parts; the line is stored as written.
+  box_.Put("c/BBS/FBOARDS.DAT", board);
+  box_.Put("work/AREAS.CD",
+           Crlf("D:\\ARC\\GAMES\nD:/ARC/GAMES\nD:\\ARC\\.\\GAMES\n"
+                "D:\\ARC\\GAMES\\..\\GAMES\nd:\\\\arc\\\\games\nD:/GAMES/.\n"));
+  ToolRun spelt = Run();
+  EXPECT_EQ(spelt.status, 0);
+  EXPECT_EQ(spelt.console,
+            "Adding AREAS.CD to C:\\BBS\\FBOARDS.DAT.\r\n" +
+                AreaLines("ARC GAMES", "@FILES2", "D:\\ARC\\GAMES\\") +
+                "Already an area of the board: D:/ARC/GAMES\\\r\n\r\n"
+                "Already an area of the board: D:\\ARC\\.\\GAMES\\\r\n\r\n"
+                "Already an area of the board: "
+                "D:\\ARC\\GAMES\\..\\GAMES\\\r\n\r\n"
+                "Already an area of the board: d:\\\\arc\\\\games\\\r\n\r\n"
+                "Already an area of the board: D:/GAMES/.\\\r\n\r\n"
+                "Done.\r\n\r\n");
+  EXPECT_EQ(box_.Get("c/BBS/FBOARDS.DAT"),
+            board + AddedRecord("ARC GAMES", "@FILES2", "D:\\ARC\\GAMES\\"));
+
   // The same line twice, in any case and with or without its backslash,
   // adds one area; running the same AREAS.CD again adds none.
   box_.Put("c/BBS/FBOARDS.DAT", board);
@@ -569,7 +615,7 @@ namespace {
 TEST(AreajoinTerminalTest, ClearsTheScreenAndShowsGlyphs) {
   Sandbox box;
   box.Put("c/BBS/FBOARDS.DAT", "");
-  box.Put("work/AREAS.CD", "D:\\A\x1B[2J\r\n");
+  box.Put("work/AREAS.CD", "D:\\A\x84\r\nD:\\A\x1B[2J\r\n");
   std::string screen = RunOnTerminal({AREAJOIN_PATH,
                                       {"C:\\BBS"},
                                       box.Path("work"),
@@ -578,8 +624,10 @@ TEST(AreajoinTerminalTest, ClearsTheScreenAndShowsGlyphs) {
   EXPECT_EQ(screen,
             "\x1b[H\x1b[2J"
             "Adding AREAS.CD to C:\\BBS\\FBOARDS.DAT.\r\n"
-            "Area name: ♥3CD ♥5A←[2JFilename : @FILES1\r\n"
-            " Path     : D:\\A←[2J\\\r\n\r\nDone.\r\n\r\n");
+            "Area name: ♥3CD ♥5AäFilename : @FILES1\r\n"
+            " Path     : D:\\Aä\\\r\n\r\n"
+            "Not added: D:\\A^[[2J holds a control character.\r\n\r\n"
+            "Done.\r\n\r\n");
 }
 
 }  // namespace

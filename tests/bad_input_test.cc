@@ -2,12 +2,19 @@
 // endless, directories or not there, on odd paths and names. Each case has
 // one clear end (its message or report and exit status) and changes only the
 // files it may change, and never leaves a torn record.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board/listing_record.h"
@@ -263,19 +270,18 @@ std::vector<BadInput> Cases() {
          EXPECT_NE(o.run.console.find(shown), std::string::npos);
          EXPECT_EQ(o.after.at("c/BBS/FBOARDS.DAT").size(), 2u * kBoardSize);
        }},
+      // A NUL is a control byte: such a line names no directory of DOS.
       {"AreajoinNulBytesInALine",
        Tool::kAreajoin,
        [](const Sandbox& box) {
          box.Put("work/AREAS.CD", std::string("D:\\GA\0MES\r\n", 11));
        },
+       1,
        0,
-       0,
-       kDone,
+       "Not added: D:\\GA^@MES holds a control character.\r\n" + kDone,
        {"c/BBS/FBOARDS.DAT"},
        [](const Outcome& o) {
-         auto added = ParseBoard(o.after.at("c/BBS/FBOARDS.DAT"));
-         ASSERT_EQ(added.size(), 2u);
-         EXPECT_EQ(AreaPath(added[1]).str(), std::string("D:\\GA\0MES\\", 10));
+         EXPECT_EQ(ParseBoard(o.after.at("c/BBS/FBOARDS.DAT")).size(), 1u);
        }},
       {"AreajoinCtrlZFirst",
        Tool::kAreajoin,
@@ -359,24 +365,26 @@ std::vector<BadInput> Cases() {
        nullptr,
        {},
        {{"DOSDRIVE_C", "@notadisc.img"}}},
+      // Code page 437 letters are a DOS name's; control bytes are not: the
+      // line holding them is not added, and is shown with each as ^X.
       {"AreajoinControlBytesAndCp437LettersInALine",
        Tool::kAreajoin,
        [](const Sandbox& box) {
-         box.Put("work/AREAS.CD", "D:\\\x84RGER\\\x01\x07\x1B[2J\r\n");
+         box.Put("work/AREAS.CD",
+                 "D:\\\x84RGER\\UTIL\r\nD:\\\x84RGER\\\x01\x07\x1B[2J\r\n");
        },
+       1,
        0,
-       0,
-       kDone,
+       "Not added: D:\\\x84RGER\\^A^G^[[2J holds a control character.\r\n" +
+           kDone,
        {"c/BBS/FBOARDS.DAT"},
        [](const Outcome& o) {
          auto added = ParseBoard(o.after.at("c/BBS/FBOARDS.DAT"));
          ASSERT_EQ(added.size(), 2u);
-         EXPECT_EQ(AreaPath(added[1]).str(), "D:\\\x84RGER\\\x01\x07\x1B[2J\\");
-         EXPECT_EQ(AreaName(added[1]).str(),
-                   kPrefix + "\x84RGER \x01\x07\x1B[2J");
-         // The screen gets the bytes as they are (it is a file here).
-         EXPECT_NE(o.run.console.find(
-                       " Path     : D:\\\x84RGER\\\x01\x07\x1B[2J\\\r\n"),
+         EXPECT_EQ(AreaPath(added[1]).str(), "D:\\\x84RGER\\UTIL\\");
+         EXPECT_EQ(AreaName(added[1]).str(), kPrefix + "\x84RGER UTIL");
+         // The screen gets the letters as they are (it is a file here).
+         EXPECT_NE(o.run.console.find(" Path     : D:\\\x84RGER\\UTIL\\\r\n"),
                    std::string::npos);
        }},
 
@@ -587,16 +595,20 @@ std::vector<BadInput> Cases() {
        nullptr,
        1,
        0,
-       kNotReadyList + kNoneAdded + kDone,
+       kDone,
        {"c/BBS/DFILES/FILES1.DIR"},
        [](const Outcome& o) {
-         const std::string line =
+         // The drive's line after the start line, and again at the end.
+         const std::string drive =
              std::string(
-                 "\r\nDrive D: is not ready; DOSDRIVE_D names /nonexistent/" +
+                 "Drive D: is not ready; DOSDRIVE_D names /nonexistent/" +
                  std::string(290, 'd'))
-                 .substr(0, 257) +
-             "\r\n@FILES1.dir";
-         EXPECT_NE(o.run.console.find(line), std::string::npos);
+                 .substr(0, 255) +
+             "\r\n";
+         EXPECT_NE(o.run.console.find("\r\n" + drive + "@FILES1.dir"),
+                   std::string::npos);
+         EXPECT_TRUE(o.run.console.ends_with(kNotReadyList + kNoneAdded +
+                                             drive + kDone));
        },
        {},
        {{"DOSDRIVE_D", "/nonexistent/" + std::string(290, 'd')}}},
@@ -605,14 +617,17 @@ std::vector<BadInput> Cases() {
        [](const Sandbox& box) { box.Put("notadisc.img", Garbage(40000, 8)); },
        1,
        0,
-       kNotReadyList + kNoneAdded + kDone,
+       kDone,
        {"c/BBS/DFILES/FILES1.DIR"},
        [](const Outcome& o) {
-         const std::string line =
-             "\r\nDrive D: is not ready; DOSDRIVE_D names " +
-             o.box.Path("notadisc.img").string() +
-             ", which is no CD image.\r\n@FILES1.dir";
-         EXPECT_NE(o.run.console.find(line), std::string::npos);
+         // The drive's line after the start line, and again at the end.
+         const std::string drive = "Drive D: is not ready; DOSDRIVE_D names " +
+                                   o.box.Path("notadisc.img").string() +
+                                   ", which is no CD image.\r\n";
+         EXPECT_NE(o.run.console.find("\r\n" + drive + "@FILES1.dir"),
+                   std::string::npos);
+         EXPECT_TRUE(o.run.console.ends_with(kNotReadyList + kNoneAdded +
+                                             drive + kDone));
        },
        {},
        {{"DOSDRIVE_D", "@notadisc.img"}}},
@@ -668,9 +683,10 @@ std::vector<BadInput> Cases() {
        100,
        100,
        "",
-       {"work/FBOARDS.DAT"},
+       {},
        [](const Outcome& o) {
-         EXPECT_EQ(o.after.at("work/FBOARDS.DAT").size() % kBoardSize, 0u);
+         // The new file takes the output's place only once whole.
+         EXPECT_EQ(o.after.count("work/FBOARDS.DAT"), 0u);
          EXPECT_EQ(o.run.console.find("New FBOARDS.DAT"), std::string::npos);
        }},
       {"AreadropEmptyBoard",
@@ -801,6 +817,120 @@ INSTANTIATE_TEST_SUITE_P(Inputs, BadInputTest, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<BadInput>& info) {
                            return std::string(info.param.name);
                          });
+
+// A text file that is a stream: AREAS.CD or a disc's list as a FIFO whose
+// writer comes after the run opened it and writes in two pieces, or as a
+// pipe (a link to a descriptor of this test's, whose writer has written and
+// closed it). Each is read to its end, as `cat` reads it: the run ends as
+// it does on the ordinary file of the same bytes, screen and files. The
+// run is bounded: should it not end, it is killed and the case fails.
+TEST(StreamInputTest, IsReadToItsEnd) {
+  struct StreamCase {
+    const char* what;
+    Tool tool;
+    const char* path;  // the text file in the fixture
+    std::string text;
+    bool fifo;  // else a pipe
+  };
+  std::string long_list;
+  for (int i = 0; i < 4000; ++i)
+    long_list += "NONE" + std::to_string(i) + "\r\n";
+  long_list += "FOO.ZIP      Foo\r\n";
+  const StreamCase cases[] = {
+      {"AREAS.CD as a FIFO", Tool::kAreajoin, "work/AREAS.CD",
+       Crlf("D:\\GAMES\nD:\\UTILS\n"), true},
+      {"AREAS.CD as a pipe", Tool::kAreajoin, "work/AREAS.CD",
+       Crlf("D:\\GAMES\nD:\\UTILS\n"), false},
+      {"a list as a FIFO", Tool::kDiscfeed, "d/GAMES/SFFILES.BBS", long_list,
+       true},
+      {"a list as a pipe", Tool::kDiscfeed, "d/GAMES/SFFILES.BBS",
+       Crlf("FOO.ZIP      Foo\n"), false},
+  };
+  for (const StreamCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::map<std::string, std::string> env = {
+        {"DOSTEST_DATE", "2024-03-15"}};
+    // The run on the ordinary file of the same bytes.
+    Sandbox plain;
+    BaseFixture(c.tool, plain);
+    plain.Put(c.path, c.text);
+    ToolCall call{Program(c.tool),
+                  DefaultArgs(c.tool),
+                  plain.Path("work"),
+                  {{"DOSDRIVE_C", plain.Path("c").string()},
+                   {"DOSDRIVE_D", plain.Path("d").string()},
+                   {"DOSTEST_DATE", "2024-03-15"}}};
+    const ToolRun want = RunTool(call);
+    ASSERT_EQ(want.status, 0) << want.console;
+    Files want_files = Snapshot(plain);
+
+    Sandbox box;
+    BaseFixture(c.tool, box);
+    fs::remove(box.Path(c.path));
+    int pipe_ends[2] = {-1, -1};
+    if (c.fifo) {
+      ASSERT_EQ(mkfifo(box.Path(c.path).c_str(), 0644), 0);
+    } else {
+      ASSERT_EQ(pipe(pipe_ends), 0);
+      ASSERT_EQ(write(pipe_ends[1], c.text.data(), c.text.size()),
+                static_cast<ssize_t>(c.text.size()));
+      close(pipe_ends[1]);
+      fs::create_symlink("/proc/" + std::to_string(getpid()) + "/fd/" +
+                             std::to_string(pipe_ends[0]),
+                         box.Path(c.path));
+    }
+    call.cwd = box.Path("work");
+    call.env["DOSDRIVE_C"] = box.Path("c").string();
+    call.env["DOSDRIVE_D"] = box.Path("d").string();
+    RunningTool running = StartTool(call);
+    const auto ended = [&] {
+      siginfo_t info{};
+      return waitid(P_PID, static_cast<id_t>(running.pid), &info,
+                    WEXITED | WNOHANG | WNOWAIT) == 0 &&
+             info.si_pid == running.pid;
+    };
+    const auto give_up =
+        std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto in_time = [&] {
+      return std::chrono::steady_clock::now() < give_up;
+    };
+    bool written = !c.fifo;
+    if (c.fifo) {
+      // The writer comes once the run has the FIFO open for reading.
+      int fd = -1;
+      while (fd < 0 && !ended() && in_time()) {
+        fd = open(box.Path(c.path).c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      if (fd >= 0) {
+        fcntl(fd, F_SETFL, 0);
+        const size_t half = c.text.size() / 2;
+        written = write(fd, c.text.data(), half) == static_cast<ssize_t>(half);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        written =
+            written && write(fd, c.text.data() + half, c.text.size() - half) ==
+                           static_cast<ssize_t>(c.text.size() - half);
+        close(fd);
+      }
+    }
+    while (!ended() && in_time()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const bool in_bound = ended();
+    if (!in_bound) kill(running.pid, SIGKILL);
+    const ToolRun run = FinishTool(running);
+    if (pipe_ends[0] >= 0) close(pipe_ends[0]);
+    ASSERT_TRUE(in_bound) << "the run did not end";
+    EXPECT_TRUE(written) << "the run never opened the FIFO";
+    EXPECT_EQ(run.status, 0) << run.console;
+    EXPECT_EQ(run.console, want.console);
+    EXPECT_EQ(run.report, "");
+    Files files = Snapshot(box);
+    files.erase(c.path);
+    want_files.erase(c.path);
+    EXPECT_EQ(files, want_files);
+  }
+}
 
 }  // namespace
 

@@ -116,9 +116,15 @@ TEST_F(DiscImageTest, NamesAreThePrimaryVolumesAsDosShowedThem) {
   EXPECT_EQ(DosFileBytes("d:\\games\\arcade\\tetris.zip"), "tetris!");
   EXPECT_EQ(DosFileBytes("D:\\"), "error 5");
   EXPECT_EQ(StateOfDrive('d'), DriveState::kReady);
+  bool same = false;
+  EXPECT_TRUE(host::SameFile("D:\\GAMES\\BIG.DAT",
+                             "d:\\util\\..\\games\\big.dat", &same)
+                  .ok());
+  EXPECT_TRUE(same);
   EXPECT_TRUE(
-      host::SameFile("D:\\GAMES\\BIG.DAT", "d:\\util\\..\\games\\big.dat"));
-  EXPECT_FALSE(host::SameFile("D:\\GAMES\\BIG.DAT", "D:\\UTIL\\LONGFILE.TEX"));
+      host::SameFile("D:\\GAMES\\BIG.DAT", "D:\\UTIL\\LONGFILE.TEX", &same)
+          .ok());
+  EXPECT_FALSE(same);
 }
 
 TEST_F(DiscImageTest, FilesReadAsTheTreeHoldsThem) {
@@ -361,10 +367,14 @@ TEST_F(DiscfeedImageTest, TheImageGivesTheListingsOfItsTree) {
   const std::string console = on_tree.console;
   for (const char* added :
        {"Added PACMAN.ZIP\r\n    Added Tetris.Zip\r\n    Added README.\r\n"
-        "    Added EMPTY.DAT\r\n    Added INV*.ZIP\r\n@FILES2",
-        "Added unpack1?.exe\r\n    Added Tools.Zip\r\n", "Added BIG.DAT\r\n"}) {
+        "    Added EMPTY.DAT\r\n@FILES2",
+        "SFFILES.BBS\r\n    Added Tools.Zip\r\n", "Added BIG.DAT\r\n"}) {
     EXPECT_NE(console.find(added), std::string::npos) << added << console;
   }
+  // A name with a wildcard names no one file: no entry, counted as not
+  // found.
+  EXPECT_EQ(console.find("INV*"), std::string::npos);
+  EXPECT_EQ(console.find("unpack1?"), std::string::npos);
   EXPECT_EQ(console.find("AFTER"), std::string::npos);
   // Every kind of image of the tree gives the tree's run, byte for byte.
   const std::string iso = box_.Get("disc.iso");

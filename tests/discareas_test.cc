@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,6 +53,13 @@ class DiscareasTest : public testing::Test {
                      {"DOSDRIVE_D", box.Path("d").string()},
                      {"DOSTEST_DATE", kToday}}});
   }
+  std::set<std::string> WorkNames() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(box_.Path("work"))) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
   Sandbox box_;
 };
 
@@ -67,6 +76,42 @@ TEST_F(DiscareasTest, OneLinePerDirectoryThatHoldsTheList) {
   EXPECT_EQ(Run({"d:\\", "sffiles.bbs"}).report, run.report);
 }
 
+// With --all every directory that holds a file, the list or not, has its
+// line, under today's rules: too long for an area, or an area already,
+// it is left out. A directory of directories only, or empty, has none.
+TEST_F(DiscareasTest, AllGivesEveryDirectoryThatHoldsAFile) {
+  MakeDisc("d");
+  box_.Put("d/GAMES/ARCADE/DEEP/FILE.ZIP", "f");
+  box_.Put("c/BBS/DFILES/FBOARDS.DAT",
+           BoardBytes({MakeBoard("Util", "@FILES2", "D:\\UTIL")}));
+  ToolRun run = Run({"--all", "D", "SFFILES.BBS", "C:\\BBS\\DFILES"});
+  EXPECT_EQ(run.status, 0) << run.console;
+  EXPECT_EQ(
+      run.report,
+      Crlf("D:\\\nD:\\GAMES\\ARCADE\nD:\\GAMES\\ARCADE\\DEEP\nD:\\TEXT\n"));
+  EXPECT_EQ(run.console,
+            Crlf("Left out: D:\\A_VERY_LONG_DIR\\SUBDIRECTORY_NAME\\ is "
+                 "longer than 30 characters.\n"
+                 "1 directory left out: too long for an area's path.\n"
+                 "1 directory left out: already areas of "
+                 "C:\\BBS\\DFILES\\FBOARDS.DAT.\n"));
+  // -o FILE may stand before the option.
+  run = Run({"-o", "AREAS.CD", "--all", "D", "SFFILES.BBS"});
+  EXPECT_EQ(run.status, 0) << run.console;
+  EXPECT_EQ(box_.Get("work/AREAS.CD"),
+            Crlf("D:\\\nD:\\GAMES\\ARCADE\nD:\\GAMES\\ARCADE\\DEEP\nD:\\TEXT\n"
+                 "D:\\UTIL\n"));
+  // Without the option, only the directories that hold the list.
+  EXPECT_EQ(Run({"D", "SFFILES.BBS"}).report,
+            Crlf("D:\\\nD:\\GAMES\\ARCADE\nD:\\UTIL\n"));
+  // A drive without a file at all.
+  box_.MakeDir("e/EMPTY");
+  run = Run({"--all", "D", "SFFILES.BBS"}, "e");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.report, "");
+  EXPECT_EQ(run.console, Crlf("No file was found on drive D:.\n"));
+}
+
 TEST_F(DiscareasTest, AnImageOfTheDiscGivesItsOwnNames) {
   if (FindProgram("xorriso").empty())
     GTEST_SKIP() << "xorriso is not installed";
@@ -80,6 +125,84 @@ TEST_F(DiscareasTest, AnImageOfTheDiscGivesItsOwnNames) {
   EXPECT_EQ(run.report, Crlf("D:\\\nD:\\A_VERY_L\\SUBDIREC\nD:\\GAMES\\ARCADE\n"
                              "D:\\UTIL\n"));
   EXPECT_EQ(run.console, "");
+}
+
+// A directory whose own name is no DOS name (a control byte, DEL, a blank,
+// '+', '[', ...) is walked, but neither it nor anything below it gives a
+// line: the highest such directory on the way is named once, when the list
+// is found in it or below it, with its control bytes as ^X; the count of
+// them comes after the "too long" one and before the "already areas" one.
+// So a name on a disc made by someone else can make no line of AREAS.CD
+// of its own ("X<CR><LF>C:" would give "C:\", "<Ctrl-Z>A" would end the
+// text). The same on the host's tree and on an image of it.
+TEST_F(DiscareasTest, NamesThatAreNoDosNamesMakeNoLine) {
+  const bool with_image = !FindProgram("xorriso").empty();
+  const std::vector<std::string> with_list = {
+      "X\r\nC:",
+      "\x1A"
+      "A",
+      "GOOD",
+      "A B",
+      "A B/SUB",
+      "P+Q/R",
+      "DEL\x7F",
+      "Z[1]",
+      "OK",
+      "LONGNAME.ONE/LONGNAME.TWO/LONGNAME.XYZ"};
+  for (const std::string& dir : with_list) {
+    box_.Put("tree/" + dir + "/SFFILES.BBS", Crlf("PACMAN.ZIP  Eat\n"));
+  }
+  box_.MakeDir("tree/NOLIST?/X");
+  box_.Put("c/BBS/DFILES/FBOARDS.DAT",
+           BoardBytes({MakeBoard("Ok", "@FILES1", "D:\\OK\\")}));
+  const std::string left_out =
+      "Left out: D:\\^ZA\\: not a DOS name.\r\n"
+      "Left out: D:\\A B\\: not a DOS name.\r\n"
+      "Left out: D:\\DEL^?\\: not a DOS name.\r\n"
+      "Left out: D:\\LONGNAME.ONE\\LONGNAME.TWO\\LONGNAME.XYZ\\ is longer "
+      "than 30 characters.\r\n"
+      "Left out: D:\\P+Q\\: not a DOS name.\r\n"
+      "Left out: D:\\X^M^JC:\\: not a DOS name.\r\n"
+      "Left out: D:\\Z[1]\\: not a DOS name.\r\n"
+      "1 directory left out: too long for an area's path.\r\n"
+      "6 directories left out: not DOS names.\r\n";
+  std::vector<std::string> drives = {"tree"};
+  if (with_image) {
+    ToolRun made =
+        MakeIsoImage(box_.Path("tree"), box_.Path("disc.iso"),
+                     {"-relaxed-filenames", "-untranslated-filenames"});
+    ASSERT_EQ(made.status, 0) << made.console;
+    drives.push_back("disc.iso");
+  }
+  for (const std::string& drive : drives) {
+    ToolRun run = Run({"D", "SFFILES.BBS", "C:\\BBS\\DFILES"}, drive);
+    EXPECT_EQ(run.status, 0) << drive;
+    EXPECT_EQ(run.report, "D:\\GOOD\r\n") << drive;
+    EXPECT_EQ(run.console, left_out +
+                               "1 directory left out: already areas of "
+                               "C:\\BBS\\DFILES\\FBOARDS.DAT.\r\n")
+        << drive;
+    // -o FILE gets the same line, and nothing else.
+    ToolRun to_file = Run({"-o", "AREAS.CD", "D", "SFFILES.BBS"}, drive);
+    EXPECT_EQ(to_file.status, 0) << drive;
+    EXPECT_EQ(box_.Get("work/AREAS.CD"), "D:\\GOOD\r\nD:\\OK\r\n") << drive;
+  }
+  if (!with_image) std::printf("xorriso is not installed: no image\n");
+
+  // Lists found only under such names are no list found.
+  Sandbox box;
+  box.Put("d/A B/SFFILES.BBS", "x");
+  box.Put("d/A B/SUB/SFFILES.BBS", "x");
+  ToolRun none = RunTool({DISCAREAS_PATH,
+                          {"D", "SFFILES.BBS"},
+                          box.MakeDir("work"),
+                          {{"DOSDRIVE_D", box.Path("d").string()}}});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.report, "");
+  EXPECT_EQ(none.console,
+            "Left out: D:\\A B\\: not a DOS name.\r\n"
+            "1 directory left out: not DOS names.\r\n"
+            "No SFFILES.BBS was found on drive D:.\r\n");
 }
 
 TEST_F(DiscareasTest, DirectoriesThatAreAreasAlreadyAreLeftOut) {
@@ -103,6 +226,76 @@ TEST_F(DiscareasTest, DirectoriesThatAreAreasAlreadyAreLeftOut) {
   EXPECT_EQ(missing.report, "");
   EXPECT_EQ(missing.console,
             Crlf("C:\\NONE\\FBOARDS.DAT not found....\n\nExiting\n\n"));
+}
+
+// An area is one directory however it is spelt ("D:/GAMES/./ARCADE"), and
+// however it is reached: a directory that is an area's on another letter
+// whose drive is ready (a subtree of the disc mapped to E:, as for
+// directories too deep for an area) is an area already. An area on a
+// letter not mapped or not ready, or whose directory cannot be looked up,
+// is passed over for this without a word; areas on the walked letter are
+// compared by their normal form only, with no look-up.
+TEST_F(DiscareasTest, AnAreaIsOneDirectoryHoweverItIsReached) {
+  const std::string list = Crlf("PACMAN.ZIP  Eat the dots\n");
+  box_.Put("d/GAMES/ARCADE/SFFILES.BBS", list);
+  box_.Put("d/EMULATOR/UNIX/GAMES/SFFILES.BBS", list);
+  box_.Put("d/EMULATOR/UNIX/TEXT/SFFILES.BBS", list);
+  box_.Put("d/NEW/SFFILES.BBS", list);
+  box_.MakeDir("work");
+  const std::string areas_line =
+      " left out: already areas of C:\\BBS\\DFILES\\FBOARDS.DAT.\r\n";
+  auto run = [&](const std::vector<BoardRecord>& areas,
+                 std::map<std::string, std::string> env) {
+    box_.Put("c/BBS/DFILES/FBOARDS.DAT", BoardBytes(areas));
+    env["DOSDRIVE_C"] = box_.Path("c").string();
+    env["DOSDRIVE_D"] = box_.Path("d").string();
+    env["DOSDRIVE_E"] = box_.Path("d/EMULATOR/UNIX").string();
+    env["DOSDRIVE_G"] = box_.Path("nowhere").string();  // not ready
+    return RunTool({DISCAREAS_PATH,
+                    {"D", "SFFILES.BBS", "C:\\BBS\\DFILES"},
+                    box_.Path("work"),
+                    env});
+  };
+  const std::vector<BoardRecord> board = {
+      MakeBoard("Arcade", "@FILES1", "D:/GAMES/./ARCADE"),
+      MakeBoard("Deep games", "@FILES2", "E:\\GAMES\\"),
+      MakeBoard("Deep text", "@FILES3", "e:/text/../TEXT"),
+      MakeBoard("Gone", "@FILES4", "E:\\NOPE\\"),
+      MakeBoard("Unmapped", "@FILES5", "F:\\GAMES\\"),
+      MakeBoard("Not ready", "@FILES6", "G:\\GAMES\\")};
+  ToolRun all = run(board, {});
+  EXPECT_EQ(all.status, 0) << all.console;
+  EXPECT_EQ(all.report, "D:\\NEW\r\n");
+  EXPECT_EQ(all.console, "3 directories" + areas_line);
+
+  // A look-up of an area's directory on E: that fails is passed over: its
+  // directory is written.
+  ToolRun failed = run(board, {{"DOSTEST_FAIL_OP", "find"},
+                               {"DOSTEST_FAIL_NAME", "E:\\GAMES"},
+                               {"DOSTEST_FAIL_AT", "1"}});
+  EXPECT_EQ(failed.status, 0) << failed.console;
+  EXPECT_EQ(failed.report, "D:\\EMULATOR\\UNIX\\GAMES\r\nD:\\NEW\r\n");
+  EXPECT_EQ(failed.console, "2 directories" + areas_line);
+
+  // A thousand areas on the walked letter cost no look-up.
+  auto finds = [&](const std::vector<BoardRecord>& areas) {
+    const std::string count = box_.Path("count").string();
+    ToolRun counted = run(areas, {{"DOSTEST_COUNT", count}});
+    EXPECT_EQ(counted.status, 0) << counted.console;
+    std::istringstream counts(box_.Get("count"));
+    std::string kind;
+    long n = 0;
+    while (counts >> kind >> n) {
+      if (kind == "find") return n;
+    }
+    return -1L;
+  };
+  std::vector<BoardRecord> many;
+  for (int i = 0; i < 1000; ++i) {
+    many.push_back(MakeBoard("Area", "@F" + std::to_string(i),
+                             "D:\\AREA" + std::to_string(i) + "\\"));
+  }
+  EXPECT_EQ(finds(many), finds({}));
 }
 
 // What discareas writes is the AREAS.CD a sysop would write by hand: fed
@@ -150,18 +343,34 @@ TEST_F(DiscareasTest, UsageFlagsAndErrors) {
             std::string::npos);
   // The usage screen because arguments are missing is a run that did not
   // do what was asked; asked for, it is one that did.
+  // Asked for, it lists the options after it; an option it does not know
+  // is said before it.
+  const std::string help = usage +
+                           "    --all   every directory that holds a file, "
+                           "with the list or not\r\n"
+                           "    --help  show this screen\r\n";
   struct Case {
     std::vector<std::string> args;
     int status;
+    std::string console;
   } cases[] = {
-      {{}, 1},         {{"D"}, 1}, {{"-o", "X", "D"}, 1}, {{"D", "X", "-o"}, 1},
-      {{"--help"}, 0}, {{"-h"}, 0}};
+      {{}, 1, usage},
+      {{"D"}, 1, usage},
+      {{"-o", "X", "D"}, 1, usage},
+      {{"D", "X", "-o"}, 1, usage},
+      {{"--help"}, 0, help},
+      {{"-h"}, 0, help},
+      {{"--help", "D", "SFFILES.BBS"}, 0, help},
+      {{"-o", "X", "--help", "D", "SFFILES.BBS"}, 0, help},
+      {{"--x", "D", "SFFILES.BBS"}, 1, "Unknown option: --x\r\n" + usage},
+  };
   for (const Case& c : cases) {
     ToolRun run = Run(c.args);
     EXPECT_EQ(run.status, c.status) << c.args.size();
-    EXPECT_EQ(run.console, usage);
+    EXPECT_EQ(run.console, c.console) << c.args.size();
     EXPECT_EQ(run.report, "");
   }
+  EXPECT_FALSE(box_.Exists("work/X"));
   ToolRun version = Run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.report,
@@ -239,7 +448,7 @@ TEST_F(DiscareasTest, TheLinesAreWrittenWholeOrNotAtAll) {
                              {"DOSTEST_FAIL_AT", "1"}}});
   EXPECT_EQ(failed.status, 101);
   EXPECT_EQ(box_.Get("work/AREAS.CD"), "old lines\r\n");
-  EXPECT_FALSE(box_.Exists("work/AREAS.$$$"));
+  EXPECT_EQ(WorkNames(), (std::set<std::string>{"AREAS.CD", "NEW.CD"}));
   EXPECT_NE(failed.console.find("AREAS.CD: disk write error\r\n"),
             std::string::npos)
       << failed.console;
@@ -248,7 +457,17 @@ TEST_F(DiscareasTest, TheLinesAreWrittenWholeOrNotAtAll) {
   EXPECT_EQ(misspelt.status, 1);
   EXPECT_EQ(misspelt.console, Crlf("No SFFILE.BBS was found on drive D:.\n"));
   EXPECT_EQ(box_.Get("work/AREAS.CD"), "old lines\r\n");
-  EXPECT_FALSE(box_.Exists("work/AREAS.$$$"));
+  EXPECT_EQ(WorkNames(), (std::set<std::string>{"AREAS.CD", "NEW.CD"}));
+  // Its new file is made under the run's own name, AREAS.CD.<process
+  // id>.tmp: one that another run left there is that run's, and stays.
+  box_.Put("work/AREAS.CD.1.tmp", "another run's");
+  ToolRun beside = Run({"-o", "AREAS.CD", "D", "SFFILES.BBS"});
+  EXPECT_EQ(beside.status, 0) << beside.console;
+  EXPECT_EQ(box_.Get("work/AREAS.CD"),
+            Crlf("D:\\\nD:\\GAMES\\ARCADE\nD:\\UTIL\n"));
+  EXPECT_EQ(box_.Get("work/AREAS.CD.1.tmp"), "another run's");
+  EXPECT_EQ(WorkNames(),
+            (std::set<std::string>{"AREAS.CD", "AREAS.CD.1.tmp", "NEW.CD"}));
 }
 
 // The walk goes through the drive's own directories: a link back to a

@@ -211,6 +211,22 @@ TEST(DosNamesTest, WildcardsAndTheCutOfAName) {
   EXPECT_EQ(CutFileName(""), "");
 }
 
+// A part of a path that a DOS call can name holds no control byte, DEL,
+// blank, or any of " * + , / : ; < = > ? [ \ ] |; code page 437 letters
+// and the other punctuation are a DOS name's.
+TEST(DosNamesTest, IsDosNamePartRefusesWhatNoDosNameHolds) {
+  for (const std::string part : {"", "GAMES", "PKZ204G.EXE", "\x84RGER",
+                                 "A_B-C", "A!#$%&'()@^`{}~", "X.Y.Z"}) {
+    EXPECT_TRUE(IsDosNamePart(part)) << part;
+  }
+  for (std::string bad :
+       {" ", "\"", "*",  "+", ",", "/",    ":",  ";",  "<",    "=",  ">",
+        "?", "[",  "\\", "]", "|", "\x7F", "\r", "\n", "\x1A", "\t", "\x1B"}) {
+    EXPECT_FALSE(IsDosNamePart("A" + bad + "B")) << bad;
+  }
+  EXPECT_FALSE(IsDosNamePart(std::string("A\0B", 3)));
+}
+
 }  // namespace
 
 }  // namespace dosrt

@@ -62,14 +62,19 @@ constexpr char kDoneLine[] = "Done.\r\n";
 // and the file's bytes.
 using Files = std::map<std::string, std::string>;
 
+// A file a run makes under its own name, "<name>.<process id>.tmp", as
+// any run would make it: "<name>.<pid>.tmp".
+constexpr char kOwnTemp[] = ".<pid>.tmp";
+
 // The seam's files live under "seam/" in a sandbox, outside the fixture.
 Files Snapshot(const Sandbox& box) {
+  static const std::regex kPid("\\.[0-9]+\\.tmp$");
   Files files;
   for (const auto& entry : fs::recursive_directory_iterator(box.root())) {
     if (!entry.is_regular_file()) continue;
     std::string path = fs::relative(entry.path(), box.root()).generic_string();
     if (path.rfind("seam/", 0) == 0) continue;
-    files[path] = box.Get(path);
+    files[std::regex_replace(path, kPid, kOwnTemp)] = box.Get(path);
   }
   return files;
 }
@@ -91,7 +96,10 @@ bool StartsWith(const std::string& text, const std::string& start) {
 // The record size of a record file of the fixtures (a board, areajoin's new
 // board beside it, a listing), 0 for other files.
 int RecordSize(const std::string& path) {
-  if (EndsWith(path, ".dat") || EndsWith(path, ".$$$")) return kBoardSize;
+  if (EndsWith(path, ".dat") || EndsWith(path, ".$$$") ||
+      EndsWith(path, kOwnTemp)) {
+    return kBoardSize;
+  }
   if (EndsWith(path, ".dir")) return kListingSize;
   return 0;
 }
@@ -304,7 +312,8 @@ const ToolSetup& SetupOf(ToolKind kind) {
        "work",
        {"C:\\BBS\\DFILES", "D"},
        {{"areas on D: and elsewhere", BuildAreadrop}},
-       {"lock", "open", "create", "read", "write", "close", "console"}},
+       {"lock", "open", "find", "create", "read", "write", "rename", "syncdir",
+        "close", "console"}},
   };
   return kSetups[static_cast<int>(kind)];
 }
@@ -633,6 +642,11 @@ class Matrix {
   // it, among the files the clean run left or the fixture holds ("areas.cd"
   // is work/AREAS.CD); a name of no file there is kept as spelled.
   std::string PathOf(const std::string& dos_name) const {
+    // areadrop's new board is made under the run's own name and named as
+    // the output it is to replace.
+    if (tool_.kind == ToolKind::kAreadrop && dos_name == "fboards.dat") {
+      return NewBoardPath();
+    }
     std::string path;
     std::string rest = dos_name;
     if (rest.size() >= 2 && rest[1] == ':') {
@@ -655,6 +669,14 @@ class Matrix {
   }
   std::string BoardPath() const {
     return tool_.kind == ToolKind::kAreajoin ? "c/BBS/FBOARDS.DAT" : "";
+  }
+  // The file a replacement takes the place of: areajoin's board,
+  // areadrop's output.
+  std::string ReplacedPath() const {
+    return tool_.kind == ToolKind::kAreadrop ? "work/FBOARDS.DAT" : BoardPath();
+  }
+  std::string NewBoardPath() const {
+    return std::string("work/FBOARDS.DAT") + kOwnTemp;
   }
 
   // The timeline: each event of the trace has its place, at even numbers;
@@ -841,19 +863,21 @@ class Matrix {
     }
   }
 
-  // areadrop makes the new board at its create and writes each area it
-  // keeps between the two pieces of that area's "Checking" line.
+  // areadrop makes the new board beside the output at its create and
+  // writes each area it keeps between the two pieces of that area's
+  // "Checking" line; it takes the output's place at its rename.
   void PlaceAreadropSteps() {
     const size_t create =
         Next(0, [](const Op& op) { return op.kind == "create"; });
     const std::string made = PathOf(ops_.at(create).name);
+    temp_ = made;
     steps_.push_back(NewStep(Step::Kind::kMake, op_at_[create] + 1, made));
     size_t kept = 0;
     for (size_t p = 0; p + 1 < pieces_.size(); ++p) {
       if (!StartsWith(pieces_[p], "Checking ") || pieces_[p + 1] != "\r\n") {
         continue;
       }
-      AddPut(made, kept, Record(after_.at(made), kept, kBoardSize),
+      AddPut(made, kept, Record(after_.at(ReplacedPath()), kept, kBoardSize),
              piece_at_[p] + 1);
       ++kept;
     }
@@ -906,9 +930,10 @@ class Matrix {
         Flush(state, step.path);
         break;
       case Step::Kind::kCommit:
-        state->files[BoardPath()] = state->files[step.path];
+        state->files[ReplacedPath()] = state->files[step.path];
         state->files.erase(step.path);
-        state->replaced = true;
+        // Only areajoin's board is watched for being a new file.
+        state->replaced = tool_.kind == ToolKind::kAreajoin;
         break;
       case Step::Kind::kDiscard:
         state->files.erase(step.path);
@@ -946,7 +971,10 @@ class Matrix {
   // report or a Ctrl-C when it holds more than the old one did (a new
   // area); else it is removed (it stays when removing it is what failed).
   // A rename that failed is not tried again: the old board stays, and the
-  // new one beside it, which the next run removes.
+  // new one beside it, which the next run removes. areadrop's new board
+  // never takes the output's place but at its rename: at any other end it
+  // is dropped and removed, also when the rename failed (it stays only
+  // when removing it is what failed, and no later run removes it).
   void End(State* state, RunEnd end, std::optional<size_t> failed,
            FaultKind fault) const {
     if (failed && ops_[*failed].kind == "write") {
@@ -982,8 +1010,9 @@ class Matrix {
       held.clear();
     }
     // A remove that fails has dropped the new board's held records first.
-    const bool removing =
-        end == RunEnd::kDone || (failed && ops_[*failed].kind == "remove");
+    const bool removing = end == RunEnd::kDone ||
+                          tool_.kind == ToolKind::kAreadrop ||
+                          (failed && ops_[*failed].kind == "remove");
     for (auto& [path, held] : state->held) {
       if (path == temp_ && removing) {
         held.clear();
@@ -992,10 +1021,12 @@ class Matrix {
       }
     }
     if (temp_.empty() || state->files.count(temp_) == 0) return;
-    if (failed &&
-        (ops_[*failed].kind == "remove" || ops_[*failed].kind == "rename")) {
+    if (failed && ops_[*failed].kind == "remove") return;
+    if (tool_.kind == ToolKind::kAreadrop) {
+      state->files.erase(temp_);
       return;
     }
+    if (failed && ops_[*failed].kind == "rename") return;
     if (end != RunEnd::kDone &&
         state->files[temp_].size() > before_.at(BoardPath()).size()) {
       state->files[BoardPath()] = state->files[temp_];
@@ -1076,7 +1107,10 @@ class Matrix {
   // (the first that is so) or, with `after` empty, before its last "Done.".
   Expected CleanWithLine(const std::string& after, const std::string& line) {
     Expected e = Clean();
-    size_t at = after.empty() ? e.console.rfind(kDoneLine)
+    const std::string done = tool_.kind == ToolKind::kAreadrop
+                                 ? "\r\nDone. Now you must copy"
+                                 : kDoneLine;
+    size_t at = after.empty() ? e.console.rfind(done)
                               : e.console.find(after) + after.size();
     e.console.insert(at, line + "\r\n");
     return e;
@@ -1113,7 +1147,9 @@ class Matrix {
   // A Ctrl-C at operation k: the run ends at the first look at the signals
   // after it, or at the first console write after it, with that write's
   // text; then what the files hold goes out, with its text, and "^C"
-  // follows. With neither after it, the run ends as the clean run does.
+  // follows. discfeed, stopped after its first line, then stores the count
+  // of the listing it was filling and ends with the line that says to run
+  // it again. With neither after it, the run ends as the clean run does.
   Expected Break(size_t k) const {
     const int from = op_at_[k];
     int stop = INT_MAX;
@@ -1137,14 +1173,47 @@ class Matrix {
     if (stop == INT_MAX) return Clean();
     State state = Play(stop);
     End(&state, RunEnd::kBreak, std::nullopt, FaultKind::kSigint);
+    std::string end = "^C\r\n";
+    if (tool_.kind == ToolKind::kDiscfeed && !piece_at_.empty() &&
+        stop > piece_at_[0] + 1) {
+      StoreFilledCount(stop, &state);
+      end += "Stopped; run discfeed again to finish the listings.\r\n";
+    }
     Expected e;
     e.status = 255;
-    e.console = state.screen + "^C\r\n";
+    e.console = state.screen + end;
     e.files = state.files;
     e.replaced = state.replaced;
     e.after = after_;
     return e;
   }
+  // discfeed stopped at `stop`: the listing it was filling (opened last
+  // before, and not closed since) gets the count of its entries in its
+  // header, the other bytes kept; a listing without a whole record, an
+  // all-zero header.
+  void StoreFilledCount(int stop, State* state) const {
+    std::string listing, listing_op;
+    for (size_t i = 0; i < ops_.size() && op_at_[i] < stop; ++i) {
+      if (RecordSize(PathOf(ops_[i].name)) != kListingSize) continue;
+      if (ops_[i].kind == "open") {
+        listing = PathOf(ops_[i].name);
+        listing_op = ops_[i].name;
+      } else if (ops_[i].kind == "close" && ops_[i].name == listing_op) {
+        listing.clear();
+      }
+    }
+    if (listing.empty()) return;
+    std::string& file = state->files[listing];
+    const size_t records = file.size() / kListingSize;
+    if (records == 0) {
+      WriteAt(&file, 0, std::string(kListingSize, '\0'));
+      return;
+    }
+    const size_t count = (records - 1) & 0xFFFF;
+    file[95] = static_cast<char>(count & 0xFF);
+    file[96] = static_cast<char>(count >> 8);
+  }
+
   // A run whose fault made it see the input as the variant has it: it ends
   // as the variant's run does. Unless the fault `lasts` (a listing made
   // anew), the changed input is as it was, and the next run lists every
@@ -1393,9 +1462,20 @@ class Matrix {
             fault == FaultKind::kNotFound) {
           return Message(k, "C:\\BBS\\DFILES\\FBOARDS.DAT not found....");
         }
-        if (op.kind == "open" && op.name == "fboards.dat" &&
-            fault == FaultKind::kNotFound) {
-          return Message(k, "FBOARDS.DAT not found....");
+        // The new board, written out to the disk and in place, is closed:
+        // a failure to close it loses nothing.
+        if (op.kind == "close" && LastBefore(k, "rename", op.name)) {
+          return Clean();
+        }
+        // The guard looks up the board and the current directory's
+        // FBOARDS.DAT: one not there is not the board; any other failure
+        // ends the run before anything is made.
+        if (op.kind == "find") {
+          if (fault == FaultKind::kNotFound) return Clean();
+          return Message(k,
+                         "Cannot tell whether FBOARDS.DAT here is the "
+                         "board: " +
+                             Meaning(error) + ".");
         }
         return Stopped(k, fault, error);
     }
@@ -1504,6 +1584,11 @@ class Matrix {
 
   std::string RunOne(size_t k, FaultKind fault, int* runs) {
     Expected e = Decide(k, fault);
+    // areadrop's new board left beside the output stays there: no later
+    // run takes another run's for its own.
+    if (tool_.kind == ToolKind::kAreadrop && e.files.count(temp_) > 0) {
+      e.after[temp_] = e.files.at(temp_);
+    }
     Sandbox box;
     fixture_.build(box);
     const ino_t board_before = Inode(box, BoardPath());
@@ -1654,8 +1739,10 @@ INSTANTIATE_TEST_SUITE_P(Tools, FaultMatrixTest, testing::ValuesIn(AllCases()),
                          CaseName);
 
 // A real Ctrl-C, sent while discfeed works through a long list in many
-// areas: it ends at its next line on the screen with "^C" and status 255,
-// every listing holds whole records only, and the board is as it was.
+// areas: it ends at its next line on the screen with "^C", the line that
+// says to run it again and status 255; every listing holds whole records
+// only, its count stored, the one being filled too; and the board is as it
+// was.
 TEST(RealCtrlCTest, StopsALongDiscfeedRun) {
   constexpr int kAreas = 20;
   constexpr int kLines = 20000;
@@ -1707,8 +1794,10 @@ TEST(RealCtrlCTest, StopsALongDiscfeedRun) {
 
   EXPECT_EQ(run.status, 255);
   EXPECT_EQ(run.report, "");
-  ASSERT_GE(run.console.size(), 4u);
-  EXPECT_EQ(run.console.substr(run.console.size() - 4), "^C\r\n");
+  const std::string end =
+      "^C\r\nStopped; run discfeed again to finish the listings.\r\n";
+  ASSERT_GE(run.console.size(), end.size());
+  EXPECT_EQ(run.console.substr(run.console.size() - end.size()), end);
   EXPECT_EQ(run.console.find("Done."), std::string::npos);
   EXPECT_EQ(box.Get("c/BBS/DFILES/FBOARDS.DAT"), board);
   int listings = 0;
@@ -1717,6 +1806,13 @@ TEST(RealCtrlCTest, StopsALongDiscfeedRun) {
     if (Lower(entry.path().extension().string()) != ".dir") continue;
     ++listings;
     EXPECT_EQ(entry.file_size() % kListingSize, 0u) << entry.path();
+    const std::string bytes =
+        box.Get(fs::relative(entry.path(), box.root()).generic_string());
+    ASSERT_GE(bytes.size(), static_cast<size_t>(kListingSize));
+    EXPECT_EQ(static_cast<uint8_t>(bytes[95]) | static_cast<uint8_t>(bytes[96])
+                                                    << 8,
+              static_cast<int>(bytes.size() / kListingSize) - 1)
+        << entry.path();
   }
   EXPECT_GE(listings, 1);
   EXPECT_LT(listings, kAreas);

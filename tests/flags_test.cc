@@ -40,16 +40,28 @@ const char kAreadropUsage[] =
     "    Areadrop <path to Mboards.dat> <Drive letter of delete areas of>"
     "\r\n\r\n";
 
+// The lines --help and -h add after discfeed's usage screen, one per
+// option.
+const char kDiscfeedOptions[] =
+    "    --join-lines  add a description's continued lines, led by blanks\r\n"
+    "    --file-dates  date each entry with its file's own date\r\n"
+    "    --unlisted    add the files of an area that its list leaves out\r\n"
+    "    --prune       take out the entries whose file is not on the disc\r\n"
+    "    --diz         take an empty description from the FILE_ID.DIZ of an "
+    "archive\r\n"
+    "    --help        show this screen\r\n";
+
 struct Tool {
   const char* name;
   const char* program;
   const char* usage;
+  const char* option_lines;  // after the usage screen for --help and -h
 };
 
 const Tool kTools[] = {
-    {"areajoin", AREAJOIN_PATH, kAreajoinUsage},
-    {"discfeed", DISCFEED_PATH, kDiscfeedUsage},
-    {"areadrop", AREADROP_PATH, kAreadropUsage},
+    {"areajoin", AREAJOIN_PATH, kAreajoinUsage, ""},
+    {"discfeed", DISCFEED_PATH, kDiscfeedUsage, kDiscfeedOptions},
+    {"areadrop", AREADROP_PATH, kAreadropUsage, ""},
 };
 
 // The names and bytes of every file in the sandbox.
@@ -102,7 +114,8 @@ TEST_F(FlagsTest, HelpShowsTheUsageScreenAndTouchesNoFile) {
       const std::string what = std::string(tool.name) + " " + flag;
       ToolRun run = RunTool(Call(tool, {flag}));
       EXPECT_EQ(run.status, 0) << what;
-      EXPECT_EQ(run.console, tool.usage) << what;
+      EXPECT_EQ(run.console, std::string(tool.usage) + tool.option_lines)
+          << what;
       EXPECT_EQ(run.report, "") << what;
       std::map<std::string, long> counts = Counts();
       // The screen's one write, and no file operation.
@@ -134,7 +147,8 @@ TEST_F(FlagsTest, OnATerminalOnlyTheUsageScreenClearsTheScreen) {
   for (const Tool& tool : kTools) {
     ToolRun help = RunOnTerminal(Call(tool, {"-h"}));
     EXPECT_EQ(help.status, 0) << tool.name;
-    EXPECT_EQ(help.console, std::string("\x1b[H\x1b[2J") + tool.usage)
+    EXPECT_EQ(help.console,
+              std::string("\x1b[H\x1b[2J") + tool.usage + tool.option_lines)
         << tool.name;
     ToolRun version = RunOnTerminal(Call(tool, {"--version"}));
     EXPECT_EQ(version.status, 0) << tool.name;
@@ -175,18 +189,21 @@ TEST_F(FlagsTest, AFlagAmongOtherArgumentsIsNoFlag) {
        "Updating --version\\FBOARDS.DAT.\r\n"
        "--version\\FBOARDS.DAT not found...." +
            kExiting},
-      // Fewer than six arguments are discfeed's usage in any case; six
-      // with a flag first are a run whose list is named so.
-      {kTools[1], {"--version", "x"}, kDiscfeedUsage},
+      // discfeed takes options before its arguments: --version among
+      // others is one it does not know; six arguments with -h first are a
+      // run whose list is named so.
       {kTools[1],
-       {"--help", "Sam", "Sysop", "D", "C:\\BBS", "0"},
+       {"--version", "x"},
+       std::string("Unknown option: --version\r\n") + kDiscfeedUsage},
+      {kTools[1],
+       {"-h", "Sam", "Sysop", "D", "C:\\BBS", "0"},
        "Adding FILES to FILES.DIR.\r\n"
        "@FILES1.dir     \r\n"
        "CDROM Dir C:\\BBS\\FILES1.dir   \r\n"
-       "Opening D:\\GAMES\\--help\r\n"
+       "Opening D:\\GAMES\\-h\r\n"
        "Added 0 entries to the 1 area on drive D:; 0 listed files were not "
        "found.\r\n"
-       "No --HELP was found in the 1 area on drive D:.\r\n"
+       "No -H was found in the 1 area on drive D:.\r\n"
        "\r\nDone.\r\n\r\n"},
   };
   // Each is a run that did not do what was asked (a board not found, the

@@ -330,7 +330,10 @@ TEST_F(HostTest, ADirectoryIsOneThroughEveryMappingAndSpelling) {
   EXPECT_TRUE(host::CloseFile(&file).ok());
   EXPECT_EQ(Where("E:\\Files1.Dir"), "abc");
   EXPECT_EQ(Where("c:\\Bbs\\Files1.Dir"), "abc");
-  EXPECT_TRUE(host::SameFile("C:\\BBS\\files1.dir", "E:\\FILES1.DIR"));
+  bool same = false;
+  EXPECT_TRUE(
+      host::SameFile("C:\\BBS\\files1.dir", "E:\\FILES1.DIR", &same).ok());
+  EXPECT_TRUE(same);
 
   for (const char* name : {"E:\\FILES1.DIR", "e:\\files1.dir"}) {
     box_.Put("c/BBS/FILES1.DIR", "abc");

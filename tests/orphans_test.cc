@@ -148,6 +148,7 @@ TEST_F(OrphansTest, ADroppedDiscLeavesNothingBehind) {
   box_.Put("d/UTIL/ZIP.EXE", "z");
   box_.Put("e/TEXT/SFFILES.BBS", Crlf("STORY.TXT   A story\n"));
   box_.Put("e/TEXT/STORY.TXT", "s");
+  box_.MakeDir("d/NEW");  // a directory of the disc without a list
   const std::map<std::string, std::string> env = {
       {"DOSDRIVE_C", box_.Path("c").string()},
       {"DOSDRIVE_D", box_.Path("d").string()},

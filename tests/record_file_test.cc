@@ -310,6 +310,31 @@ TEST(BoardRecordTest, DiscMarksAndDrives) {
   EXPECT_FALSE(AreaOnDrive("", 0));
 }
 
+// Every spelling of one directory has one normal form.
+TEST(BoardRecordTest, AreaPathKeyIsTheNormalForm) {
+  const struct {
+    const char* path;
+    const char* key;
+  } cases[] = {
+      {"D:\\GAMES\\ARCADE", "D:\\GAMES\\ARCADE\\"},
+      {"D:/GAMES/ARCADE", "D:\\GAMES\\ARCADE\\"},
+      {"D:\\GAMES\\.\\ARCADE", "D:\\GAMES\\ARCADE\\"},
+      {"D:\\GAMES\\ARCADE\\..\\ARCADE", "D:\\GAMES\\ARCADE\\"},
+      {"d:\\games\\\\arcade\\\\", "D:\\GAMES\\ARCADE\\"},
+      {"D:\\..\\..\\GAMES", "D:\\GAMES\\"},
+      {"D:\\GAMES\\..", "D:\\"},
+      {"D:", "D:\\"},
+      {"D:\\", "D:\\"},
+      {"D:GAMES", "D:GAMES\\"},
+      {"", "\\"},
+      {"\\BBS\\UP", "\\BBS\\UP\\"},
+      {"D:\\\x84RGER", "D:\\\x8eRGER\\"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AreaPathKey(c.path), ShortString(c.key)) << c.path;
+  }
+}
+
 }  // namespace
 
 }  // namespace dosrt

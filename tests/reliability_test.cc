@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -33,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/text_file.h"
 #include "tests/tool_runner.h"
 
 namespace dosrt {
@@ -231,6 +233,29 @@ bool WaitUntilSleeping(const Background& tool, milliseconds limit) {
       std::ifstream wchan_file(proc + "/wchan");
       std::string wchan;
       if (wchan_file >> wchan && wchan.find("nanosleep") != std::string::npos) {
+        return true;
+      }
+    }
+    std::this_thread::sleep_for(milliseconds(1));
+  }
+  return false;
+}
+
+// True once the process waits in ppoll, as a run does that waits for a
+// pipe, a FIFO or a terminal; false when it ends first or `limit` passes.
+bool WaitUntilPolling(const Background& tool, milliseconds limit) {
+  const std::string proc = "/proc/" + std::to_string(tool.pid());
+  const auto give_up = Clock::now() + limit;
+  while (Clock::now() < give_up) {
+    if (tool.Ended()) return false;
+    std::ifstream syscall_file(proc + "/syscall");
+    long number = -1;
+    if (syscall_file >> number) {
+      if (number == SYS_ppoll) return true;
+    } else {
+      std::ifstream wchan_file(proc + "/wchan");
+      std::string wchan;
+      if (wchan_file >> wchan && wchan.find("poll") != std::string::npos) {
         return true;
       }
     }
@@ -449,6 +474,7 @@ struct KillFigures {
   std::map<int, int> left_old;  // areajoin: the old board left, by signal
   std::map<int, int> stale;     // areajoin: FBOARDS.$$$ left, by signal
   int pieces = 0;               // discfeed: a listing ending in a piece
+  int counted = 0;              // discfeed: stopped, its count stored
   int reruns = 0;               // clean runs afterwards as a clean run
 };
 
@@ -595,11 +621,17 @@ constexpr int kDiscDirs = 6;
 constexpr int kDiscAreas = 24;
 constexpr int kListLines = 1200;
 
+// The line a discfeed stopped by a signal after its first line ends with.
+const std::string kStoppedLine =
+    "Stopped; run discfeed again to finish the listings.\r\n";
+
 // True when a listing may be what a run cut off at some moment leaves:
 // untouched (`before`, absent when `had_before` is false), or, once the
-// run has reached it, its header as before (all zero for a new listing) or
-// as the clean run leaves it, and its entries the first ones of the clean
-// run's (`clean`), possibly followed by a piece of the next.
+// run has reached it, its header as before (all zero for a new listing),
+// as the clean run leaves it, or (a run that stored the count as it
+// stopped) as before with the count of the entries it holds; and its
+// entries the first ones of the clean run's (`clean`), possibly followed
+// by a piece of the next.
 bool ListingCouldBeLeft(const std::string& now, bool had_before,
                         const std::string& before, const std::string& clean) {
   if (had_before && now == before) return true;
@@ -607,7 +639,12 @@ bool ListingCouldBeLeft(const std::string& now, bool had_before,
   const std::string old_header = had_before ? before.substr(0, kListingSize)
                                             : std::string(kListingSize, '\0');
   const std::string header = now.substr(0, kListingSize);
-  if (!StartsWith(old_header, header) && !StartsWith(clean, header)) {
+  std::string counted = old_header;
+  const int entries = static_cast<int>(now.size() / kListingSize) - 1;
+  counted[kCountOffset] = static_cast<char>(entries & 0xFF);
+  counted[kCountOffset + 1] = static_cast<char>((entries >> 8) & 0xFF);
+  if (!StartsWith(old_header, header) && !StartsWith(clean, header) &&
+      !(entries >= 0 && header == counted)) {
     return false;
   }
   return now.size() <= kListingSize ||
@@ -617,12 +654,15 @@ bool ListingCouldBeLeft(const std::string& now, bool had_before,
 
 // discfeed killed at random moments. The board is never changed; every
 // listing is as before, or holds the entries of a clean run up to the
-// moment (its header not yet counted), and the listing of every area
-// before the last one the screen shows is complete. After a hang-up or a
-// termination every listing holds whole records only, since the held
-// records are written out whole before the run ends. A SIGKILL that lands
-// inside a write may leave a piece of a record at a listing's end; that is
-// counted.
+// moment, and the listing of every area before the last one the screen
+// shows is complete. After a hang-up or a termination every listing holds
+// whole records only, since the held records are written out whole before
+// the run ends, and its count is that of its entries: the run stores the
+// count of the listing it was filling, and its screen then ends with the
+// line that says to run it again (unless the signal came before its first
+// line). A SIGKILL leaves the count of the listing it was filling to the
+// next run, and when it lands inside a write, maybe a piece of a record at
+// the listing's end; that is counted.
 // Then one clean run makes every listing byte for byte what a clean run
 // without the kill makes: the killed run put its entries in the list's
 // order, and the rerun adds the rest in the same order after them.
@@ -675,7 +715,10 @@ TEST(KillTest, DiscfeedLeavesWholeListingsAndARunAfterwardsCompletesThem) {
                                std::to_string(delay) + " us: ";
       ++figures.sent[signal_number];
       EXPECT_EQ(run.report, "") << what;
-      EXPECT_TRUE(StartsWith(clean.console, run.console))
+      std::string screen = run.console;
+      const bool stopped = EndsWith(screen, kStoppedLine);
+      if (stopped) screen.resize(screen.size() - kStoppedLine.size());
+      EXPECT_TRUE(StartsWith(clean.console, screen))
           << what << "the screen is not the start of a clean run's";
       if (run.status == 0) {
         EXPECT_EQ(run.console, clean.console) << what;
@@ -683,6 +726,17 @@ TEST(KillTest, DiscfeedLeavesWholeListingsAndARunAfterwardsCompletesThem) {
         ++figures.cut[signal_number];
         EXPECT_EQ(run.status, 128 + signal_number) << what;
         EXPECT_EQ(run.signal, signal_number) << what;
+        if (signal_number == SIGKILL) {
+          EXPECT_FALSE(stopped) << what;
+        } else {
+          const bool past_first_line =
+              screen.find("\r\n") != std::string::npos &&
+              screen.find("\r\n") + 2 < screen.size();
+          if (past_first_line) {
+            EXPECT_TRUE(stopped) << what << run.console;
+          }
+          if (stopped) ++figures.counted;
+        }
       }
       const Files left = Snapshot(box.Path("c"));
       for (const auto& [path, bytes] : left) {
@@ -703,6 +757,11 @@ TEST(KillTest, DiscfeedLeavesWholeListingsAndARunAfterwardsCompletesThem) {
                                        had_before ? before_it->second : "",
                                        clean_it->second))
             << what << path << " (" << bytes.size() << " bytes)";
+        if (signal_number != SIGKILL && bytes.size() >= kListingSize) {
+          EXPECT_EQ(HeaderCount(bytes),
+                    static_cast<int>(bytes.size() / kListingSize) - 1)
+              << what << path << ": its count is not that of its entries";
+        }
         if (bytes.size() % kListingSize != 0) {
           if (signal_number == SIGKILL) {
             ++figures.pieces;
@@ -736,12 +795,13 @@ TEST(KillTest, DiscfeedLeavesWholeListingsAndARunAfterwardsCompletesThem) {
   for (const auto& [signal_number, count] : figures.sent) sent += count;
   std::printf(
       "reliability: discfeed killed %d times in a run of %ld ms (%d areas, "
-      "lists of %d lines): %s; ended by the signal: %s; listings checked: "
-      "%d, torn: %d; ending in a piece of a record after SIGKILL: %d; next "
-      "runs as a clean one: %d of %d\n",
+      "lists of %d lines): %s; ended by the signal: %s; stopped with the "
+      "count stored: %d; listings checked: %d, torn: %d; ending in a piece "
+      "of a record after SIGKILL: %d; next runs as a clean one: %d of %d\n",
       sent, static_cast<long>(span_us / 1000), kDiscAreas + 2, kListLines,
       BySignal(figures.sent).c_str(), BySignal(figures.cut).c_str(),
-      listings_checked, figures.torn, figures.pieces, figures.reruns, sent);
+      figures.counted, listings_checked, figures.torn, figures.pieces,
+      figures.reruns, sent);
   std::fflush(stdout);
 }
 
@@ -966,10 +1026,15 @@ class TwoAtOnceTest : public testing::TestWithParam<PairCase> {
     // Disc areas over six directories, each holding two lists of thousands
     // of lines that share some names; a board of those areas and two
     // hard-disk ones; an AREAS.CD of thousands of lines in each work
-    // directory, most of whose directories are not on the disc.
+    // directory, most of whose directories are on the disc without a list.
     PutDisc(box_, 6,
             {{"SFFILES.BBS", DiscList(1200, "First list")},
              {"FILES.BBS", DiscList(1200, "Second list", 3)}});
+    for (const char* top : {"NEW1", "NEW2"}) {
+      for (int i = 0; i < 1500; ++i) {
+        box_.MakeDir("d/" + std::string(top) + "/D" + std::to_string(i));
+      }
+    }
     box_.Put(kBoardPath, DiscBoard(12, 6));
     box_.MakeDir("c/BBS/UP");
     box_.MakeDir("c/BBS/NEWS");
@@ -1212,6 +1277,82 @@ TEST(WaitTest, ASignalEndsTheWait) {
     EXPECT_EQ(held.console, alone.console);
     EXPECT_EQ(ReadBytes(box.Path(kBoardPath)), finished);
     EXPECT_FALSE(fs::exists(box.Path(kTempPath)));
+  }
+}
+
+// areajoin whose AREAS.CD is a FIFO that no writer opens waits for one, as
+// `cat` does; a Ctrl-C or a termination ends the wait and the run: "^C" and
+// 255, or killed by the signal; the board as it was, no FBOARDS.$$$ left.
+TEST(WaitTest, ASignalEndsTheWaitForAFifosWriter) {
+  for (int signal_number : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(SignalName(signal_number));
+    Sandbox box;
+    const std::string old_board = OldBoard(30);
+    box.Put(kBoardPath, old_board);
+    box.MakeDir("work");
+    ASSERT_EQ(mkfifo(box.Path("work/AREAS.CD").c_str(), 0644), 0);
+    ToolRun run;
+    {
+      Background tool(AreajoinCall(box, "work"));
+      ASSERT_TRUE(WaitUntilPolling(tool, milliseconds(10000)));
+      ASSERT_EQ(kill(tool.pid(), signal_number), 0);
+      run = tool.Finish();
+    }
+    const bool is_break = signal_number == SIGINT;
+    EXPECT_EQ(run.status, is_break ? 255 : 128 + signal_number);
+    EXPECT_EQ(run.console,
+              std::string("Adding AREAS.CD to C:\\BBS\\DFILES\\FBOARDS.DAT."
+                          "\r\n") +
+                  (is_break ? "^C\r\n" : ""));
+    EXPECT_EQ(run.report, "");
+    EXPECT_EQ(ReadBytes(box.Path(kBoardPath)), old_board);
+    EXPECT_FALSE(fs::exists(box.Path(kTempPath)));
+  }
+}
+
+// discfeed stopped while it waits for the board: after its start line and
+// the waiting line, "^C" for a Ctrl-C, then the line that says to run it
+// again; 255, or killed by the signal; no listing made or changed, and the
+// run it waited for ends as if alone.
+TEST(WaitTest, DiscfeedStoppedInItsWaitSaysToRunItAgain) {
+  for (int signal_number : {SIGINT, SIGHUP, SIGTERM, SIGQUIT}) {
+    SCOPED_TRACE(SignalName(signal_number));
+    Sandbox box;
+    const std::string old_board = OldBoard(30);
+    box.Put(kBoardPath, old_board);
+    box.Put("work1/AREAS.CD", AreasCd(20, "ONE"));
+    box.MakeDir("work2");
+    box.MakeDir("d");
+    const ToolRun alone = RunTool(AreajoinCall(box, "work1"));
+    ASSERT_EQ(alone.status, 0);
+    const Files finished = Snapshot(box.Path("c"));
+    std::unique_ptr<Background> first;
+    StartHoldingTheLock(
+        box,
+        [&] {
+          Restore(box.Path("c"), {{kBoardPath + 2, old_board}});
+        },
+        HeldAtFirstOpen(AreajoinCall(box, "work1")), &first);
+    if (HasFatalFailure()) return;
+    const Files held_files = Snapshot(box.Path("c"));
+    ToolRun waiting;
+    {
+      Background second(DiscfeedCall(box, "SFFILES.BBS", "work2"));
+      ASSERT_TRUE(WaitUntilSleeping(second, milliseconds(10000)));
+      ASSERT_EQ(kill(second.pid(), signal_number), 0);
+      waiting = second.Finish();
+    }
+    const bool is_break = signal_number == SIGINT;
+    EXPECT_EQ(waiting.status, is_break ? 255 : 128 + signal_number);
+    EXPECT_EQ(waiting.console, "Adding FILES to FILES.DIR.\r\n" + kWaitingLine +
+                                   (is_break ? "^C\r\n" : "") + kStoppedLine);
+    EXPECT_EQ(waiting.report, "");
+    EXPECT_EQ(Differences(held_files, Snapshot(box.Path("c"))), "");
+    ASSERT_EQ(kill(first->pid(), SIGCONT), 0);
+    const ToolRun held = first->Finish();
+    EXPECT_EQ(held.status, 0);
+    EXPECT_EQ(held.console, alone.console);
+    EXPECT_EQ(Differences(finished, Snapshot(box.Path("c"))), "");
   }
 }
 
@@ -1499,6 +1640,252 @@ TEST(LoopSignalTest, EndsTheRunAtTheNextStep) {
       }
     }
   }
+}
+
+// ---------------------------------------------------------------------------
+// A screen that takes nothing: a run whose standard error is a pipe that
+// nobody reads, its buffer made as small as the host allows, waits in its
+// write; a signal ends the wait and the run, and the end's own bytes are
+// written only as far as the pipe takes them at once.
+
+// A tool started with standard error (and, with `output_too`, standard
+// output) on a pipe that this test never reads until the run has ended.
+// Should the test stop early, the run is killed and reaped.
+class UnreadPipeRun {
+ public:
+  UnreadPipeRun(const ToolCall& call, bool output_too, const fs::path& out) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return;
+    fcntl(ends[1], F_SETPIPE_SZ, 4096);
+    read_end_ = ends[0];
+    std::vector<std::string> env_strings = {"HOME=/nonexistent"};
+    if (const char* path = std::getenv("PATH")) {
+      env_strings.push_back(std::string("PATH=") + path);
+    }
+    for (const auto& [key, value] : call.env) {
+      env_strings.push_back(key + "=" + value);
+    }
+    std::vector<char*> envp;
+    for (auto& e : env_strings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argv_strings = {call.program};
+    argv_strings.insert(argv_strings.end(), call.args.begin(), call.args.end());
+    std::vector<char*> argv;
+    for (auto& a : argv_strings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int in = open("/dev/null", O_RDONLY);
+      const int file = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(in, 0);
+      dup2(output_too ? ends[1] : file, 1);
+      dup2(ends[1], 2);
+      if (chdir(call.cwd.c_str()) != 0) _exit(126);
+      execve(call.program.c_str(), argv.data(), envp.data());
+      _exit(127);
+    }
+    close(ends[1]);
+  }
+  ~UnreadPipeRun() {
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (read_end_ >= 0) close(read_end_);
+  }
+  UnreadPipeRun(const UnreadPipeRun&) = delete;
+  UnreadPipeRun& operator=(const UnreadPipeRun&) = delete;
+
+  int pid() const { return pid_; }
+  // True once the pipe holds as much as it takes, while the run goes on;
+  // false when the run ends first or `limit` passes.
+  bool WaitUntilFull(milliseconds limit) const {
+    const int capacity = fcntl(read_end_, F_GETPIPE_SZ);
+    const auto give_up = Clock::now() + limit;
+    while (Clock::now() < give_up) {
+      siginfo_t info{};
+      if (waitid(P_PID, static_cast<id_t>(pid_), &info,
+                 WEXITED | WNOHANG | WNOWAIT) == 0 &&
+          info.si_pid == pid_) {
+        return false;
+      }
+      int held = 0;
+      if (ioctl(read_end_, FIONREAD, &held) == 0 && held >= capacity) {
+        return true;
+      }
+      std::this_thread::sleep_for(milliseconds(1));
+    }
+    return false;
+  }
+  // Waits up to `limit` for the run to end: its status as RunTool gives it
+  // (-1 when it did not end, and is then killed), and every byte the pipe
+  // holds in `*piped`.
+  int Finish(milliseconds limit, std::string* piped) {
+    const auto give_up = Clock::now() + limit;
+    int wstatus = 0;
+    int status = -1;
+    while (Clock::now() < give_up) {
+      if (waitpid(pid_, &wstatus, WNOHANG) == pid_) {
+        reaped_ = true;
+        status =
+            WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+        break;
+      }
+      std::this_thread::sleep_for(milliseconds(1));
+    }
+    if (!reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      reaped_ = true;
+    }
+    piped->clear();
+    fcntl(read_end_, F_SETFL, O_NONBLOCK);
+    char buffer[65536];
+    for (ssize_t n; (n = read(read_end_, buffer, sizeof buffer)) > 0;) {
+      piped->append(buffer, static_cast<size_t>(n));
+    }
+    return status;
+  }
+
+ private:
+  int pid_ = -1;
+  int read_end_ = -1;
+  bool reaped_ = false;
+};
+
+// True when `screen` is a start of `clean` followed by a start (maybe
+// empty) of `tail`.
+bool CleanStartThenTail(const std::string& screen, const std::string& clean,
+                        const std::string& tail) {
+  for (size_t cut = screen.size() + 1;
+       cut-- > 0 && screen.size() - cut <= tail.size();) {
+    if (StartsWith(clean, screen.substr(0, cut)) &&
+        StartsWith(tail, screen.substr(cut))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// discfeed writing to a pipe that nobody reads gets a termination or a
+// Ctrl-C while it waits: it ends, by that signal or with 255, whatever the
+// moment. The pipe holds a start of a clean run's screen and then, as far
+// as it took them without a wait, the end's own bytes ("^C", the line that
+// says to run it again); no report; the board is as it was, every listing
+// holds whole records, what a cut-off run may leave, and the count of its
+// entries; a run afterwards finishes the listings as a clean run does.
+TEST(UnreadScreenTest, ASignalEndsARunThatWaitsForTheScreen) {
+  struct PipeCase {
+    const char* what;
+    int signal_number;
+    bool output_too;  // standard output on the same pipe
+  };
+  const PipeCase cases[] = {
+      {"standard error on the pipe", SIGTERM, false},
+      {"standard error on the pipe", SIGINT, false},
+      {"both on one pipe", SIGTERM, true},
+      {"both on one pipe", SIGINT, true},
+  };
+  Sandbox box;
+  box.Put(kBoardPath, DiscBoard(kDiscAreas, kDiscDirs));
+  box.MakeDir("c/BBS/UP");
+  box.MakeDir("c/BBS/NEWS");
+  box.MakeDir("work");
+  PutDisc(box, kDiscDirs, {{"SFFILES.BBS", DiscList(kListLines, "Entry")}});
+  const ToolCall call = DiscfeedCall(box, "SFFILES.BBS", "work");
+  const Files before = Snapshot(box.Path("c"));
+  const ToolRun clean = RunTool(call);
+  ASSERT_EQ(clean.status, 0) << clean.report;
+  const Files clean_files = Snapshot(box.Path("c"));
+  int ended = 0, tails = 0;
+  for (const PipeCase& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ", " + SignalName(c.signal_number));
+    Restore(box.Path("c"), before);
+    const fs::path out = box.Path("out.txt");
+    std::string piped;
+    int status = -1;
+    {
+      UnreadPipeRun run(call, c.output_too, out);
+      ASSERT_GT(run.pid(), 0);
+      ASSERT_TRUE(run.WaitUntilFull(milliseconds(30000)))
+          << "the run ended before the pipe was full";
+      ASSERT_EQ(kill(run.pid(), c.signal_number), 0);
+      status = run.Finish(milliseconds(60000), &piped);
+    }
+    ASSERT_NE(status, -1) << "the run did not end after the signal";
+    ++ended;
+    if (!StartsWith(clean.console, piped)) ++tails;
+    const bool is_break = c.signal_number == SIGINT;
+    EXPECT_EQ(status, is_break ? 255 : 128 + c.signal_number);
+    EXPECT_TRUE(CleanStartThenTail(
+        piped, clean.console,
+        (is_break ? std::string("^C\r\n") : std::string()) + kStoppedLine))
+        << piped.size() << " bytes piped";
+    if (!c.output_too) {
+      EXPECT_EQ(ReadBytes(out), "");
+    }
+    const Files left = Snapshot(box.Path("c"));
+    EXPECT_EQ(left.at("BBS/DFILES/FBOARDS.DAT"),
+              before.at("BBS/DFILES/FBOARDS.DAT"));
+    for (const auto& [path, bytes] : left) {
+      if (!IsListing(path)) continue;
+      auto before_it = before.find(path);
+      const bool had_before = before_it != before.end();
+      EXPECT_EQ(bytes.size() % kListingSize, 0u) << path;
+      EXPECT_EQ(HeaderCount(bytes),
+                static_cast<int>(bytes.size() / kListingSize) - 1)
+          << path;
+      EXPECT_TRUE(ListingCouldBeLeft(bytes, had_before,
+                                     had_before ? before_it->second : "",
+                                     clean_files.at(path)))
+          << path << " (" << bytes.size() << " bytes)";
+    }
+    const ToolRun rerun = RunTool(call);
+    EXPECT_EQ(rerun.status, 0) << rerun.report;
+    EXPECT_EQ(Differences(clean_files, Snapshot(box.Path("c"))), "");
+  }
+  std::printf(
+      "reliability: discfeed on a full pipe nobody reads: %zu signals "
+      "(SIGTERM, SIGINT; standard error alone, then with standard output), "
+      "%d runs ended by them; the end's own bytes taken by the pipe: %d\n",
+      std::size(cases), ended, tails);
+  std::fflush(stdout);
+}
+
+// A list line of megabytes without a line end is skipped piece by piece,
+// and a signal that comes meanwhile ends the run at the next piece: the
+// seam holds the run at a read inside the line while a termination comes,
+// and the list is read no further than one piece after it.
+TEST(UnreadScreenTest, ASignalEndsTheSkipOfALongLine) {
+  Sandbox box;
+  box.Put(kBoardPath, BoardBytes({MakeBoard("Long", "@FILES1", "D:\\LONG\\")}));
+  const size_t piece = TextFile::kPieceBytes;
+  box.Put("d/LONG/SFFILES.BBS", "A.ZIP  First\r\nB.ZIP  " +
+                                    std::string(200 * piece, 'x') +
+                                    "\r\nC.ZIP  Last\r\n");
+  box.Put("d/LONG/A.ZIP", "a");
+  box.MakeDir("work");
+  ToolCall call = DiscfeedCall(box, "SFFILES.BBS", "work");
+  call.env["DOSTEST_HOLD_OP"] = "read";
+  call.env["DOSTEST_HOLD_AT"] = "20";
+  call.env["DOSTEST_HOLD_SECONDS"] = "30";
+  call.env["DOSTEST_TRACE"] = box.Path("trace.txt").string();
+  Background tool(call);
+  ASSERT_TRUE(WaitUntilSleeping(tool, milliseconds(20000)));
+  ASSERT_EQ(kill(tool.pid(), SIGTERM), 0);
+  const ToolRun run = tool.Finish();
+  EXPECT_EQ(run.signal, SIGTERM) << run.status;
+  EXPECT_EQ(run.console.find("Done."), std::string::npos);
+  int list_reads = 0;
+  std::istringstream trace(ReadBytes(box.Path("trace.txt")));
+  for (std::string line; std::getline(trace, line);) {
+    if (line.find(" read ") != std::string::npos &&
+        line.find("SFFILES.BBS") != std::string::npos) {
+      ++list_reads;
+    }
+  }
+  EXPECT_GT(list_reads, 0);
+  EXPECT_LE(list_reads, 21);
 }
 
 }  // namespace

@@ -160,6 +160,27 @@ TEST(TextHelpersTest, RemoveSpacesKeepsEverythingElse) {
   EXPECT_EQ(CharToString(0).length(), 1);
 }
 
+// Each control byte as '^' and its key's letter, DEL as "^?"; every other
+// byte as it is; the result cut at 255 as any text.
+TEST(TextHelpersTest, CaretControlsShowsNoByteThatActs) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"D:\\GAMES", "D:\\GAMES"},
+      {"X\r\nC:", "X^M^JC:"},
+      {"\x1A"
+       "A",
+       "^ZA"},
+      {std::string("\0", 1), "^@"},
+      {"A\x1B[2J\x7F", "A^[[2J^?"},
+      {"\x84RGER\x1F", "\x84RGER^_"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CaretControls(ShortString(c.in)).str(), c.out) << c.in;
+  }
+  EXPECT_EQ(CaretControls(ShortString(std::string(200, '\x01'))).length(), 255);
+}
+
 TEST(ArgumentsTest, SplitsAtRunsOfSeparatorBytes) {
   SetCommandTail(
       "  SFFILES.BBS \t John\x01"

@@ -138,6 +138,7 @@ class TerminalTest : public testing::Test {
                                                 "TETRIS.ZIP   Falling blocks\n"
                                                 "README       Read me\n"));
     box_.Put("d/GAMES/ARCADE/PACMAN.ZIP", std::string(200, 'p'));
+    box_.MakeDir("d/TEXT");  // on the disc, without a list
     box_.Put("d/GAMES/ARCADE/TETRIS.ZIP", "t");
     box_.Put("d/GAMES/ARCADE/README", "");
     env_ = {{"DOSDRIVE_C", box_.Path("c").string()},
@@ -252,7 +253,8 @@ TEST_F(TerminalTest, CtrlCStopsAHeldDiscfeedWithStatus255) {
   std::this_thread::sleep_for(milliseconds(200));
   pane.SendKeys("C-c");
   // The held lines go out; the run ends at the next line, after its text,
-  // with "^C", and nothing after it.
+  // with "^C" and the line that says to run it again, and nothing after
+  // them.
   EXPECT_EQ(pane.WaitFor("[exit "),
             (std::vector<std::string>{
                 "Adding FILES to FILES.DIR.",
@@ -266,6 +268,7 @@ TEST_F(TerminalTest, CtrlCStopsAHeldDiscfeedWithStatus255) {
                 "    Added README.",
                 "@FILES2.dir",
                 "^C",
+                "Stopped; run discfeed again to finish the listings.",
                 "[exit 255]",
             }));
   // The first area is complete, its count set; the second's listing was

@@ -218,12 +218,12 @@ std::string FindProgram(const std::string& name) {
   return {};
 }
 
-ToolRun MakeIsoImage(const fs::path& tree, const fs::path& image) {
-  return RunTool(
-      {FindProgram("xorriso"),
-       {"-as", "mkisofs", "-V", "DISC", "-o", image.string(), tree.string()},
-       tree.parent_path(),
-       {}});
+ToolRun MakeIsoImage(const fs::path& tree, const fs::path& image,
+                     const std::vector<std::string>& options) {
+  std::vector<std::string> args = {"-as", "mkisofs"};
+  args.insert(args.end(), options.begin(), options.end());
+  args.insert(args.end(), {"-V", "DISC", "-o", image.string(), tree.string()});
+  return RunTool({FindProgram("xorriso"), args, tree.parent_path(), {}});
 }
 
 std::string Crlf(const std::string& text) {

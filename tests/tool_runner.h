@@ -97,8 +97,11 @@ void ExpectBoardviewRefuses(const std::vector<RefusedCommandLine>& cases,
 // The program `name` on PATH; empty when there is none.
 std::string FindProgram(const std::string& name);
 // Makes `image`, the ISO 9660 image (volume DISC, no Joliet names) of the
-// host directory `tree`, with xorriso; its run.
-ToolRun MakeIsoImage(const fs::path& tree, const fs::path& image);
+// host directory `tree`, with xorriso and its mkisofs `options` before the
+// rest ("-relaxed-filenames", "-untranslated-filenames": names kept as
+// the tree has them); its run.
+ToolRun MakeIsoImage(const fs::path& tree, const fs::path& image,
+                     const std::vector<std::string>& options = {});
 
 // The bytes of a text given with "\n" line ends, as CR LF lines.
 std::string Crlf(const std::string& text);

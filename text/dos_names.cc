@@ -83,6 +83,17 @@ bool HasWildcard(std::string_view name) {
   return name.find_first_of("?*") != std::string_view::npos;
 }
 
+bool IsDosNamePart(std::string_view part) {
+  constexpr std::string_view kNotInAName = " \"*+,/:;<=>?[\\]|";
+  for (char c : part) {
+    if (IsControlChar(static_cast<unsigned char>(c)) ||
+        kNotInAName.find(c) != std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::string EntryKey83(std::string_view upper_name) {
   size_t dot = upper_name.find('.');
   std::string_view base = upper_name.substr(0, dot);

@@ -39,6 +39,16 @@ bool EndsInAnyCase(std::string_view name, std::string_view ending);
 // True when the name holds '?' or '*'.
 bool HasWildcard(std::string_view name);
 
+// True for a byte a terminal acts on instead of showing it: below 0x20,
+// and DEL.
+constexpr bool IsControlChar(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// True when `part`, one part of a path (a directory's or a file's own
+// name), is one a DOS call can name: none of its bytes is a control
+// character, a blank or one of " * + , / : ; < = > ? [ \ ] |. The empty
+// part is one.
+bool IsDosNamePart(std::string_view part);
+
 // The 11-byte key (name part and extension, blank-padded) of a directory
 // entry whose upper-case name is a valid 8.3 name; empty for any other
 // name ("LONGFILENAME.TXT", "A..B", ".PROFILE").

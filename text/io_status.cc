@@ -36,6 +36,8 @@ std::string ErrorMeaning(int code) {
       return "data error";
     case kGeneralFailure:
       return "general failure";
+    case kInterrupted:
+      return "stopped by a signal";
     default:
       break;
   }

@@ -23,6 +23,9 @@ constexpr int kWriteProtected = 150;
 constexpr int kDriveNotReady = 152;
 constexpr int kDataError = 154;
 constexpr int kGeneralFailure = 162;
+// A wait that a signal ended (no DOS number): the run then ends as for that
+// signal, so the number is never shown.
+constexpr int kInterrupted = 256;
 // The status of a run that Ctrl-Break ended.
 constexpr int kBreakStatus = 255;
 

@@ -1,5 +1,9 @@
 #include "text/text_helpers.h"
 
+#include <string>
+
+#include "text/dos_names.h"
+
 namespace dosrt {
 
 ShortString UpperString(const ShortString& s) {
@@ -32,6 +36,20 @@ ShortString RemoveSpaces(const ShortString& s) {
 
 ShortString Counted(int64_t n, std::string_view one, std::string_view many) {
   return NumberToText(n) + " " + ShortString(n == 1 ? one : many);
+}
+
+ShortString CaretControls(const ShortString& s) {
+  std::string shown;
+  for (char c : s.view()) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (IsControlChar(byte)) {
+      shown += '^';
+      shown += byte == 0x7F ? '?' : static_cast<char>(byte + 0x40);
+    } else {
+      shown += c;
+    }
+  }
+  return ShortString(shown);
 }
 
 }  // namespace dosrt

@@ -21,6 +21,9 @@ ShortString AddBackslash(const ShortString& s);
 ShortString RemoveSpaces(const ShortString& s);
 // A count and its noun: "1 entry" for n == 1, else "2 entries", "0 entries".
 ShortString Counted(int64_t n, std::string_view one, std::string_view many);
+// `s` with each control byte shown as '^' and the byte + 0x40 (CR as "^M"),
+// DEL as "^?", so that no byte of a name acts on the screen.
+ShortString CaretControls(const ShortString& s);
 
 }  // namespace dosrt
 

@@ -114,6 +114,18 @@ class ImageVolume : public Volume {
     return {};
   }
 
+  IoStatus TimeOf(const Directory& dir, const VolumeEntry& entry,
+                  FileTime* time) override {
+    const DirectoryListing* listing;
+    IoStatus status = ReadListing(dir, &listing);
+    if (!status.ok()) return status;
+    const DirectoryRecord* record = Find(*listing, entry.name);
+    if (record == nullptr) return {kFileNotFound};
+    *time = {record->year, record->month,  record->day,
+             record->hour, record->minute, record->second};
+    return {};
+  }
+
   IoStatus Open(const Directory& dir, const VolumeEntry& entry,
                 bool for_writing, VolumeFile* file) override {
     VolumeEntry found = entry;

@@ -22,6 +22,7 @@ constexpr size_t kLengthAt = 0;
 constexpr size_t kAttributeLengthAt = 1;
 constexpr size_t kExtentAt = 2;
 constexpr size_t kSizeAt = 10;
+constexpr size_t kRecordedAt = 18;  // years since 1900, month, day, h, m, s
 constexpr size_t kFlagsAt = 25;
 constexpr size_t kNameLengthAt = 32;
 constexpr size_t kNameAt = 33;
@@ -111,6 +112,13 @@ IoStatus AddDirectorySector(std::span<const uint8_t> sector,
     entry.is_directory = (record[kFlagsAt] & kDirectoryFlag) != 0;
     entry.extent = FirstSector(record);
     entry.size = Little32(record + kSizeAt);
+    const uint8_t* recorded = record + kRecordedAt;
+    entry.year = 1900 + recorded[0];
+    entry.month = recorded[1];
+    entry.day = recorded[2];
+    entry.hour = recorded[3];
+    entry.minute = recorded[4];
+    entry.second = recorded[5];
     // A file of several extents (over 4 GiB) has a record for each under
     // the same name: the first one counts.
     const bool first =

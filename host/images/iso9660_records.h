@@ -40,6 +40,13 @@ struct DirectoryRecord {
   bool is_directory = false;
   uint32_t extent = 0;  // the first sector of its bytes
   int64_t size = 0;     // in bytes
+  // When it was recorded, as recorded (its offset from GMT not applied).
+  int year = 0;  // in full: 1900 + the recorded byte
+  uint8_t month = 0;
+  uint8_t day = 0;
+  uint8_t hour = 0;
+  uint8_t minute = 0;
+  uint8_t second = 0;
 };
 
 // The records of one directory, in the order they are recorded.

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "host/volumes/entry_list.h"
+#include "host/volumes/waits.h"
 #include "text/dos_names.h"
 
 namespace dosrt {
@@ -106,7 +107,7 @@ int ReadDescriptorAt(int fd, int64_t offset, void* buffer, size_t count,
   while (*got < count) {
     const ssize_t n = pread(fd, bytes + *got, count - *got,
                             static_cast<off_t>(offset + *got));
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR && !host::StopNoted()) continue;
     if (n < 0) return errno;
     if (n == 0) break;
     *got += static_cast<size_t>(n);
@@ -132,11 +133,16 @@ IoStatus ReadHostFile(const std::string& path, size_t limit,
   }
   constexpr size_t kPiece = 64 * 1024;
   while (status.ok() && bytes->size() <= limit) {
+    if (!S_ISREG(st.st_mode) && !host::WaitUntilReady(fd, POLLIN)) {
+      status = {kInterrupted};
+      break;
+    }
     const size_t had = bytes->size();
     bytes->resize(had + std::min(kPiece, limit + 1 - had));
     const ssize_t n = read(fd, bytes->data() + had, bytes->size() - had);
     if (n < 0 && errno == EINTR) {
       bytes->resize(had);
+      if (host::StopNoted()) status = {kInterrupted};
       continue;
     }
     if (n < 0) status = FromErrno();
@@ -296,6 +302,32 @@ IoStatus HostVolume::Stat(const Directory& dir, VolumeEntry* entry) {
   return {};
 }
 
+IoStatus HostVolume::TimeOf(const Directory& dir, const VolumeEntry& entry,
+                            FileTime* time) {
+  struct stat st;
+  int fd = DirectoryDescriptor(dir.path);
+  int result = fd >= 0 ? fstatat(fd, entry.name.c_str(), &st, 0)
+                       : stat(JoinHostPath(dir.path, entry.name).c_str(), &st);
+  if (result != 0) return FromErrno();
+  struct tm local {};
+  if (localtime_r(&st.st_mtime, &local) == nullptr) return {kFileNotFound};
+  *time = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+           local.tm_hour,        local.tm_min,     local.tm_sec};
+  return {};
+}
+
+IoStatus HostVolume::IsFileOfItsOwn(const Directory& dir,
+                                    const VolumeEntry& entry, bool* own) {
+  struct stat st;
+  int fd = DirectoryDescriptor(dir.path);
+  int result = fd >= 0
+                   ? fstatat(fd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW)
+                   : lstat(JoinHostPath(dir.path, entry.name).c_str(), &st);
+  if (result != 0) return FromErrno();
+  *own = S_ISREG(st.st_mode) && st.st_nlink == 1;
+  return {};
+}
+
 IoStatus HostVolume::Open(const Directory& dir, const VolumeEntry& entry,
                           bool for_writing, VolumeFile* file) {
   int fd = OpenIn(dir, entry.name,
@@ -316,6 +348,7 @@ IoStatus HostVolume::Open(const Directory& dir, const VolumeEntry& entry,
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   file->handle = fd;
   file->size = st.st_size;
+  file->stream = !S_ISREG(st.st_mode);
   return {};
 }
 
@@ -340,8 +373,25 @@ IoStatus HostVolume::Create(const Directory& dir, std::string_view name,
 
 IoStatus HostVolume::ReadAt(const VolumeFile& file, int64_t offset,
                             void* buffer, size_t count, size_t* got) {
-  return {ErrorNumber(ReadDescriptorAt(static_cast<int>(file.handle), offset,
-                                       buffer, count, got))};
+  const int fd = static_cast<int>(file.handle);
+  if (file.stream) {
+    *got = 0;
+    // Waited for in ppoll, so that a signal ends the wait; the read
+    // after it finds bytes, or the end, at once.
+    for (;;) {
+      if (!host::WaitUntilReady(fd, POLLIN)) return {kInterrupted};
+      const ssize_t n = read(fd, buffer, count);
+      if (n >= 0) {
+        *got = static_cast<size_t>(n);
+        return {};
+      }
+      if (errno == EINTR && host::StopNoted()) return {kInterrupted};
+      if (errno != EINTR && errno != EAGAIN) return FromErrno();
+    }
+  }
+  const int error = ReadDescriptorAt(fd, offset, buffer, count, got);
+  if (error == EINTR) return {kInterrupted};
+  return {ErrorNumber(error)};
 }
 
 IoStatus HostVolume::WriteAt(const VolumeFile& file, int64_t offset,
@@ -351,7 +401,10 @@ IoStatus HostVolume::WriteAt(const VolumeFile& file, int64_t offset,
   while (*put < count) {
     ssize_t n = pwrite(static_cast<int>(file.handle), bytes + *put,
                        count - *put, static_cast<off_t>(offset + *put));
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR) {
+      if (host::StopNoted()) return {kInterrupted};
+      continue;
+    }
     if (n < 0) return FromErrno();
     if (n == 0) return {kDiskWriteError};
     *put += static_cast<size_t>(n);
@@ -401,12 +454,19 @@ IoStatus HostVolume::CreateReplacement(const Directory& dir,
   const size_t slash = replacement.target_path.rfind('/');
   replacement.directory =
       slash == 0 ? "/" : replacement.target_path.substr(0, slash);
-  replacement.temp_path = JoinHostPath(replacement.directory, temp_name);
-  // Whatever an earlier run left under the temporary name (a file, or a
-  // link to the very file being replaced) goes first: the new file is
-  // always a file of its own.
-  if (unlink(replacement.temp_path.c_str()) != 0 && errno != ENOENT) {
-    return FromErrno();
+  if (temp_name.empty()) {
+    // The run's own name: no other run uses it, and a file of that name
+    // is some other run's, never removed.
+    replacement.temp_path =
+        replacement.target_path + "." + std::to_string(getpid()) + ".tmp";
+  } else {
+    replacement.temp_path = JoinHostPath(replacement.directory, temp_name);
+    // Whatever an earlier run left under the temporary name (a file, or a
+    // link to the very file being replaced) goes first: the new file is
+    // always a file of its own.
+    if (unlink(replacement.temp_path.c_str()) != 0 && errno != ENOENT) {
+      return FromErrno();
+    }
   }
   int fd = open(replacement.temp_path.c_str(),
                 O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,

@@ -34,16 +34,17 @@ std::optional<std::string> FirstInAnyCase(const std::string& dir,
                                           std::string_view name);
 
 // Reads up to `count` bytes at `offset` from the descriptor `fd` with
-// pread, again after an interrupted read, fewer only at the file's end:
-// `*got` is how many came. Gives 0, or the errno of a read that fails
-// (`*got` then the bytes read before it).
+// pread, again after an interrupted read unless a stop is noted
+// (host/volumes/waits.h), fewer only at the file's end: `*got` is how many
+// came. Gives 0, or the errno of a read that fails (EINTR once a stop is noted;
+// `*got` then the bytes read before it).
 int ReadDescriptorAt(int fd, int64_t offset, void* buffer, size_t count,
                      size_t* got);
 
 // The bytes of the file at the host path `path`, read to its end whatever
 // it is (a FIFO, a link, a device), but no more than `limit` + 1 of them:
-// more than `limit` means the file is larger. A directory gives 5; on a
-// failure `*bytes` is empty.
+// more than `limit` means the file is larger. A directory gives 5; a wait
+// that a signal ends, kInterrupted; on a failure `*bytes` is empty.
 IoStatus ReadHostFile(const std::string& path, size_t limit,
                       std::string* bytes);
 
@@ -73,9 +74,15 @@ class HostVolume : public Volume {
   // it stays open for the questions about its files that follow.
   IoStatus ListInto(const Directory& dir, EntryList* entries) override;
   IoStatus Stat(const Directory& dir, VolumeEntry* entry) override;
+  // The modification time, in the local time zone.
+  IoStatus TimeOf(const Directory& dir, const VolumeEntry& entry,
+                  FileTime* time) override;
+  IoStatus IsFileOfItsOwn(const Directory& dir, const VolumeEntry& entry,
+                          bool* own) override;
   // Non-blocking, so that a FIFO in the way cannot hang the run; a file
   // with no write permission bit at all is read-only for root too, as a
-  // file with the DOS read-only attribute.
+  // file with the DOS read-only attribute. Anything but an ordinary file
+  // is a stream, read as `cat` reads it: a FIFO waits for a writer.
   IoStatus Open(const Directory& dir, const VolumeEntry& entry,
                 bool for_writing, VolumeFile* file) override;
   IoStatus ReadAt(const VolumeFile& file, int64_t offset, void* buffer,

@@ -26,6 +26,16 @@ IoStatus Volume::WriteAt(const VolumeFile&, int64_t, const void*, size_t,
   return {kWriteProtected};
 }
 
+IoStatus Volume::TimeOf(const Directory&, const VolumeEntry&, FileTime*) {
+  return {kFileNotFound};
+}
+
+IoStatus Volume::IsFileOfItsOwn(const Directory&, const VolumeEntry&,
+                                bool* own) {
+  *own = true;
+  return {};
+}
+
 IoStatus Volume::Truncate(const VolumeFile&, int64_t) {
   return {kWriteProtected};
 }

@@ -33,6 +33,18 @@ struct NodeKey {
   friend auto operator<=>(const NodeKey&, const NodeKey&) = default;
 };
 
+// A file's date and time as the volume records it: a host file's
+// modification time in the local time zone, a disc record's recording
+// time as recorded. Nothing is checked: a disc may record any bytes.
+struct FileTime {
+  int year = 0;  // in full (1994)
+  int month = 0;
+  int day = 0;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
+
 // One name of a directory, as the volume lists it.
 struct VolumeEntry {
   enum class Kind : uint8_t { kUnknown, kFile, kDirectory, kOther };
@@ -67,6 +79,9 @@ struct Directory {
 struct VolumeFile {
   int64_t handle = -1;  // the volume's own number for it (a host descriptor)
   int64_t size = 0;     // in bytes, when it was opened
+  // A pipe, FIFO or device: read in order to its end, whatever its size
+  // says (ReadAt).
+  bool stream = false;
   bool is_open() const { return handle >= 0; }
 };
 
@@ -91,6 +106,15 @@ class Volume {
   // Fills in the kind, size and key of `entry` of `dir`, following links;
   // 2 when there is nothing of that name.
   virtual IoStatus Stat(const Directory& dir, VolumeEntry* entry) = 0;
+  // The date and time of the file `entry` of `dir`, following links; 2
+  // when there is nothing of that name, and for a volume that keeps none.
+  virtual IoStatus TimeOf(const Directory& dir, const VolumeEntry& entry,
+                          FileTime* time);
+  // True in `*own` when `entry` of `dir` is an ordinary file of its own:
+  // not a symbolic link, and with no other link to it. A volume that
+  // cannot be written has no links: true for every file.
+  virtual IoStatus IsFileOfItsOwn(const Directory& dir,
+                                  const VolumeEntry& entry, bool* own);
 
   // Opens the file `entry` of `dir`, read-only or for reading and writing.
   // A directory gives 5; so does a file without write permission opened for
@@ -98,7 +122,8 @@ class Volume {
   virtual IoStatus Open(const Directory& dir, const VolumeEntry& entry,
                         bool for_writing, VolumeFile* file) = 0;
   // Reads up to `count` bytes at `offset`; `*got` tells how many came
-  // (fewer only at the file's end).
+  // (fewer only at the file's end). A stream is read where it is, whatever
+  // `offset` says: what one read gives, 0 bytes only at its end.
   virtual IoStatus ReadAt(const VolumeFile& file, int64_t offset, void* buffer,
                           size_t count, size_t* got) = 0;
   // The file's size in bytes now.
@@ -123,6 +148,8 @@ class Volume {
   // one created exclusively, with the permission bits and owner of the
   // file it replaces; when `entry` names no file yet, the replacement
   // becomes a new file of that name, with a new file's permission bits.
+  // An empty `temp_name` is the run's own: "<the replaced file's
+  // name>.<process id>.tmp", created exclusively with nothing removed.
   virtual IoStatus CreateReplacement(const Directory& dir,
                                      const VolumeEntry& entry,
                                      std::string_view temp_name,
