@@ -49,6 +49,36 @@ ShortString drop_drive;  // the drive argument in upper case
   EndRun();
 }
 
+// Ends the run when FBOARDS.DAT in the current directory, the output, is
+// the board `source_name` being read. The guard knows or refuses: a
+// look-up that fails (not "not there") ends the run before anything is
+// created.
+void RefuseTheBoardItself(const ShortString& source_name) {
+  bool same = false;
+  const IoStatus looked =
+      host::SameFile(source_name, kBoardFileName, &same, NameFrom::kArgument);
+  if (!looked.ok()) {
+    EndWithMessage("Cannot tell whether FBOARDS.DAT here is the board: " +
+                   ShortString(ErrorMeaning(looked.code())) + ".");
+  }
+  if (same) {
+    EndWithMessage(
+        "FBOARDS.DAT in the current directory is the one being read; run "
+        "AREADROP from another directory.");
+  }
+}
+
+// Shows the areas of the new board. The list is read from the run's own
+// new file before it takes the output's place: it shows what this run
+// wrote.
+void ShowNewBoard() {
+  new_file.Seek(0);
+  while (!new_file.Eof()) {
+    new_file.Read(board);
+    WriteLine(AreaName(board) + " in " + AreaPath(board));
+  }
+}
+
 // The run, from its start to its end.
 [[noreturn]] void RunAreadrop(int argc, char** argv) {
   StartRun(argc, argv, {DOSTOOLS_PROGRAM_NAME, DOSTOOLS_PROGRAM_MODULE});
@@ -64,20 +94,7 @@ ShortString drop_drive;  // the drive argument in upper case
   // the run with its report.
   const ShortString source_name = board_dir + kBoardFileName;
   OpenBoardFile(&source_file, board_dir, BoardAccess::kRead);
-  // The guard knows or refuses: a look-up that fails (not "not there")
-  // ends the run before anything is created.
-  bool same = false;
-  const IoStatus looked =
-      host::SameFile(source_name, kBoardFileName, &same, NameFrom::kArgument);
-  if (!looked.ok()) {
-    EndWithMessage("Cannot tell whether FBOARDS.DAT here is the board: " +
-                   ShortString(ErrorMeaning(looked.code())) + ".");
-  }
-  if (same) {
-    EndWithMessage(
-        "FBOARDS.DAT in the current directory is the one being read; run "
-        "AREADROP from another directory.");
-  }
+  RefuseTheBoardItself(source_name);
   // The new file is made under the run's own name beside the output and
   // takes its place only once it is whole: a run that fails or is cut off
   // leaves the output as it was, and one that is no ordinary file (a
@@ -101,13 +118,7 @@ ShortString drop_drive;  // the drive argument in upper case
   source_file.Close();
   WriteLine();
   WriteLine("New FBOARDS.DAT contains : ");
-  // The list is read from the run's own new file before it takes the
-  // output's place: it shows what this run wrote.
-  new_file.Seek(0);
-  while (!new_file.Eof()) {
-    new_file.Read(board);
-    WriteLine(AreaName(board) + " in " + AreaPath(board));
-  }
+  ShowNewBoard();
   const IoStatus directory_written = new_file.CommitReplacement();
   if (!directory_written.ok()) {
     WriteLine(

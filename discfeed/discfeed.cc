@@ -16,8 +16,10 @@
 #include "board/calendar.h"
 #include "board/listing_record.h"
 #include "discfeed/continued_line.h"
+#include "discfeed/end_lines.h"
 #include "discfeed/file_date.h"
 #include "discfeed/list_line.h"
+#include "discfeed/prune.h"
 #include "host/drives/drive_line.h"
 #include "host/host.h"
 #include "runtime/arguments.h"
@@ -434,105 +436,6 @@ bool ImportList(const ShortString& listing_name) {
   return drive_problem.empty();
 }
 
-// An entry's name as a removed one is shown: its FileName without the
-// blanks of the padded layout, and without a final '.' ("README").
-ShortString ShownName(const ListingRecord& entry) {
-  ShortString name = RemoveSpaces(FileName(entry));
-  if (name.At(name.length()) == '.') name.Truncate(name.length() - 1);
-  return name;
-}
-
-// "Cannot prune <listing>: <why>." for a listing that stays as it was; the
-// run then ends with status 1.
-void CannotPrune(const ShortString& listing_name, std::string_view why) {
-  WriteLine("Cannot prune " + listing_name + ": " + ShortString(why) + ".");
-  NoteNotDone();
-}
-
-// Writes `header` and `entries` to a new file beside the listing, which
-// then takes its place whole (its owner and permissions the listing's);
-// any failure leaves the listing as it was and is the result.
-IoStatus RewriteListing(const ListingLocation& listing,
-                        const ListingRecord& header,
-                        const std::vector<uint8_t>& entries) {
-  const ShortString& listing_name = listing.name;
-  std::string_view last = listing_name.view();
-  last.remove_prefix(DirectoryPartLength(last));
-  host::File file;
-  IoStatus status = host::CreateReplacement(
-      listing_name.view(), host::TemporaryNameFor(last), &file, listing.from);
-  if (!status.ok()) return status;
-  size_t put = 0;
-  status = host::WriteAt(file, 0, header.data(), header.size(), &put);
-  if (status.ok() && put != header.size()) status = {kDiskWriteError};
-  if (status.ok() && !entries.empty()) {
-    status = host::WriteAt(file, kListingRecordSize, entries.data(),
-                           entries.size(), &put);
-    if (status.ok() && put != entries.size()) status = {kDiskWriteError};
-  }
-  IoStatus directory_written;
-  if (status.ok()) status = host::CommitReplacement(file, &directory_written);
-  // Whatever removing the new file or closing it gives, the failure before
-  // is what counts.
-  if (!status.ok()) IgnoreStatus(host::DiscardReplacement(file));
-  IgnoreStatus(host::CloseFile(&file));
-  if (status.ok() && !directory_written.ok()) {
-    WriteLine(ShortString(
-        InPlaceLine(listing_name.view(), directory_written.code())));
-  }
-  return status;
-}
-
-// With --prune, takes out of the area's listing the entries whose file is
-// not in the area's directory `dir` (a wildcard name names none), by
-// writing the listing anew with the rest, its header's other bytes kept,
-// and says each. An entry whose look-up fails otherwise is kept and said.
-void PruneListing(const ListingLocation& listing, const ShortString& dir) {
-  const ShortString& listing_name = listing.name;
-  int64_t count = listing_file.RecordCount();
-  if (count < 2) return;
-  ListingRecord header;
-  listing_file.Seek(0);
-  listing_file.Read(header);
-  std::vector<uint8_t> kept;
-  std::vector<ShortString> removed;
-  for (int64_t k = 1; k < count; ++k) {
-    PollSignals();
-    listing_file.Read(record);
-    const ShortString name = ShownName(record);
-    IoStatus looked{kFileNotFound};
-    if (!HasWildcard(name.view())) {
-      host::FoundFile found;
-      looked = host::FindFirst(dir + name, &found);
-    }
-    if (looked.absent()) {
-      removed.push_back(name);
-      continue;
-    }
-    if (!looked.ok()) WriteLine(CannotRead(dir + name, looked));
-    kept.insert(kept.end(), record.begin(), record.end());
-  }
-  if (removed.empty()) return;
-  bool own = false;
-  IoStatus status =
-      host::IsFileOfItsOwn(listing_name.view(), &own, listing.from);
-  if (status.ok() && !own) {
-    CannotPrune(listing_name, "not an ordinary file of its own");
-    return;
-  }
-  listing_file.Close();
-  SetEntryCount(header,
-                static_cast<uint16_t>(kept.size() / kListingRecordSize));
-  if (status.ok()) status = RewriteListing(listing, header, kept);
-  if (!status.ok()) {
-    CannotPrune(listing_name, ErrorMeaning(status.code()) + " (error " +
-                                  ErrorNumberText(status.code()) + ")");
-    return;
-  }
-  for (const ShortString& name : removed) WriteLine("    Removed " + name);
-  entries_removed += static_cast<int64_t>(removed.size());
-}
-
 // Reopens the listing and stores the number of records after record 0 in
 // its header, keeping the header's other bytes (a header that holds that
 // number already is not written again); a listing without a whole record
@@ -561,90 +464,6 @@ void StoreEntryCount(const ListingLocation& listing) {
 // filling: its entries are written already.
 void StoreCountWhenStopped() {
   if (!filling.name.empty()) StoreEntryCount(filling);
-}
-
-// The run's totals: what it added to the areas on the disc drive, and how
-// many listed files it did not find there.
-void ShowTotals() {
-  const ShortString drive = CharToString(disc_letter) + ":";
-  if (disc_areas == 0) {
-    WriteLine("No area of the board is on drive " + drive + ".");
-    NoteNotDone();
-    return;
-  }
-  WriteLine("Added " + Counted(entries_added, "entry", "entries") + " to the " +
-            Counted(disc_areas, "area", "areas") + " on drive " + drive + "; " +
-            Counted(files_not_found, "listed file was", "listed files were") +
-            " not found.");
-}
-
-// "No SFFILES.BBS was found in any of the 3 areas on drive D:." when not one
-// area on the disc drive had its list.
-void ShowNoListFound() {
-  if (lists_found > 0) return;
-  WriteLine("No " + UpperString(list_file_name) + " was found in " +
-            (disc_areas == 1
-                 ? ShortString("the 1 area")
-                 : "any of the " + NumberToText(disc_areas) + " areas") +
-            " on drive " + CharToString(disc_letter) + ":.");
-  NoteNotDone();
-}
-
-// "586 areas on drive D: are not on the disc." when some are.
-void ShowAreasNotOnDisc() {
-  if (areas_not_on_disc == 0) return;
-  WriteLine(Counted(areas_not_on_disc, "area", "areas") + " on drive " +
-            CharToString(disc_letter) + ": " +
-            (areas_not_on_disc == 1 ? "is" : "are") + " not on the disc.");
-}
-
-// The last word on the lists: a disc drive that is not there is what
-// kept them from being read, and its line says so again; else whether
-// any list was found (with --unlisted no list is needed).
-void ShowDriveOrNoList() {
-  if (!drive_problem.empty()) {
-    WriteLine(ShortString(drive_problem));
-    return;
-  }
-  if (!unlisted) ShowNoListFound();
-}
-
-// With --prune: "Removed 3 entries whose file is not on the disc.".
-void ShowEntriesRemoved() {
-  if (!prune) return;
-  WriteLine("Removed " + Counted(entries_removed, "entry", "entries") +
-            " whose file is not on the disc.");
-}
-
-// With --diz: "Took 12 descriptions from archives; 1 archive could not be
-// read.".
-void ShowArchivesRead() {
-  if (!diz) return;
-  WriteLine(
-      "Took " + Counted(descriptions_taken, "description", "descriptions") +
-      " from archives; " + Counted(archives_unreadable, "archive", "archives") +
-      " could not be read.");
-}
-
-// "3 files left out: not 8.3 names." when --unlisted left some out.
-void ShowFilesLeftOut() {
-  if (files_left_out == 0) return;
-  WriteLine(Counted(files_left_out, "file", "files") +
-            " left out: not 8.3 names.");
-}
-
-// The lines before the run's last, each when it applies, in this order,
-// whatever options are given: the totals; the areas the disc does not
-// hold; the counts the options give; then the word on the drive or the
-// lists.
-void ShowEndLines() {
-  ShowTotals();
-  if (disc_areas == 0) return;
-  ShowAreasNotOnDisc();
-  ShowEntriesRemoved();
-  ShowArchivesRead();
-  ShowFilesLeftOut();
-  ShowDriveOrNoList();
 }
 
 [[noreturn]] void ShowUsage() {
@@ -684,13 +503,8 @@ void TakeOptions() {
   if (diz || file_dates) host::KeepTimeZone();
 }
 
-// The run, from its start to its end.
-[[noreturn]] void RunDiscfeed(int argc, char** argv) {
-  StartRun(argc, argv, {DOSTOOLS_PROGRAM_NAME, DOSTOOLS_PROGRAM_MODULE});
-  if (VersionAsked()) ShowVersion();
-  ClearScreen();
-  TakeOptions();
-  if (ParamCount() < 6 || help_asked) ShowUsage();
+// The six arguments, and the date of the run.
+void TakeArguments() {
   list_file_name = ParamStr(1);
   sysop_first_name = ParamStr(2);
   sysop_last_name = ParamStr(3);
@@ -700,6 +514,35 @@ void TakeOptions() {
   data_dir = AddBackslash(ParamStr(5));
   description_column = DescriptionColumn(ParamStr(6));
   today_day = TodayDay();
+}
+
+// What the run counted, for its end lines.
+RunTotals Totals() {
+  return {.disc_letter = disc_letter,
+          .list_file_name = list_file_name,
+          .unlisted = unlisted,
+          .prune = prune,
+          .diz = diz,
+          .disc_areas = disc_areas,
+          .lists_found = lists_found,
+          .areas_not_on_disc = areas_not_on_disc,
+          .drive_problem = drive_problem,
+          .entries_added = entries_added,
+          .files_not_found = files_not_found,
+          .files_left_out = files_left_out,
+          .entries_removed = entries_removed,
+          .descriptions_taken = descriptions_taken,
+          .archives_unreadable = archives_unreadable};
+}
+
+// The run, from its start to its end.
+[[noreturn]] void RunDiscfeed(int argc, char** argv) {
+  StartRun(argc, argv, {DOSTOOLS_PROGRAM_NAME, DOSTOOLS_PROGRAM_MODULE});
+  if (VersionAsked()) ShowVersion();
+  ClearScreen();
+  TakeOptions();
+  if (ParamCount() < 6 || help_asked) ShowUsage();
+  TakeArguments();
 
   WriteLine("Adding FILES to FILES.DIR.");
   SetStopEnd(StoreCountWhenStopped,
@@ -729,14 +572,15 @@ void TakeOptions() {
     filling = listing;
     if (AreaOnDrive(AreaPath(board), disc_letter) && ImportList(listing.name) &&
         prune) {
-      PruneListing(listing, AddBackslash(AreaPath(board)));
+      entries_removed +=
+          PruneListing(&listing_file, listing, AddBackslash(AreaPath(board)));
     }
     StoreEntryCount(listing);
     filling = ListingLocation();
   }
 
   board_file.Close();
-  ShowEndLines();
+  ShowEndLines(Totals());
   WriteLine();
   WriteLine("Done.");
   WriteLine();

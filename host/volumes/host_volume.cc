@@ -42,6 +42,33 @@ IoStatus DirectoryAt(const std::string& path, Directory* dir) {
   return {};
 }
 
+// Where a replacement of the entry `name` of the host directory `dir` goes:
+// the real path of the file it replaces, links followed (`*replaces` set,
+// the file's status in `*st`), or, for a name that leads nowhere yet (not
+// even a link that leads nowhere), that name in the directory's real path,
+// where the replacement becomes a new file.
+IoStatus ReplacementTarget(const std::string& dir, const std::string& name,
+                           std::string* target, struct stat* st,
+                           bool* replaces) {
+  *replaces = false;
+  const std::string named = JoinHostPath(dir, name);
+  if (char* real = realpath(named.c_str(), nullptr)) {
+    *target = real;
+    std::free(real);
+    if (stat(target->c_str(), st) != 0) return FromErrno();
+    *replaces = true;
+    return {};
+  }
+  if (errno != ENOENT || lstat(named.c_str(), st) == 0 || errno != ENOENT) {
+    return FromErrno();
+  }
+  char* real_dir = realpath(dir.c_str(), nullptr);
+  if (real_dir == nullptr) return FromErrno();
+  *target = JoinHostPath(real_dir, name);
+  std::free(real_dir);
+  return {};
+}
+
 }  // namespace
 
 int ErrorNumber(int system_error) {
@@ -434,23 +461,9 @@ IoStatus HostVolume::CreateReplacement(const Directory& dir,
   Replacement replacement;
   struct stat st;
   bool replaces = false;
-  const std::string named = JoinHostPath(dir.path, entry.name);
-  if (char* real = realpath(named.c_str(), nullptr)) {
-    replacement.target_path = real;
-    std::free(real);
-    if (stat(replacement.target_path.c_str(), &st) != 0) return FromErrno();
-    replaces = true;
-  } else {
-    // Nothing of that name yet (not even a link that leads nowhere): the
-    // replacement becomes a new file there.
-    if (errno != ENOENT || lstat(named.c_str(), &st) == 0 || errno != ENOENT) {
-      return FromErrno();
-    }
-    char* real_dir = realpath(dir.path.c_str(), nullptr);
-    if (real_dir == nullptr) return FromErrno();
-    replacement.target_path = JoinHostPath(real_dir, entry.name);
-    std::free(real_dir);
-  }
+  IoStatus found = ReplacementTarget(dir.path, entry.name,
+                                     &replacement.target_path, &st, &replaces);
+  if (!found.ok()) return found;
   const size_t slash = replacement.target_path.rfind('/');
   replacement.directory =
       slash == 0 ? "/" : replacement.target_path.substr(0, slash);

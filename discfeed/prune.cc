@@ -1,0 +1,121 @@
+#include "discfeed/prune.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/host.h"
+#include "runtime/console.h"
+#include "runtime/run.h"
+#include "text/dos_names.h"
+#include "text/io_status.h"
+#include "text/text_helpers.h"
+
+namespace dosrt {
+namespace {
+
+// An entry's name as a removed one is shown: its FileName without the
+// blanks of the padded layout, and without a final '.' ("README").
+ShortString ShownName(const ListingRecord& entry) {
+  ShortString name = RemoveSpaces(FileName(entry));
+  if (name.At(name.length()) == '.') name.Truncate(name.length() - 1);
+  return name;
+}
+
+// "Cannot prune <listing>: <why>." for a listing that stays as it was; the
+// run then ends with status 1.
+void CannotPrune(const ShortString& listing_name, std::string_view why) {
+  WriteLine("Cannot prune " + listing_name + ": " + ShortString(why) + ".");
+  NoteNotDone();
+}
+
+// Writes `header` and `entries` to a new file beside the listing, which
+// then takes its place whole (its owner and permissions the listing's);
+// any failure leaves the listing as it was and is the result.
+IoStatus RewriteListing(const ListingLocation& listing,
+                        const ListingRecord& header,
+                        const std::vector<uint8_t>& entries) {
+  const ShortString& listing_name = listing.name;
+  std::string_view last = listing_name.view();
+  last.remove_prefix(DirectoryPartLength(last));
+  host::File file;
+  IoStatus status = host::CreateReplacement(
+      listing_name.view(), host::TemporaryNameFor(last), &file, listing.from);
+  if (!status.ok()) return status;
+  size_t put = 0;
+  status = host::WriteAt(file, 0, header.data(), header.size(), &put);
+  if (status.ok() && put != header.size()) status = {kDiskWriteError};
+  if (status.ok() && !entries.empty()) {
+    status = host::WriteAt(file, kListingRecordSize, entries.data(),
+                           entries.size(), &put);
+    if (status.ok() && put != entries.size()) status = {kDiskWriteError};
+  }
+  IoStatus directory_written;
+  if (status.ok()) status = host::CommitReplacement(file, &directory_written);
+  // Whatever removing the new file or closing it gives, the failure before
+  // is what counts.
+  if (!status.ok()) IgnoreStatus(host::DiscardReplacement(file));
+  IgnoreStatus(host::CloseFile(&file));
+  if (status.ok() && !directory_written.ok()) {
+    WriteLine(ShortString(
+        InPlaceLine(listing_name.view(), directory_written.code())));
+  }
+  return status;
+}
+
+}  // namespace
+
+int64_t PruneListing(RecordFile* listing_file, const ListingLocation& listing,
+                     const ShortString& dir) {
+  const ShortString& listing_name = listing.name;
+  int64_t count = listing_file->RecordCount();
+  if (count < 2) return 0;
+  ListingRecord header;
+  ListingRecord record;
+  listing_file->Seek(0);
+  listing_file->Read(header);
+  std::vector<uint8_t> kept;
+  std::vector<ShortString> removed;
+  for (int64_t k = 1; k < count; ++k) {
+    PollSignals();
+    listing_file->Read(record);
+    const ShortString name = ShownName(record);
+    IoStatus looked{kFileNotFound};
+    if (!HasWildcard(name.view())) {
+      host::FoundFile found;
+      looked = host::FindFirst(dir + name, &found);
+    }
+    if (looked.absent()) {
+      removed.push_back(name);
+      continue;
+    }
+    if (!looked.ok()) {
+      // The entry stays, and the run ends with status 1.
+      NoteNotDone();
+      WriteLine(
+          ShortString(CannotReadLine((dir + name).view(), looked.code())));
+    }
+    kept.insert(kept.end(), record.begin(), record.end());
+  }
+  if (removed.empty()) return 0;
+  bool own = false;
+  IoStatus status =
+      host::IsFileOfItsOwn(listing_name.view(), &own, listing.from);
+  if (status.ok() && !own) {
+    CannotPrune(listing_name, "not an ordinary file of its own");
+    return 0;
+  }
+  listing_file->Close();
+  SetEntryCount(header,
+                static_cast<uint16_t>(kept.size() / kListingRecordSize));
+  if (status.ok()) status = RewriteListing(listing, header, kept);
+  if (!status.ok()) {
+    CannotPrune(listing_name, ErrorMeaning(status.code()) + " (error " +
+                                  ErrorNumberText(status.code()) + ")");
+    return 0;
+  }
+  for (const ShortString& name : removed) WriteLine("    Removed " + name);
+  return static_cast<int64_t>(removed.size());
+}
+
+}  // namespace dosrt
