@@ -303,10 +303,12 @@ std::string NameInDirectory(const ShortString& dir,
                             const ShortString& dos_name) {
   host::FoundFile found;
   if (!host::FindFirst(dos_name.view(), &found).ok()) return {};
-  if (!host::SameFile((dir + ShortString(found.name)).view(),
-                      dos_name.view())) {
-    return {};
-  }
+  bool same = false;
+  const IoStatus told = host::SameFile((dir + ShortString(found.name)).view(),
+                                       dos_name.view(), &same);
+  // A file that cannot be told apart from it is taken to be it: left out
+  // rather than added as an entry.
+  if (told.ok() && !same) return {};
   return UpperName(found.name);
 }
 
