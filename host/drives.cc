@@ -229,6 +229,14 @@ Volume& CurrentDirectoryVolume() {
   return *current;
 }
 
+void ForgetVolumeDirectories() {
+  for (auto& [path, found] : mapped) {
+    if (found.volume != nullptr) found.volume->ForgetDirectories();
+  }
+  HostRootVolume().ForgetDirectories();
+  CurrentDirectoryVolume().ForgetDirectories();
+}
+
 void ForgetDrives() {
   for (Drive& drive : drives) drive = Drive{};
   mapped.clear();

@@ -51,6 +51,9 @@ std::string DriveConfigurationProblem();
 Volume& HostRootVolume();
 // The current directory's tree, for relative names.
 Volume& CurrentDirectoryVolume();
+// Lets every volume of the run forget what it keeps about its directories
+// (Volume::ForgetDirectories); the volumes stay.
+void ForgetVolumeDirectories();
 // Forgets every drive's volume (tests that change a mapping or an image
 // between look-ups in one process); no file of a volume may be open then.
 void ForgetDrives();

@@ -50,6 +50,18 @@ Place& last_place = *new Place;
 
 IoStatus Injected(Fault fault) { return {FaultError(fault)}; }
 
+// Forgets every directory the run has found or read (the places its names
+// led to, the directories' indexes, the descriptors the volumes keep open
+// on them), as another run may have replaced any of them; the drives'
+// volumes, open files and locks stay.
+void ForgetWhatWasRead() {
+  cache.Clear();
+  places.clear();
+  last_directory.clear();
+  last_place = Place{};
+  ForgetVolumeDirectories();
+}
+
 // Writes all of `bytes` to the descriptor `fd`, again after an interrupted
 // write; false when a write fails or puts nothing out.
 bool WriteAll(int fd, std::string_view bytes) {
@@ -524,21 +536,32 @@ IoStatus TryLockBoard(std::string_view dos_board, bool exclusive, bool* taken,
   *taken = false;
   Fault fault = EnterOperation(Operation::kLock, dos_board);
   if (fault != Fault::kNone) return Injected(fault);
-  Resolved resolved;
-  IoStatus status = ResolveFileName(dos_board, from, &resolved);
-  if (!status.ok()) return status.absent() ? IoStatus{kPathNotFound} : status;
-  const Place& place = resolved.place;
-  VolumeEntry board;
-  status = FindAny(place, resolved.last, &board);
-  if (status.absent()) {
-    board.name = resolved.last;
-  } else if (!status.ok()) {
-    return status;
+  // A directory replaced while it was being locked is found again, a few
+  // times at most.
+  constexpr int kTries = 8;
+  IoStatus status;
+  for (int tried = 1; tried <= kTries; ++tried) {
+    // Nothing found before counts: the directory may have been replaced
+    // (a restore, a move) since the last try.
+    ForgetWhatWasRead();
+    Resolved resolved;
+    status = ResolveFileName(dos_board, from, &resolved);
+    if (!status.ok()) break;
+    const Place& place = resolved.place;
+    VolumeEntry board;
+    status = FindAny(place, resolved.last, &board);
+    if (status.absent()) {
+      board.name = resolved.last;
+    } else if (!status.ok()) {
+      break;
+    }
+    status =
+        place.volume->TryLockBeside(place.dir, board.name, exclusive, taken);
+    if (!status.absent()) break;
   }
-  status = place.volume->TryLockBeside(place.dir, board.name, exclusive, taken);
   // What was read of the directories before the lock was held may be what
   // another run changed since: it is read again.
-  cache.Clear();
+  ForgetWhatWasRead();
   return status.absent() ? IoStatus{kPathNotFound} : status;
 }
 
@@ -703,9 +726,7 @@ PlainRead OpenPlainFile(const std::string& path, bool any_case, File* file,
 }
 
 void ForgetDirectories() {
-  cache.Clear();
-  places.clear();
-  last_directory.clear();
+  ForgetWhatWasRead();
   ForgetDrives();
 }
 

@@ -187,6 +187,7 @@ HostVolume::HostVolume(std::string root) : root_(std::move(root)) {}
 
 HostVolume::~HostVolume() {
   if (open_fd_ >= 0) close(open_fd_);
+  for (int fd : locks_) close(fd);
 }
 
 int HostVolume::DirectoryDescriptor(const std::string& path) {
@@ -463,25 +464,53 @@ IoStatus HostVolume::TryLockBeside(const Directory& dir, std::string_view name,
   *taken = false;
   // The directory the file really lies in: two directories whose files
   // are links to one board share its lock.
-  std::string lock_dir = dir.path;
-  if (char* real = realpath(JoinHostPath(dir.path, name).c_str(), nullptr)) {
-    lock_dir = real;
-    std::free(real);
-    const size_t slash = lock_dir.rfind('/');
-    lock_dir = slash == 0 ? "/" : lock_dir.substr(0, slash);
-  } else if (errno != ENOENT && errno != ENOTDIR) {
-    return FromErrno();
-  }
+  const std::string named = JoinHostPath(dir.path, name);
+  auto lock_directory = [&](std::string* lock_dir) -> IoStatus {
+    *lock_dir = dir.path;
+    if (char* real = realpath(named.c_str(), nullptr)) {
+      *lock_dir = real;
+      std::free(real);
+      const size_t slash = lock_dir->rfind('/');
+      *lock_dir = slash == 0 ? "/" : lock_dir->substr(0, slash);
+    } else if (errno != ENOENT && errno != ENOTDIR) {
+      return FromErrno();
+    }
+    return {};
+  };
+  std::string lock_dir;
+  IoStatus status = lock_directory(&lock_dir);
+  if (!status.ok()) return status;
   int fd = open(lock_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return FromErrno();
   if (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-    IoStatus status = errno == EWOULDBLOCK ? IoStatus{} : FromErrno();
+    status = errno == EWOULDBLOCK ? IoStatus{} : FromErrno();
     close(fd);
     return status;
   }
+  // Held: the directory locked must still be the one the path leads to,
+  // and `dir` the one its own path does, else one of them was replaced
+  // while it was being locked.
+  std::string lock_dir_now;
+  struct stat locked, there, named_dir;
+  status = lock_directory(&lock_dir_now);
+  const bool same =
+      status.ok() && lock_dir_now == lock_dir && fstat(fd, &locked) == 0 &&
+      stat(lock_dir.c_str(), &there) == 0 && KeyOf(locked) == KeyOf(there) &&
+      stat(dir.path.c_str(), &named_dir) == 0 && KeyOf(named_dir) == dir.key;
+  if (!same) {
+    close(fd);  // and with it the lock
+    return status.ok() ? IoStatus{kPathNotFound} : status;
+  }
   // The descriptor stays open, and the lock held, until the run ends.
+  locks_.push_back(fd);
   *taken = true;
   return {};
+}
+
+void HostVolume::ForgetDirectories() {
+  if (open_fd_ >= 0) close(open_fd_);
+  open_fd_ = -1;
+  open_path_.clear();
 }
 
 IoStatus HostVolume::Size(const VolumeFile& file, int64_t* size) {

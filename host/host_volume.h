@@ -100,6 +100,8 @@ class HostVolume : public Volume {
   // A lock with flock on the directory, held until the run ends.
   IoStatus TryLockBeside(const Directory& dir, std::string_view name,
                          bool exclusive, bool* taken) override;
+  // Closes the directory descriptors kept open; the locks' stay.
+  void ForgetDirectories() override;
 
  private:
   // A replacement being built: where it is, and the file it replaces.
@@ -123,6 +125,7 @@ class HostVolume : public Volume {
   std::string open_path_;  // the directory `open_fd_` is open on
   int open_fd_ = -1;
   std::vector<Replacement> replacements_;
+  std::vector<int> locks_;  // the descriptors the locks are held on
 };
 
 }  // namespace dosrt
