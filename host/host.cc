@@ -387,6 +387,9 @@ IoStatus ListIn(const Place& place, std::vector<DirectoryEntry>* entries) {
   const DirectoryIndex* index = nullptr;
   IoStatus status = cache.Get(*place.volume, place.dir, &index);
   if (!status.ok()) return status;
+  // Room for them all at once: a list grown piece by piece would hold
+  // three times a large directory's names for a moment.
+  entries->reserve(index->size());
   for (uint32_t at = 0; at < index->size(); ++at) {
     VolumeEntry known = index->entry(at);
     if (known.name.empty() || known.name[0] == '.') continue;
@@ -660,9 +663,17 @@ IoStatus EnterPlace(const Place& parent, const DirectoryEntry& entry,
   Fault fault = EnterOperation(Operation::kFind, name);
   if (fault != Fault::kNone) return Injected(fault);
   child->volume = parent.volume;
-  IoStatus status = parent.volume->Child(
-      parent.dir, VolumeEntry(entry.name, VolumeEntry::Kind::kDirectory),
-      &child->dir);
+  // The entry as the parent's index holds it, when it does: an image's
+  // tells where the child's records lie, so that the parent's are not
+  // read again for each of its children.
+  VolumeEntry known(entry.name, VolumeEntry::Kind::kDirectory);
+  if (const DirectoryIndex* index = cache.Peek(parent.dir)) {
+    const int64_t at = index->Find(entry.name, [&](uint32_t candidate) {
+      return index->name(candidate) == entry.name;
+    });
+    if (at >= 0) known = index->entry(static_cast<uint32_t>(at));
+  }
+  IoStatus status = parent.volume->Child(parent.dir, known, &child->dir);
   if (!status.ok()) return status.absent() ? IoStatus{kPathNotFound} : status;
   child->name = name;
   return {};
