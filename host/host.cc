@@ -52,6 +52,30 @@ Place& last_place = *new Place;
 
 IoStatus Injected(Fault fault) { return {FaultError(fault)}; }
 
+// Forgets every directory the run has found or read (the places its names
+// led to, the directories' indexes, the descriptors the volumes keep open
+// on them), as another run may have replaced any of them; the drives'
+// volumes, open files and locks stay.
+void ForgetWhatWasRead() {
+  cache.Clear();
+  places.clear();
+  last_directory.clear();
+  last_place = Place{};
+  ForgetVolumeDirectories();
+}
+
+// Writes all of `bytes` to the descriptor `fd`, again after an interrupted
+// write; false when a write fails or puts nothing out.
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
 // Notes the directory a name's directory part (up to and with a separator)
 // was found to be. The directories of a million areas' paths are not all
 // kept: past a few thousand, the known ones are forgotten.
@@ -374,6 +398,9 @@ IoStatus ListIn(const Place& place, std::vector<DirectoryEntry>* entries) {
   const DirectoryIndex* index = nullptr;
   IoStatus status = cache.Get(*place.volume, place.dir, &index);
   if (!status.ok()) return status;
+  // Room for them all at once: a list grown piece by piece would hold
+  // three times a large directory's names for a moment.
+  entries->reserve(index->size());
   for (uint32_t at = 0; at < index->size(); ++at) {
     VolumeEntry known = index->entry(at);
     if (known.name.empty() || known.name[0] == '.') continue;
@@ -554,21 +581,32 @@ IoStatus TryLockBoard(std::string_view dos_board, bool exclusive, bool* taken,
   *taken = false;
   Fault fault = EnterOperation(Operation::kLock, dos_board);
   if (fault != Fault::kNone) return Injected(fault);
-  Resolved resolved;
-  IoStatus status = ResolveFileName(dos_board, from, &resolved);
-  if (!status.ok()) return status.absent() ? IoStatus{kPathNotFound} : status;
-  const Place& place = resolved.place;
-  VolumeEntry board;
-  status = FindAny(place, resolved.last, &board);
-  if (status.absent()) {
-    board.name = resolved.last;
-  } else if (!status.ok()) {
-    return status;
+  // A directory replaced while it was being locked is found again, a few
+  // times at most.
+  constexpr int kTries = 8;
+  IoStatus status;
+  for (int tried = 1; tried <= kTries; ++tried) {
+    // Nothing found before counts: the directory may have been replaced
+    // (a restore, a move) since the last try.
+    ForgetWhatWasRead();
+    Resolved resolved;
+    status = ResolveFileName(dos_board, from, &resolved);
+    if (!status.ok()) break;
+    const Place& place = resolved.place;
+    VolumeEntry board;
+    status = FindAny(place, resolved.last, &board);
+    if (status.absent()) {
+      board.name = resolved.last;
+    } else if (!status.ok()) {
+      break;
+    }
+    status =
+        place.volume->TryLockBeside(place.dir, board.name, exclusive, taken);
+    if (!status.absent()) break;
   }
-  status = place.volume->TryLockBeside(place.dir, board.name, exclusive, taken);
   // What was read of the directories before the lock was held may be what
   // another run changed since: it is read again.
-  cache.Clear();
+  ForgetWhatWasRead();
   return status.absent() ? IoStatus{kPathNotFound} : status;
 }
 
@@ -694,9 +732,17 @@ IoStatus EnterPlace(const Place& parent, const DirectoryEntry& entry,
   Fault fault = EnterOperation(Operation::kFind, name);
   if (fault != Fault::kNone) return Injected(fault);
   child->volume = parent.volume;
-  IoStatus status = parent.volume->Child(
-      parent.dir, VolumeEntry(entry.name, VolumeEntry::Kind::kDirectory),
-      &child->dir);
+  // The entry as the parent's index holds it, when it does: an image's
+  // tells where the child's records lie, so that the parent's are not
+  // read again for each of its children.
+  VolumeEntry known(entry.name, VolumeEntry::Kind::kDirectory);
+  if (const DirectoryIndex* index = cache.Peek(parent.dir)) {
+    const int64_t at = index->Find(entry.name, [&](uint32_t candidate) {
+      return index->name(candidate) == entry.name;
+    });
+    if (at >= 0) known = index->entry(static_cast<uint32_t>(at));
+  }
+  IoStatus status = parent.volume->Child(parent.dir, known, &child->dir);
   if (!status.ok()) return status.absent() ? IoStatus{kPathNotFound} : status;
   child->name = name;
   return {};
@@ -781,9 +827,7 @@ PlainRead OpenPlainFile(const std::string& path, bool any_case, File* file,
 }
 
 void ForgetDirectories() {
-  cache.Clear();
-  places.clear();
-  last_directory.clear();
+  ForgetWhatWasRead();
   ForgetDrives();
 }
 
