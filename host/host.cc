@@ -64,18 +64,6 @@ void ForgetWhatWasRead() {
   ForgetVolumeDirectories();
 }
 
-// Writes all of `bytes` to the descriptor `fd`, again after an interrupted
-// write; false when a write fails or puts nothing out.
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
 // Notes the directory a name's directory part (up to and with a separator)
 // was found to be. The directories of a million areas' paths are not all
 // kept: past a few thousand, the known ones are forgotten.

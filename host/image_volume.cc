@@ -88,7 +88,7 @@ class NameTable {
 // The records of one directory, kept for the look-ups of its names: the
 // first record of each name, in the recorded order, each its name, kind,
 // extent and size in a ByteArena, and a table of them by name. A record
-// costs its name's bytes and 20 to 26 bytes more, less than the 34 and its
+// costs its name's bytes and 26 to 32 bytes more, less than the 34 and its
 // name it takes on the disc.
 class DirectoryRecords {
  public:
@@ -104,6 +104,12 @@ class DirectoryRecords {
     view.is_directory = at[1] != 0;
     view.extent = Load32(at + 2);
     view.size = Load32(at + 6);
+    view.year = 1900 + at[10];
+    view.month = at[11];
+    view.day = at[12];
+    view.hour = at[13];
+    view.minute = at[14];
+    view.second = at[15];
     return view;
   }
   // The bytes it holds, about.
@@ -125,6 +131,13 @@ class DirectoryRecords {
       at[1] = view.is_directory ? 1 : 0;
       Store32(at + 2, view.extent);
       Store32(at + 6, static_cast<uint32_t>(view.size));
+      const uint8_t recorded[6] = {static_cast<uint8_t>(view.year - 1900),
+                                   view.month,
+                                   view.day,
+                                   view.hour,
+                                   view.minute,
+                                   view.second};
+      std::memcpy(at + 10, recorded, sizeof recorded);
       std::memcpy(at + kNameAt, view.name.data(), view.name.size());
       if ((place & (ByteArena::kBlockBytes - 1)) == 0) ++bytes_blocks_;
       starts_.push_back(place);
@@ -139,8 +152,9 @@ class DirectoryRecords {
 
  private:
   // Each record's bytes: the name's length, 1 for a directory, the extent
-  // and the size (little-endian), the name.
-  static constexpr size_t kNameAt = 10;
+  // and the size (little-endian), when it was recorded (years since 1900,
+  // month, day, hour, minute, second), the name.
+  static constexpr size_t kNameAt = 16;
 
   static uint32_t Load32(const uint8_t* at) {
     uint32_t value;
@@ -259,13 +273,14 @@ class ImageVolume : public Volume {
 
   IoStatus TimeOf(const Directory& dir, const VolumeEntry& entry,
                   FileTime* time) override {
-    const DirectoryListing* listing;
-    IoStatus status = ReadListing(dir, &listing);
+    const DirectoryRecords* records;
+    IoStatus status = ReadListing(dir, &records);
     if (!status.ok()) return status;
-    const DirectoryRecord* record = Find(*listing, entry.name);
-    if (record == nullptr) return {kFileNotFound};
-    *time = {record->year, record->month,  record->day,
-             record->hour, record->minute, record->second};
+    const int64_t k = records->Find(entry.name);
+    if (k < 0) return {kFileNotFound};
+    const iso9660::RecordView record = records->record(static_cast<size_t>(k));
+    *time = {record.year, record.month,  record.day,
+             record.hour, record.minute, record.second};
     return {};
   }
 

@@ -142,10 +142,10 @@ IoStatus AddDirectorySector(std::span<const uint8_t> sector,
             .try_emplace(std::string(view.name), listing->records.size())
             .second;
     if (first) {
-      listing->records.push_back(DirectoryRecord{
-          std::string(view.name), view.is_directory, view.extent, view.size,
-          view.year, view.month, view.day, view.hour, view.minute,
-          view.second});
+      listing->records.push_back(
+          DirectoryRecord{std::string(view.name), view.is_directory,
+                          view.extent, view.size, view.year, view.month,
+                          view.day, view.hour, view.minute, view.second});
     }
   });
 }

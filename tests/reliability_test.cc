@@ -1354,6 +1354,9 @@ TEST(WaitTest, DiscfeedStoppedInItsWaitSaysToRunItAgain) {
     EXPECT_EQ(held.status, 0);
     EXPECT_EQ(held.console, alone.console);
     EXPECT_EQ(Differences(finished, Snapshot(box.Path("c"))), "");
+  }
+}
+
 // A data directory replaced (moved away, a restored one put in its place)
 // while a run waits for its lock: the run finds the new directory once it
 // gets the lock, reads its board and writes into it alone; the old one,
