@@ -17,9 +17,14 @@
 // With --diz-archives every tenth listed file is a ZIP (PROGRAM.EXE, then
 // a FILE_ID.DIZ of box art) whose list line has no description; without
 // it, every file and line is as before.
+// With --image-files N it also writes OUT/disc.iso, an ISO 9660 image
+// whose directory FILES holds N empty files and an SFFILES.BBS that lists
+// every hundredth of them, the board gets the area D:\FILES\, and
+// OUT/image-directory-bytes says how many bytes FILES's records take on
+// the disc.
 // Usage: bench_gen OUT --dirs D --files F --hd H [--drop-records N]
 //        [--max-size BYTES] [--real-data] [--case-variants N]
-//        [--board-areas N] [--diz-archives]
+//        [--board-areas N] [--diz-archives] [--image-files N]
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,6 +58,7 @@ struct Settings {
   long case_variants = 0;
   long board_areas = 0;
   bool diz_archives = false;
+  long image_files = 0;
 };
 
 uint64_t rng_state = 0x9E3779B97F4A7C15ULL;
@@ -309,6 +315,100 @@ void MakeDropBoard(const Settings& s) {
   std::ofstream(s.out / "drop" / "fboards.dat", std::ios::binary) << board;
 }
 
+// --- An ISO 9660 image of one large directory --------------------------------
+
+constexpr size_t kSector = 2048;
+
+std::string Both32(uint32_t value) {
+  std::string bytes(8, '\0');
+  for (int i = 0; i < 4; ++i) {
+    bytes[i] = static_cast<char>(value >> (8 * i));
+    bytes[7 - i] = static_cast<char>(value >> (8 * i));
+  }
+  return bytes;
+}
+
+std::string IsoRecord(const std::string& identifier, uint32_t extent,
+                      uint32_t size, bool directory) {
+  std::string record(33, '\0');
+  record += identifier;
+  if (record.size() % 2 != 0) record += '\0';
+  record[0] = static_cast<char>(record.size());
+  record.replace(2, 8, Both32(extent));
+  record.replace(10, 8, Both32(size));
+  record[25] = directory ? 2 : 0;
+  record[28] = 1;  // volume sequence number 1, both-endian
+  record[31] = 1;
+  record[32] = static_cast<char>(identifier.size());
+  return record;
+}
+
+// Records into whole sectors: none crosses a sector's end.
+std::string Sectors(const std::vector<std::string>& records) {
+  std::string bytes, sector;
+  for (const std::string& record : records) {
+    if (sector.size() + record.size() > kSector) {
+      sector.resize(kSector, '\0');
+      bytes += sector;
+      sector.clear();
+    }
+    sector += record;
+  }
+  sector.resize(kSector, '\0');
+  return bytes + sector;
+}
+
+void MakeImage(const Settings& s, std::string* board) {
+  // Sectors: 16 descriptors' place, the primary one, the terminator, the
+  // list at 18, the root at 19, FILES from 20 on; the empty files point at
+  // the list's sector.
+  std::string list;
+  for (long f = 0; f < s.image_files; f += 100) {
+    list += "F" + Number(f, 7) + ".ZIP  File " + std::to_string(f) + "\r\n";
+  }
+  const uint32_t kList = 18, kRoot = 19, kFiles = 20;
+  std::vector<std::string> records;
+  records.reserve(static_cast<size_t>(s.image_files) + 3);
+  records.push_back(IsoRecord(std::string(1, '\0'), kFiles, 0, true));
+  records.push_back(IsoRecord(std::string(1, '\1'), kRoot, kSector, true));
+  for (long f = 0; f < s.image_files; ++f) {
+    records.push_back(
+        IsoRecord("F" + Number(f, 7) + ".ZIP;1", kList, 0, false));
+  }
+  records.push_back(IsoRecord("SFFILES.BBS;1", kList,
+                              static_cast<uint32_t>(list.size()), false));
+  std::string files = Sectors(records);
+  // The directory's own record says how large it is.
+  files.replace(10, 8, Both32(static_cast<uint32_t>(files.size())));
+  const size_t files_sectors = files.size() / kSector;
+  const std::string root = Sectors(
+      {IsoRecord(std::string(1, '\0'), kRoot, kSector, true),
+       IsoRecord(std::string(1, '\1'), kRoot, kSector, true),
+       IsoRecord("FILES", kFiles, static_cast<uint32_t>(files.size()), true)});
+  const uint32_t sectors = kFiles + static_cast<uint32_t>(files_sectors);
+  std::string primary(kSector, '\0');
+  primary[0] = 1;
+  primary.replace(1, 5, "CD001");
+  primary[6] = 1;
+  primary.replace(80, 8, Both32(sectors));
+  primary[128] = 0;  // logical block size 2048, both-endian
+  primary[129] = 8;
+  primary[130] = 8;
+  primary[131] = 0;
+  primary.replace(156, 34,
+                  IsoRecord(std::string(1, '\0'), kRoot, kSector, true));
+  std::string terminator(kSector, '\0');
+  terminator[0] = static_cast<char>(255);
+  terminator.replace(1, 5, "CD001");
+  terminator[6] = 1;
+  list.resize(kSector, '\0');
+  std::ofstream image(s.out / "disc.iso", std::ios::binary);
+  image << std::string(16 * kSector, '\0') << primary << terminator << list
+        << root << files;
+  std::ofstream(s.out / "image-directory-bytes") << files.size() << "\n";
+  *board += Board("Image files", "@FILES1", "D:\\FILES\\");
+}
+
 long Arg(int argc, char** argv, int* i) {
   if (*i + 1 >= argc) {
     std::fprintf(stderr, "bench_gen: %s needs a value\n", argv[*i]);
@@ -324,7 +424,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: bench_gen OUT --dirs D --files F --hd H "
                  "[--drop-records N] [--max-size BYTES] [--real-data] "
-                 "[--case-variants N] [--board-areas N] [--diz-archives]\n");
+                 "[--case-variants N] [--board-areas N] [--diz-archives] "
+                 "[--image-files N]\n");
     return 2;
   }
   Settings s;
@@ -349,6 +450,8 @@ int main(int argc, char** argv) {
       s.board_areas = Arg(argc, argv, &i);
     else if (a == "--diz-archives")
       s.diz_archives = true;
+    else if (a == "--image-files")
+      s.image_files = Arg(argc, argv, &i);
     else {
       std::fprintf(stderr, "bench_gen: unknown option %s\n", a.c_str());
       return 2;
@@ -360,6 +463,7 @@ int main(int argc, char** argv) {
   std::string board, areas;
   if (s.dirs > 0) MakeDisc(s, &board, &areas);
   if (s.board_areas > 0) MakeBoardAreas(s, &board, &areas);
+  if (s.image_files > 0) MakeImage(s, &board);
   MakeHardDiskAreas(s, &board);
   std::ofstream(s.out / "c" / "BBS" / "DFILES" / "fboards.dat",
                 std::ios::binary)

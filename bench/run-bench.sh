@@ -61,6 +61,20 @@ if [[ ! -f "$data/small/disc.iso" ]]; then
     "$data/small/disc" 2>"$data/small/xorriso.txt"
   mv "$data/small/disc.iso.part" "$data/small/disc.iso"
 fi
+# One directory of 32,000 subdirectories, as a tree and as its image.
+if [[ ! -f "$data/subdirs32k/.made" ]]; then
+  echo "Making the data set 'subdirs32k' (32,000 subdirectories of one directory) ..."
+  rm -rf "$data/subdirs32k"
+  mkdir -p "$data/subdirs32k/disc/TOP" "$data/subdirs32k/work"
+  (cd "$data/subdirs32k/disc/TOP" && seq -f 'D%05g' 1 32000 | xargs mkdir)
+  printf 'README       Read me\r\n' >"$data/subdirs32k/disc/TOP/D16000/SFFILES.BBS"
+  : >"$data/subdirs32k/disc/TOP/D16000/README"
+  xorriso -as mkisofs -V BENCH -o "$data/subdirs32k/disc.iso" \
+    "$data/subdirs32k/disc" 2>"$data/subdirs32k/xorriso.txt"
+  touch "$data/subdirs32k/.made"
+fi
+# An image of one directory of 1,300,000 files, about 60 MB of records.
+data_set imagedir --dirs 0 --files 0 --hd 0 --image-files 1300000
 if [[ ! -f "$data/join/.made" ]]; then
   echo "Making the data set 'join' (10000 lines of AREAS.CD) ..."
   rm -rf "$data/join"
@@ -191,6 +205,15 @@ row discfeed-1x20000/100x200 1.5 "$t" "$f" "$r" - -
 measure discfeed-image-100x10000 1.25 "$(feed_reset small)" \
   "$(feed small "$data/small/disc.iso")" "$(floor small)"
 
+# A walk of the image of one directory of 32,000 subdirectories against the
+# same walk of the tree: the directory's records are read once, not once
+# for each of its children.
+walk() {
+  echo "cd '$data/subdirs32k/work' && DOSDRIVE_D='$1' '$discareas' D SFFILES.BBS 2>'$data/subdirs32k/console.txt'"
+}
+measure discareas-image-32000-subdirs 2 true \
+  "$(walk "$data/subdirs32k/disc.iso")" "$(walk "$data/subdirs32k/disc")"
+
 # scale NAME SMALL LARGE: the per-unit cost of discfeed on the large data
 # set against the small one (ten times smaller): 1 is linear.
 scale() {
@@ -256,6 +279,24 @@ memory areadrop-1000000-areas "$on_board cd '$a/out' && '$areadrop' 'C:\\BBS\\DF
 memory boardview-1000000-areas "$on_board '$boardview' '$a/c/BBS/DFILES/fboards.dat'"
 memory boardview-all-1000000 "$on_board '$boardview' --all 'C:\\BBS\\DFILES'"
 memory boardview-orphans-1000000 "$on_board '$boardview' --orphans 'C:\\BBS\\DFILES'"
+
+# One image directory of 1,300,000 files: each tool's peak memory against
+# the bytes its records take on the disc (the "floor MiB" column), the
+# ratio of the two against 2.
+i=$data/imagedir
+dir_mib=$(awk '{ printf "%.1f", $1 / 1048576 }' "$i/image-directory-bytes")
+on_image="export DOSDRIVE_C='$i/c' DOSDRIVE_D='$i/disc.iso' && cd '$i/work' &&"
+image_memory() {
+  local name=$1 t m
+  shift
+  echo "=== $name"
+  read -r t m < <(PREPARE="$(feed_reset imagedir)" once "$name" "$*")
+  awk -v n="$name" -v t="$t" -v m="$m" -v d="$dir_mib" \
+    'BEGIN { printf "%-30s %9.4f %9s %7.2f   <= %-6s %8s %8s\n", n, t, "-", m / d, 2, m, d }' \
+    >>"$results"
+}
+image_memory discfeed-image-directory "$on_image '$discfeed' SFFILES.BBS Bench Sysop D 'C:\\BBS\\DFILES' 0 2>/dev/null"
+image_memory discareas-image-directory "$on_image '$discareas' D SFFILES.BBS 2>/dev/null"
 
 j=$data/join
 (cp "$j/board.orig" "$j/c/BBS/fboards.dat" &&

@@ -306,10 +306,11 @@ std::string NameInDirectory(const ShortString& dir,
   host::FoundFile found;
   if (!host::FindFirst(dos_name.view(), &found).ok()) return {};
   bool same = false;
-  const IoStatus looked = host::SameFile((dir + ShortString(found.name)).view(),
-                                         dos_name.view(), &same);
-  // A look-up that fails finds none there, as one that finds nothing.
-  if (!looked.ok() || !same) return {};
+  const IoStatus told = host::SameFile((dir + ShortString(found.name)).view(),
+                                       dos_name.view(), &same);
+  // A file that cannot be told apart from it is taken to be it: left out
+  // rather than added as an entry.
+  if (told.ok() && !same) return {};
   return UpperName(found.name);
 }
 

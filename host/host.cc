@@ -18,6 +18,16 @@ namespace {
 
 IoStatus Injected(Fault fault) { return {FaultError(fault)}; }
 
+// Forgets every directory the run has found or read (the places its names
+// led to, the directories' indexes, the descriptors the volumes keep open
+// on them), as another run may have replaced any of them; the drives'
+// volumes, open files and locks stay.
+void ForgetWhatWasRead() {
+  RunDirectories().Clear();
+  ForgetResolvedNames();
+  ForgetVolumeDirectories();
+}
+
 void Opened(const Place& place, std::string_view dos_name, File* file) {
   file->volume = place.volume;
   file->name.assign(dos_name);
@@ -182,21 +192,32 @@ IoStatus TryLockBoard(std::string_view dos_board, bool exclusive, bool* taken,
   *taken = false;
   Fault fault = EnterOperation(Operation::kLock, dos_board);
   if (fault != Fault::kNone) return Injected(fault);
-  Resolved resolved;
-  IoStatus status = ResolveFileName(dos_board, from, &resolved);
-  if (!status.ok()) return status.absent() ? IoStatus{kPathNotFound} : status;
-  const Place& place = resolved.place;
-  VolumeEntry board;
-  status = FindAny(place, resolved.last, &board);
-  if (status.absent()) {
-    board.name = resolved.last;
-  } else if (!status.ok()) {
-    return status;
+  // A directory replaced while it was being locked is found again, a few
+  // times at most.
+  constexpr int kTries = 8;
+  IoStatus status;
+  for (int tried = 1; tried <= kTries; ++tried) {
+    // Nothing found before counts: the directory may have been replaced
+    // (a restore, a move) since the last try.
+    ForgetWhatWasRead();
+    Resolved resolved;
+    status = ResolveFileName(dos_board, from, &resolved);
+    if (!status.ok()) break;
+    const Place& place = resolved.place;
+    VolumeEntry board;
+    status = FindAny(place, resolved.last, &board);
+    if (status.absent()) {
+      board.name = resolved.last;
+    } else if (!status.ok()) {
+      break;
+    }
+    status =
+        place.volume->TryLockBeside(place.dir, board.name, exclusive, taken);
+    if (!status.absent()) break;
   }
-  status = place.volume->TryLockBeside(place.dir, board.name, exclusive, taken);
   // What was read of the directories before the lock was held may be what
   // another run changed since: it is read again.
-  RunDirectories().Clear();
+  ForgetWhatWasRead();
   return status.absent() ? IoStatus{kPathNotFound} : status;
 }
 
@@ -322,9 +343,17 @@ IoStatus EnterPlace(const Place& parent, const DirectoryEntry& entry,
   Fault fault = EnterOperation(Operation::kFind, name);
   if (fault != Fault::kNone) return Injected(fault);
   child->volume = parent.volume;
-  IoStatus status = parent.volume->Child(
-      parent.dir, VolumeEntry(entry.name, VolumeEntry::Kind::kDirectory),
-      &child->dir);
+  // The entry as the parent's index holds it, when it does: an image's
+  // tells where the child's records lie, so that the parent's are not
+  // read again for each of its children.
+  VolumeEntry known(entry.name, VolumeEntry::Kind::kDirectory);
+  if (const DirectoryIndex* index = RunDirectories().Peek(parent.dir)) {
+    const int64_t at = index->Find(entry.name, [&](uint32_t candidate) {
+      return index->name(candidate) == entry.name;
+    });
+    if (at >= 0) known = index->entry(static_cast<uint32_t>(at));
+  }
+  IoStatus status = parent.volume->Child(parent.dir, known, &child->dir);
   if (!status.ok()) return status.absent() ? IoStatus{kPathNotFound} : status;
   child->name = name;
   return {};
@@ -363,8 +392,7 @@ IoStatus SameFile(std::string_view dos_name_a, std::string_view dos_name_b,
 }
 
 void ForgetDirectories() {
-  RunDirectories().Clear();
-  ForgetResolvedNames();
+  ForgetWhatWasRead();
   ForgetDrives();
 }
 

@@ -107,8 +107,12 @@ IoStatus DiscardReplacement(const File& file);
 // symbolic link to it followed), or on the directory the name is in when
 // there is no such file: `*taken` is false while another run holds one that
 // conflicts. A directory of a disc image needs none; 3 when the directory
-// is not there. Every directory read before is read again after it, since
-// another run may have changed it.
+// is not there. Each try finds the directory afresh, and once the lock is
+// held looks for it again: a directory replaced meanwhile (a restore, a
+// move) has its lock let go and the new one locked. Before each try and
+// after it, every directory found or read before (places, indexes, the
+// descriptors kept open on them) is forgotten, since another run may have
+// changed it; the drives' volumes, open files and the lock itself stay.
 IoStatus TryLockBoard(std::string_view dos_board, bool exclusive, bool* taken,
                       NameFrom from = NameFrom::kFile);
 

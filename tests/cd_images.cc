@@ -232,6 +232,15 @@ const std::vector<ImageKind> kKinds = {
        *open = box.Put("disc.cue",
                        CueSheet("C:\\CDS\\SHARE\\disc.bin", "MODE1/2048"));
      }},
+    {"CueEndedByCtrlZ",
+     [](const Sandbox& box, const std::string& iso, fs::path* open,
+        fs::path* data) {
+       // Written by a DOS editor: a Ctrl-Z ends the text, and what an
+       // editor left after it counts for nothing.
+       *data = box.Put("dos.bin", RawSectors(iso, 1));
+       *open = box.Put("DOS.CUE", CueSheet("DOS.BIN", "MODE1/2352") + "\x1A" +
+                                      std::string(300, '\0'));
+     }},
     {"CueMode2Of2336",
      [](const Sandbox& box, const std::string& iso, fs::path* open,
         fs::path* data) {

@@ -1,9 +1,13 @@
 // discareas as a process: the AREAS.CD it writes for a disc (a tree, and an
 // image of it), the directories it leaves out and why, its screen, and the
 // board and listings that its output gives through areajoin and discfeed.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <regex>
@@ -544,6 +548,65 @@ TEST_F(DiscareasTest, EveryWalkEndsAndFindsEveryList) {
   EXPECT_EQ(unreadable.console,
             Crlf("Cannot read D:\\GAMES\\: data error (error 154).\n"
                  "1 link to a directory already walked passed over.\n"));
+}
+
+// A tree 2,100 levels deep, far past the host's longest path: walked to
+// its bottom with few descriptors open (32 allowed), each list found on the
+// way said, the deepest as the shallow ones.
+TEST_F(DiscareasTest, AHostTreeThousandsOfLevelsDeepIsWalkedWhole) {
+  constexpr int kDepth = 2100;
+  const std::string list = Crlf("PACMAN.ZIP   Eat the dots\n");
+  const std::set<int> with_list = {0, 1, 500, 2099};
+  auto level = [](int n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "LEVEL%04d", n);
+    return std::string(name);
+  };
+  // Made and removed through descriptors, a level at a time: the paths
+  // are too long to be named whole.
+  int at = open(box_.MakeDir("d").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(at, 0);
+  for (int n = 0; n < kDepth; ++n) {
+    ASSERT_EQ(mkdirat(at, level(n).c_str(), 0755), 0) << n;
+    const int next = openat(at, level(n).c_str(), O_RDONLY | O_DIRECTORY);
+    close(at);
+    at = next;
+    ASSERT_GE(at, 0) << n;
+    if (with_list.count(n) != 0) {
+      const int fd = openat(at, "SFFILES.BBS", O_WRONLY | O_CREAT, 0644);
+      ASSERT_EQ(write(fd, list.data(), list.size()),
+                static_cast<ssize_t>(list.size()));
+      close(fd);
+    }
+  }
+  ToolRun run = RunTool({DISCAREAS_PATH,
+                         {"D", "SFFILES.BBS"},
+                         box_.MakeDir("work"),
+                         {{"DOSDRIVE_D", box_.Path("d").string()}},
+                         {{RLIMIT_NOFILE, 32}}});
+  for (int n = kDepth - 1; n >= 0; --n) {
+    if (with_list.count(n) != 0) unlinkat(at, "SFFILES.BBS", 0);
+    const int up = openat(at, "..", O_RDONLY | O_DIRECTORY);
+    close(at);
+    at = up;
+    ASSERT_GE(at, 0);
+    ASSERT_EQ(unlinkat(at, level(n).c_str(), AT_REMOVEDIR), 0) << n;
+  }
+  close(at);
+  EXPECT_EQ(run.status, 0) << run.console.substr(0, 300);
+  EXPECT_EQ(run.report, Crlf("D:\\LEVEL0000\nD:\\LEVEL0000\\LEVEL0001\n"));
+  std::string dos = "D:";
+  std::string left_out;
+  for (int n = 0; n < kDepth; ++n) {
+    dos += "\\" + level(n);
+    if (n > 1 && with_list.count(n) != 0) {
+      left_out += "Left out: " + dos + "\\ is longer than 30 characters.\n";
+    }
+  }
+  EXPECT_TRUE(
+      run.console ==
+      Crlf(left_out + "2 directories left out: too long for an area's path.\n"))
+      << run.console.substr(0, 300);
 }
 
 }  // namespace

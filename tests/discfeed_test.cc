@@ -267,7 +267,7 @@ TEST_F(DiscfeedTest, OptionsComeBeforeTheArguments) {
   }
   ToolRun run = Run(after);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(Dfiles("FILES1.DIR"), Header(6) + kGamesEntries);
+  EXPECT_EQ(Dfiles("FILES1.DIR"), Header(5) + kGamesEntries);
 }
 
 // Every kind of area in one walk, with the disc drive spelled three ways.
@@ -678,11 +678,9 @@ TEST_F(DiscfeedTest, JoinLinesAddsContinuedLinesToTheDescription) {
       {"after a file not found",
        "MISSING.ZIP gone\r\n   orphan words\r\nFOO.ZIP  Foo\r\n", true,
        Entry("FOO     .ZIP", "Foo", 2), foo},
-      {"after a wildcard line",
+      {"after a wildcard line, which names no file",
        "GAME*.ZIP  Games\r\n   more\r\nFOO.ZIP  Foo\r\n   more\r\n", true,
-       Entry("GAME*   .ZIP", "Games", 1) + Entry("FOO     .ZIP", "Foo more", 2),
-       "Opening D:\\GAMES\\SFFILES.BBS\r\n    Added GAME*.ZIP\r\n"
-       "    Added FOO.ZIP\r\n"},
+       Entry("FOO     .ZIP", "Foo more", 2), foo},
       {"after a name listed already",
        "FOO.ZIP  First\r\nfoo.zip  Again\r\n   not joined\r\n", true,
        Entry("FOO     .ZIP", "First", 2), foo},
@@ -806,7 +804,7 @@ void SetRecorded(const fs::path& image, const std::string& identifier,
 TEST_F(DiscfeedTest, FileDatesGiveTheFilesOwnDates) {
   Board({MakeBoard("Games", "@FILES1", "D:\\GAMES\\")});
   box_.Put("tree/GAMES/SFFILES.BBS",
-           "FOO.ZIP  Foo\r\nOLD.ZIP  Old\r\nBAR*.ZIP Bar\r\n");
+           "FOO.ZIP  Foo\r\nOLD.ZIP  Old\r\nBARB.ZIP Bar\r\n");
   box_.Put("tree/GAMES/FOO.ZIP", "f");
   box_.Put("tree/GAMES/OLD.ZIP", "o");
   box_.Put("tree/GAMES/BARB.ZIP", "b");
@@ -826,7 +824,7 @@ TEST_F(DiscfeedTest, FileDatesGiveTheFilesOwnDates) {
   EXPECT_EQ(Dfiles("FILES1.DIR"),
             Header(3) + Entry("FOO     .ZIP", "Foo", 1, "03/06/94") +
                 Entry("OLD     .ZIP", "Old", 1) +
-                Entry("BAR*    .ZIP", "Bar", 1, "12/31/01"));
+                Entry("BARB    .ZIP", "Bar", 1, "12/31/01"));
 
   // Without the option, the run's date.
   fs::remove(box_.Path("c/BBS/DFILES/FILES1.DIR"));
@@ -834,7 +832,7 @@ TEST_F(DiscfeedTest, FileDatesGiveTheFilesOwnDates) {
   EXPECT_EQ(run.status, 0) << run.console;
   EXPECT_EQ(Dfiles("FILES1.DIR"), Header(3) + Entry("FOO     .ZIP", "Foo", 1) +
                                       Entry("OLD     .ZIP", "Old", 1) +
-                                      Entry("BAR*    .ZIP", "Bar", 1));
+                                      Entry("BARB    .ZIP", "Bar", 1));
 
   if (FindProgram("xorriso").empty())
     GTEST_SKIP() << "xorriso is not installed";
@@ -854,7 +852,7 @@ TEST_F(DiscfeedTest, FileDatesGiveTheFilesOwnDates) {
   EXPECT_EQ(Dfiles("FILES1.DIR"),
             Header(3) + Entry("FOO     .ZIP", "Foo", 1, "03/07/94") +
                 Entry("OLD     .ZIP", "Old", 1) +
-                Entry("BAR*    .ZIP", "Bar", 1, "12/31/99"));
+                Entry("BARB    .ZIP", "Bar", 1, "12/31/99"));
 }
 
 // With --unlisted the files of an area's directory that its list does not
@@ -878,7 +876,7 @@ TEST_F(DiscfeedTest, UnlistedAddsTheFilesTheListLeavesOut) {
       "CDROM Dir C:\\BBS\\DFILES\\FILES1.dir   \r\n"
       "Opening D:\\GAMES\\SFFILES.BBS\r\n"
       "    Added FOO.ZIP\r\n"
-      "    Added GAME*.ZIP\r\n"
+      "    Added GAMEA.ZIP\r\n"
       "    Added GAMEB.ZIP\r\n"
       "    Added README.\r\n";
   const std::string nolist =
@@ -898,12 +896,12 @@ TEST_F(DiscfeedTest, UnlistedAddsTheFilesTheListLeavesOut) {
     ToolRun run = Run(args, env);
     EXPECT_EQ(run.status, 0) << disc;
     EXPECT_EQ(run.console, "Adding FILES to FILES.DIR.\r\n" + games + nolist +
-                               Totals(6, 2, 0) + "\r\nDone.\r\n\r\n")
+                               Totals(6, 2, 1) + "\r\nDone.\r\n\r\n")
         << disc;
     EXPECT_EQ(Dfiles("FILES1.DIR"),
               Header(4) + Entry("FOO     .ZIP", "Foo", 2) +
-                  Entry("GAME*   .ZIP", "Games", 1) +
-                  Entry("GAMEB   .ZIP", "", 1) + Entry("README  .   ", "", 1))
+                  Entry("GAMEA   .ZIP", "", 1) + Entry("GAMEB   .ZIP", "", 1) +
+                  Entry("README  .   ", "", 1))
         << disc;
     EXPECT_EQ(Dfiles("FILES2.DIR"), Header(2) + nolist_entries) << disc;
 

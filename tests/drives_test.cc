@@ -6,6 +6,7 @@
 #include "host/drives/drives.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -244,6 +245,45 @@ TEST_F(ConfigurationFileTest, ReadToItsEndUpToItsBound) {
         run.console.find("Added PACMAN.ZIP") != std::string::npos;
     EXPECT_EQ(added, c.then == imported) << run.console;
   }
+}
+
+// Many spellings of one image in the configuration file (each mount of it
+// asks whether it is an image) share one volume and one open descriptor: 3,000
+// of them in a run allowed 64 descriptors.
+TEST_F(ConfigurationFileTest, SpellingsOfOneImageShareItsDescriptor) {
+  const std::string list = "PACMAN.ZIP  Eat the dots\r\n";
+  box_.Put(
+      "discs/disc.iso",
+      IsoImage(25,
+               {IsoDescriptor(1, 25, 20, kSector), IsoDescriptor(255, 0, 0, 0)},
+               {{20, IsoDots(20) + IsoRecord("GAMES", 21, kSector, true)},
+                {21, IsoDots(21) + IsoRecord("PACMAN.ZIP;1", 23, 3, false) +
+                         IsoRecord("SFFILES.BBS;1", 22,
+                                   static_cast<uint32_t>(list.size()), false)},
+                {22, list},
+                {23, "pac"}}));
+  // Each mounted, then let go of but the last: every mount asks whether
+  // its file is an image.
+  std::string conf = "[autoexec]\n";
+  for (int i = 0; i < 3000; ++i) {
+    // "./" or ".//" for each of twelve bits of i: 3,000 spellings.
+    std::string spelt;
+    for (int bit = 0; bit < 12; ++bit) spelt += (i >> bit & 1) ? ".//" : "./";
+    if (i > 0) conf += "imgmount -u d\n";
+    conf += "imgmount d " + spelt + "discs/disc.iso -t iso\n";
+  }
+  box_.Put("dosbox.conf", conf);
+  ToolCall call{DISCFEED_PATH,
+                {"SFFILES.BBS", "Sam", "Sysop", "D", "C:\\BBS\\DFILES", "0"},
+                box_.Path("work"),
+                {{"DOSDRIVE_C", box_.Path("c").string()},
+                 {"DOSDRIVE_CONF", box_.Path("dosbox.conf").string()},
+                 {"DOSTEST_DATE", "2024-03-15"}},
+                {{RLIMIT_NOFILE, 64}}};
+  const ToolRun run = RunTool(call);
+  EXPECT_EQ(run.status, 0) << run.console;
+  EXPECT_NE(run.console.find("    Added PACMAN.ZIP\r\n"), std::string::npos)
+      << run.console;
 }
 
 // A drive from the configuration file that is not ready: discfeed's line

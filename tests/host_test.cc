@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -271,6 +272,73 @@ TEST_F(HostTest, AHostDirectoryReadAgainShowsWhatIsThereNow) {
   host::ForgetDirectories();
   EXPECT_EQ(found("d.txt"), 0);
   EXPECT_EQ(listed(), "D.TXT ");
+}
+
+// A try for the board's lock forgets every directory found or read before
+// it: a data directory moved away and another put in its place is the one
+// read and written after the lock, through every name that was known.
+TEST_F(HostTest, TheLockForgetsEveryDirectoryReadBefore) {
+  box_.Put("c/BBS/DATA/FBOARDS.DAT", "old board");
+  box_.Put("c/BBS/DATA/OLD.DIR", "old listing");
+  box_.Put("c/BBS/NEW/FBOARDS.DAT", "new board");
+  box_.Put("c/BBS/NEW/NEW.DIR", "new listing");
+  Map('C', box_.Path("c"));
+  // Each directory on the way found, indexed and held open.
+  EXPECT_EQ(Where("C:\\BBS\\DATA\\FBOARDS.DAT"), "old board");
+  EXPECT_EQ(Find("C:\\BBS\\DATA\\old.dir"), "OLD.DIR 11");
+  fs::rename(box_.Path("c/BBS/DATA"), box_.Path("c/BBS/GONE"));
+  fs::rename(box_.Path("c/BBS/NEW"), box_.Path("c/BBS/DATA"));
+  bool taken = false;
+  ASSERT_EQ(
+      host::TryLockBoard("C:\\BBS\\DATA\\FBOARDS.DAT", true, &taken).code(), 0);
+  EXPECT_TRUE(taken);
+  EXPECT_EQ(Where("C:\\BBS\\DATA\\FBOARDS.DAT"), "new board");
+  EXPECT_EQ(Find("C:\\BBS\\DATA\\old.dir"), "error 2");
+  EXPECT_EQ(Find("C:\\BBS\\DATA\\new.dir"), "NEW.DIR 11");
+  host::File file;
+  ASSERT_EQ(host::CreateFile("C:\\BBS\\DATA\\MADE.DIR", &file).code(), 0);
+  IgnoreStatus(host::CloseFile(&file));
+  EXPECT_TRUE(fs::exists(box_.Path("c/BBS/DATA/MADE.DIR")));
+  EXPECT_FALSE(fs::exists(box_.Path("c/BBS/GONE/MADE.DIR")));
+  // The lock is the new directory's.
+  const int probe =
+      open(box_.Path("c/BBS/DATA").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(probe, 0);
+  EXPECT_NE(flock(probe, LOCK_EX | LOCK_NB), 0);
+  close(probe);
+  const int old =
+      open(box_.Path("c/BBS/GONE").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(old, 0);
+  EXPECT_EQ(flock(old, LOCK_EX | LOCK_NB), 0);
+  close(old);
+}
+
+// A directory replaced between being found and being locked: the lock is
+// let go at once and the try answers 3, so that the caller finds the new
+// one; neither directory is left locked.
+TEST_F(HostTest, ALockOnADirectoryReplacedMeanwhileIsLetGo) {
+  box_.Put("c/DATA/FBOARDS.DAT", "old");
+  HostVolume volume(box_.Path("c").string());
+  Directory root, data;
+  ASSERT_EQ(volume.Root(&root).code(), 0);
+  ASSERT_EQ(volume.Child(root, VolumeEntry("DATA"), &data).code(), 0);
+  fs::rename(box_.Path("c/DATA"), box_.Path("c/GONE"));
+  box_.Put("c/DATA/FBOARDS.DAT", "new");
+  bool taken = true;
+  EXPECT_EQ(volume.TryLockBeside(data, "FBOARDS.DAT", true, &taken).code(),
+            kPathNotFound);
+  EXPECT_FALSE(taken);
+  for (const char* dir : {"c/DATA", "c/GONE"}) {
+    const int probe =
+        open(box_.Path(dir).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(probe, 0);
+    EXPECT_EQ(flock(probe, LOCK_EX | LOCK_NB), 0) << dir;
+    close(probe);
+  }
+  // Found again, it is locked.
+  ASSERT_EQ(volume.Child(root, VolumeEntry("DATA"), &data).code(), 0);
+  EXPECT_EQ(volume.TryLockBeside(data, "FBOARDS.DAT", true, &taken).code(), 0);
+  EXPECT_TRUE(taken);
 }
 
 TEST_F(HostTest, OpenAndCreateFollowDosRules) {

@@ -76,6 +76,16 @@ TEST(CueSheetTest, WhatASheetSays) {
       {"blank lines and a last line without its end",
        "\n  \r\nFILE x.bin BINARY\n\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00",
        "FILE x.bin\nTRACK MODE1/2048 0 - 0\n"},
+      {"a Ctrl-Z that ends the text, what follows it left alone",
+       std::string("FILE x.bin BINARY\r\nTRACK 01 MODE1/2048\r\n"
+                   "INDEX 01 00:00:00\r\n\x1A\0HELLO\n") +
+           std::string(kMaxCueSheet, 'z'),
+       "FILE x.bin\nTRACK MODE1/2048 0 - 0\n"},
+      {"a Ctrl-Z in the last line, which it ends",
+       "FILE x.bin BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\x1A junk",
+       "FILE x.bin\nTRACK MODE1/2048 0 - 0\n"},
+      {"a Ctrl-Z before the tracks", "FILE x.bin BINARY\n\x1ATRACK 01 AUDIO\n",
+       "refused"},
       {"no track", "FILE x.bin BINARY\n", "refused"},
       {"an empty text", "", "refused"},
       {"a track before any file", "TRACK 01 MODE1/2352\n", "refused"},

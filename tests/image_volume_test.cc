@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "host/images/iso9660_records.h"
+#include "host/volumes/entry_list.h"
 #include "tests/cd_images.h"
 #include "tests/tool_runner.h"
 
@@ -292,6 +293,32 @@ TEST_P(ImageVolumeTest, AnImageThatShrinksGivesDataErrors) {
   EXPECT_EQ(volume_->List(games, &entries).code(), dosrt::kDataError);
 }
 
+// A directory's records are read once while its names are looked up, one
+// by one, between the looks into its subdirectories: with the image cut
+// short once the root and GAMES were read, every name of either is still
+// found and GAMES's directories entered, while a directory not read
+// before gives the data error.
+TEST_P(ImageVolumeTest, DirectoriesAreReadOnceForTheirNames) {
+  std::vector<VolumeEntry> root_entries, games_entries;
+  ASSERT_EQ(volume_->List(root_, &root_entries).code(), 0);
+  const Directory games = Subdirectory(root_, "GAMES");
+  ASSERT_EQ(volume_->List(games, &games_entries).code(), 0);
+  ASSERT_EQ(truncate(data_.c_str(), 20 * 2048), 0);
+  for (const auto& [dir, entries] :
+       {std::pair{root_, root_entries}, std::pair{games, games_entries}}) {
+    for (const VolumeEntry& listed : entries) {
+      SCOPED_TRACE(listed.name);
+      VolumeEntry asked(listed.name);
+      ASSERT_EQ(volume_->Stat(dir, &asked).code(), 0);
+      EXPECT_EQ(Show(asked), Show(listed));
+    }
+  }
+  Directory arcade;
+  ASSERT_EQ(volume_->Child(games, VolumeEntry("ARCADE"), &arcade).code(), 0);
+  std::vector<VolumeEntry> entries;
+  EXPECT_EQ(volume_->List(arcade, &entries).code(), dosrt::kDataError);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, ImageVolumeTest,
                          testing::ValuesIn(CdImageKinds()),
                          [](const testing::TestParamInfo<ImageKind>& info) {
@@ -521,9 +548,29 @@ std::string EnterWhole(Volume& volume, const Directory& dir,
                      : "/:" + std::to_string(status.code());
 }
 
+// The root's listing as ListInto gives it, straight from the image in a
+// volume that has kept nothing, shown as OpenRoot and Shown show List's:
+// "list N" when it fails.
+std::string ShownInto(const fs::path& path) {
+  std::unique_ptr<Volume> volume;
+  Directory root;
+  if (!OpenImageVolume(path.string(), &volume).ok()) return "";
+  EXPECT_TRUE(volume->Root(&root).ok());
+  EntryList listed;
+  const IoStatus status = volume->ListInto(root, &listed);
+  if (!status.ok()) return "list " + std::to_string(status.code());
+  std::vector<VolumeEntry> entries;
+  for (uint32_t at = 0; at < listed.size(); ++at) {
+    entries.push_back(listed.entry(at));
+  }
+  return Shown(entries);
+}
+
 // What a volume shows of an image: "open N" when it cannot be opened, else
 // the root's listing (or "list N"), then for each file of it the outcome of
-// opening and reading it all ("NAME=bytes" or "NAME:N").
+// opening and reading it all ("NAME=bytes" or "NAME:N"). The listing that
+// ListInto gives, read straight from the image, is the same, or the
+// outcome says how it is not.
 std::string Outcome(const std::string& image) {
   Sandbox box;
   const fs::path path = box.Put("crafted.iso", image);
@@ -531,6 +578,11 @@ std::string Outcome(const std::string& image) {
   Directory root;
   std::vector<VolumeEntry> entries;
   const std::string failed = OpenRoot(path, &volume, &root, &entries);
+  const std::string into = ShownInto(path);
+  if (failed.rfind("open ", 0) != 0 &&
+      into != (failed.empty() ? Shown(entries) : failed)) {
+    return "ListInto gives " + into;
+  }
   if (!failed.empty()) return failed;
   std::string shown = Shown(entries);
   for (const VolumeEntry& entry : entries) {

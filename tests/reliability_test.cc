@@ -913,6 +913,7 @@ TEST(FileSizeLimitTest, DiscfeedStopsWith101AndWholeListings) {
                  MakeBoard("Uploads", "UPLOADS", "C:\\BBS\\UP\\"),
                  MakeBoard(kPrefix + "CD DIR1", "@FILES2", "D:\\CD\\DIR1\\")}));
     box.MakeDir("c/BBS/UP");
+    box.MakeDir("c/BBS/NEWS");
     box.MakeDir("work");
     const ToolCall call = DiscfeedCall(box, "SFFILES.BBS", "work");
     if (c.old_lines > 0) {
@@ -1353,6 +1354,95 @@ TEST(WaitTest, DiscfeedStoppedInItsWaitSaysToRunItAgain) {
     EXPECT_EQ(held.status, 0);
     EXPECT_EQ(held.console, alone.console);
     EXPECT_EQ(Differences(finished, Snapshot(box.Path("c"))), "");
+  }
+}
+
+// A data directory replaced (moved away, a restored one put in its place)
+// while a run waits for its lock: the run finds the new directory once it
+// gets the lock, reads its board and writes into it alone; the old one,
+// whose lock another run still holds, is left as it was. Here the test
+// holds that lock itself, and the run is stopped while the directories
+// change places, so that it never tries between the two renames.
+TEST(WaitTest, ADataDirectoryReplacedWhileARunWaits) {
+  struct Case {
+    const char* tool;
+    std::function<ToolCall(const Sandbox&)> call;
+    // The files the run makes in the new data directory, beside its board.
+    std::vector<std::string> made;
+  };
+  const std::vector<Case> cases = {
+      {"areajoin",
+       [](const Sandbox& box) { return AreajoinCall(box, "work"); },
+       {}},
+      {"discfeed",
+       [](const Sandbox& box) {
+         return DiscfeedCall(box, "SFFILES.BBS", "work");
+       },
+       {"FILES1.DIR", "FILES2.DIR"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    Sandbox box;
+    const std::string old_board = DiscBoard(2, 1);
+    std::string new_board = DiscBoard(2, 1);
+    new_board[3] ^= 0x20;  // another area name: the restored board
+    box.Put(kBoardPath, old_board);
+    box.Put("c/BBS/NEW/FBOARDS.DAT", new_board);
+    box.Put("work/AREAS.CD", AreasCd(10, "NEW"));
+    PutDisc(box, 1, {{"SFFILES.BBS", DiscList(20, "replaced")}});
+    box.MakeDir("c/BBS/UP");
+    box.MakeDir("c/BBS/NEWS");
+    const fs::path data_dir = box.Path("c/BBS/DFILES");
+    const int held = open(data_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    Background run(c.call(box));
+    const bool waits = WaitUntilSleeping(run, milliseconds(10000));
+    ASSERT_TRUE(waits) << "the run does not wait for the lock";
+    ASSERT_EQ(kill(run.pid(), SIGSTOP), 0);
+    fs::rename(data_dir, box.Path("c/BBS/OLD"));
+    fs::rename(box.Path("c/BBS/NEW"), data_dir);
+    ASSERT_EQ(kill(run.pid(), SIGCONT), 0);
+    const auto give_up = Clock::now() + milliseconds(20000);
+    while (!run.Ended() && Clock::now() < give_up) {
+      std::this_thread::sleep_for(milliseconds(5));
+    }
+    const bool ended = run.Ended();
+    if (!ended) kill(run.pid(), SIGKILL);
+    const ToolRun done = run.Finish();
+    close(held);
+    ASSERT_TRUE(ended) << "the run still waits: " << done.console;
+    EXPECT_EQ(done.status, 0) << done.console;
+    EXPECT_NE(done.console.find(kWaitingLine), std::string::npos)
+        << done.console;
+    // The old directory holds what it held.
+    EXPECT_TRUE(Snapshot(box.Path("c/BBS/OLD")) ==
+                (Files{{"FBOARDS.DAT", old_board}}))
+        << Differences({{"FBOARDS.DAT", old_board}},
+                       Snapshot(box.Path("c/BBS/OLD")));
+    // The new one holds the run's work on its own board.
+    const Files now = Snapshot(data_dir);
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : now) names.push_back(name);
+    std::vector<std::string> want = {"FBOARDS.DAT"};
+    want.insert(want.end(), c.made.begin(), c.made.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(names, want);
+    const std::string board =
+        now.count("FBOARDS.DAT") != 0 ? now.at("FBOARDS.DAT") : std::string();
+    if (c.made.empty()) {
+      ASSERT_EQ(board.size(),
+                new_board.size() + AreasAdded(10) * size_t{kBoardSize});
+      EXPECT_TRUE(board.substr(0, new_board.size()) == new_board);
+    } else {
+      EXPECT_TRUE(board == new_board);
+      for (const std::string& listing : c.made) {
+        EXPECT_GT(HeaderCount(now.count(listing) ? now.at(listing)
+                                                 : std::string(200, '\0')),
+                  0)
+            << listing;
+      }
+    }
   }
 }
 

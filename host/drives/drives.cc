@@ -2,10 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "host/drives/emulator_config.h"
 #include "host/images/image_volume.h"
@@ -17,18 +19,30 @@
 namespace dosrt {
 namespace {
 
-// What a host path that a drive stands on was found to be, once a run.
-struct Mapped {
-  bool there = false;              // something is at the path
+// The volume of one file or directory of the host, made once a run
+// whatever path leads to it, so that every spelling of one image in a
+// configuration file shares one open descriptor.
+struct Storage {
   std::unique_ptr<Volume> volume;  // null when it is not ready
   ImageProblem problem;            // why an image file is not ready
 };
 
+// What a host path that a drive stands on was found to be, once a run.
+struct Mapped {
+  bool there = false;          // something is at the path
+  Storage* storage = nullptr;  // what is there, when something is
+  Volume* volume() const {
+    return storage != nullptr ? storage->volume.get() : nullptr;
+  }
+};
+
 // The run's volumes are never destroyed: files still open at the end
 // close through them, whatever order the program's objects go in. Each is
-// made once by the host path it stands on, so that two letters mapped to
-// one image share its volume.
+// made once by the identity of the file or directory it stands on, so that
+// two letters mapped to one image, or two spellings of its path, share its
+// volume.
 auto& mapped = *new std::map<std::string, Mapped>;
+auto& storages = *new std::map<std::pair<uint64_t, uint64_t>, Storage>;
 
 Mapped& MappedAt(const std::string& path) {
   auto hit = mapped.find(path);
@@ -36,11 +50,17 @@ Mapped& MappedAt(const std::string& path) {
   Mapped& found = mapped[path];
   struct stat st;
   found.there = stat(path.c_str(), &st) == 0;
-  if (found.there && S_ISDIR(st.st_mode)) {
-    found.volume = std::make_unique<HostVolume>(path);
-  } else if (found.there) {
+  if (!found.there) return found;
+  auto [at, made] = storages.try_emplace(
+      {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
+  found.storage = &at->second;
+  if (!made) return found;
+  if (S_ISDIR(st.st_mode)) {
+    found.storage->volume = std::make_unique<HostVolume>(path);
+  } else {
     // An image that cannot be opened leaves no volume, and says why.
-    IgnoreStatus(OpenImageVolume(path, &found.volume, &found.problem));
+    IgnoreStatus(
+        OpenImageVolume(path, &found.storage->volume, &found.storage->problem));
   }
   return found;
 }
@@ -61,9 +81,11 @@ class EmulatorHost : public MountHost {
   // and finds only later that it is cut short or its root is damaged.
   bool IsCdImage(const std::string& path) override {
     const Mapped& image = MappedAt(path);
-    return image.volume != nullptr ||
-           image.problem.kind == ImageProblem::Kind::kCutShort ||
-           image.problem.kind == ImageProblem::Kind::kDamaged;
+    if (image.storage == nullptr) return false;
+    const ImageProblem::Kind problem = image.storage->problem.kind;
+    return image.volume() != nullptr ||
+           problem == ImageProblem::Kind::kCutShort ||
+           problem == ImageProblem::Kind::kDamaged;
   }
 };
 
@@ -150,7 +172,7 @@ Drive& DriveOf(char letter) {
     drive.mapping = it->second.path;
     drive.mounted = it->second;
   }
-  drive.volume = MappedAt(drive.mapping).volume.get();
+  drive.volume = MappedAt(drive.mapping).volume();
   drive.state =
       drive.volume != nullptr ? DriveState::kReady : DriveState::kNotReady;
   return drive;
@@ -200,7 +222,7 @@ std::string DriveNotReadyReason(char letter) {
              " names " + drive.mapping;
   }
   const Mapped& found = MappedAt(drive.mapping);
-  if (found.there) reason += ImageReason(found.problem);
+  if (found.storage != nullptr) reason += ImageReason(found.storage->problem);
   return reason;
 }
 
@@ -239,9 +261,18 @@ Volume& CurrentDirectoryVolume() {
   return *current;
 }
 
+void ForgetVolumeDirectories() {
+  for (auto& [identity, storage] : storages) {
+    if (storage.volume != nullptr) storage.volume->ForgetDirectories();
+  }
+  HostRootVolume().ForgetDirectories();
+  CurrentDirectoryVolume().ForgetDirectories();
+}
+
 void ForgetDrives() {
   for (Drive& drive : drives) drive = Drive{};
   mapped.clear();
+  storages.clear();
   configuration = Configuration{};
 }
 

@@ -1,5 +1,7 @@
 // The drives of a run: drive X is what DOSDRIVE_X names, a host directory
-// or a CD image file, each made a volume once per run. A drive without its
+// or a CD image file, each made a volume once per run (one for every
+// path that leads to the same file or directory, so that many spellings of
+// one image hold one descriptor). A drive without its
 // variable is taken, when DOSDRIVE_CONF names a DOS emulator's
 // configuration file, from what its [autoexec] section mounts there
 // (host/drives/emulator_config.h), the host answering the parser's questions as
@@ -55,6 +57,9 @@ bool DriveConfigurationUnread(std::string* file, std::string* meaning);
 Volume& HostRootVolume();
 // The current directory's tree, for relative names.
 Volume& CurrentDirectoryVolume();
+// Lets every volume of the run forget what it keeps about its directories
+// (Volume::ForgetDirectories); the volumes stay.
+void ForgetVolumeDirectories();
 // Forgets every drive's volume (tests that change a mapping or an image
 // between look-ups in one process); no file of a volume may be open then.
 void ForgetDrives();

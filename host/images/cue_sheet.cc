@@ -141,6 +141,8 @@ bool ReadLine(std::string_view line, CueSheet* sheet) {
 
 bool ParseCueSheet(std::string_view text, CueSheet* sheet) {
   *sheet = {};
+  // A Ctrl-Z ends the text, as DOS editors end a text file with one.
+  text = text.substr(0, text.find('\x1A'));
   if (text.size() > kMaxCueSheet || text.find('\0') != std::string_view::npos) {
     return false;
   }

@@ -34,7 +34,8 @@ constexpr size_t kMaxCueLine = 1024;
 constexpr size_t kMaxCueTracks = 99;
 
 // Reads the cue sheet `text` (a byte-order mark before it, CR LF or LF
-// lines) into `sheet`; false for text that is no cue sheet: a word that is
+// lines, ended by its end or its first Ctrl-Z, whatever follows that)
+// into `sheet`; false for text that is no cue sheet: a word that is
 // none of a sheet's, a TRACK before any FILE, a track mode or an INDEX time
 // ("MM:SS:FF") that is none, a NUL byte, a line or sheet longer than the
 // bounds above, no track or more than a disc holds.

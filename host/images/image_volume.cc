@@ -11,12 +11,11 @@
 
 #include "host/images/iso9660_records.h"
 #include "host/volumes/entry_list.h"
+#include "text/byte_arena.h"
 
 namespace dosrt {
 namespace {
 
-using iso9660::DirectoryListing;
-using iso9660::DirectoryRecord;
 using iso9660::kFirstDescriptor;
 using iso9660::kSectorSize;
 using iso9660::SectorsOf;
@@ -30,11 +29,147 @@ constexpr int64_t kPieceSectors = 32;
 // How many directories' lines from the root are kept; all are forgotten
 // when there are more.
 constexpr size_t kLinesKept = 4096;
+// How many directories' records are kept, the least recently used going
+// first, and how many bytes of them at most (the one read last is kept
+// whatever its size).
+constexpr size_t kDirectoriesKept = 16;
+constexpr size_t kDirectoryBytesKept = 32 * 1024 * 1024;
 
 // Where a directory's records lie.
 struct Extent {
   uint64_t first = 0;
   int64_t size = 0;
+  friend bool operator==(const Extent&, const Extent&) = default;
+};
+
+// Record numbers by name, in open addressing (at most 7 in 10 slots
+// used): the names are those of whatever holds the records, `name_of(k)`
+// giving record k's.
+class NameTable {
+ public:
+  // The number of the record of `name`; -1 when there is none.
+  template <typename NameOf>
+  int64_t Find(std::string_view name, NameOf name_of) const {
+    if (slots_.empty()) return -1;
+    const size_t mask = slots_.size() - 1;
+    for (size_t slot = Hash(name) & mask;; slot = (slot + 1) & mask) {
+      const uint32_t k = slots_[slot];
+      if (k == 0) return -1;
+      if (name_of(k - 1) == name) return k - 1;
+    }
+  }
+  // Adds record `k`, of `name`, the records before it all added.
+  template <typename NameOf>
+  void Add(size_t k, std::string_view name, NameOf name_of) {
+    if ((k + 2) * 10 > slots_.size() * 7) {
+      slots_.assign(std::max<size_t>(16, slots_.size() * 2), 0);
+      for (size_t before = 0; before < k; ++before) {
+        Place(before, name_of(before));
+      }
+    }
+    Place(k, name);
+  }
+  size_t memory() const { return slots_.size() * 4; }
+
+ private:
+  static size_t Hash(std::string_view name) {
+    return std::hash<std::string_view>{}(name);
+  }
+  void Place(size_t k, std::string_view name) {
+    const size_t mask = slots_.size() - 1;
+    size_t slot = Hash(name) & mask;
+    while (slots_[slot] != 0) slot = (slot + 1) & mask;
+    slots_[slot] = static_cast<uint32_t>(k + 1);
+  }
+
+  std::vector<uint32_t> slots_;  // record number + 1; 0 for a free slot
+};
+
+// The records of one directory, kept for the look-ups of its names: the
+// first record of each name, in the recorded order, each its name, kind,
+// extent and size in a ByteArena, and a table of them by name. A record
+// costs its name's bytes and 26 to 32 bytes more, less than the 34 and its
+// name it takes on the disc.
+class DirectoryRecords {
+ public:
+  explicit DirectoryRecords(const Extent& at) : at_(at) {}
+
+  const Extent& extent() const { return at_; }
+  size_t size() const { return starts_.size(); }
+  iso9660::RecordView record(size_t k) const {
+    const auto* at = reinterpret_cast<const uint8_t*>(bytes_.At(starts_[k]));
+    iso9660::RecordView view;
+    view.name =
+        std::string_view(reinterpret_cast<const char*>(at) + kNameAt, at[0]);
+    view.is_directory = at[1] != 0;
+    view.extent = Load32(at + 2);
+    view.size = Load32(at + 6);
+    view.year = 1900 + at[10];
+    view.month = at[11];
+    view.day = at[12];
+    view.hour = at[13];
+    view.minute = at[14];
+    view.second = at[15];
+    return view;
+  }
+  // The bytes it holds, about.
+  size_t memory() const {
+    return bytes_blocks_ * ByteArena::kBlockBytes + starts_.capacity() * 4 +
+           table_.memory();
+  }
+
+  // Adds the records of the directory's next sector (its first
+  // `sector.size()` bytes); 154 for records that are not sound.
+  IoStatus AddSector(std::span<const uint8_t> sector) {
+    auto name_of = [this](size_t k) { return record(k).name; };
+    return iso9660::ForEachRecord(sector, [&](const iso9660::RecordView& view) {
+      if (Find(view.name) >= 0) return;  // a name's first record counts
+      uint32_t place = 0;
+      auto* at = reinterpret_cast<uint8_t*>(
+          bytes_.Allocate(kNameAt + view.name.size(), &place));
+      at[0] = static_cast<uint8_t>(view.name.size());
+      at[1] = view.is_directory ? 1 : 0;
+      Store32(at + 2, view.extent);
+      Store32(at + 6, static_cast<uint32_t>(view.size));
+      const uint8_t recorded[6] = {static_cast<uint8_t>(view.year - 1900),
+                                   view.month,
+                                   view.day,
+                                   view.hour,
+                                   view.minute,
+                                   view.second};
+      std::memcpy(at + 10, recorded, sizeof recorded);
+      std::memcpy(at + kNameAt, view.name.data(), view.name.size());
+      if ((place & (ByteArena::kBlockBytes - 1)) == 0) ++bytes_blocks_;
+      starts_.push_back(place);
+      table_.Add(starts_.size() - 1, view.name, name_of);
+    });
+  }
+
+  // The number of the record of `name`; -1 when there is none.
+  int64_t Find(std::string_view name) const {
+    return table_.Find(name, [this](size_t k) { return record(k).name; });
+  }
+
+ private:
+  // Each record's bytes: the name's length, 1 for a directory, the extent
+  // and the size (little-endian), when it was recorded (years since 1900,
+  // month, day, hour, minute, second), the name.
+  static constexpr size_t kNameAt = 16;
+
+  static uint32_t Load32(const uint8_t* at) {
+    uint32_t value;
+    std::memcpy(&value, at, 4);
+    return value;
+  }
+  static void Store32(uint8_t* at, uint32_t value) {
+    std::memcpy(at, &value, 4);
+  }
+
+  Extent at_;
+  ByteArena bytes_;
+  size_t bytes_blocks_ = 0;  // the arena's blocks begun
+  std::vector<uint32_t> starts_;
+  NameTable table_;
 };
 
 class ImageVolume : public Volume {
@@ -81,48 +216,71 @@ class ImageVolume : public Volume {
 
   IoStatus List(const Directory& dir,
                 std::vector<VolumeEntry>* entries) override {
-    const DirectoryListing* listing;
-    IoStatus status = ReadListing(dir, &listing);
+    const DirectoryRecords* records;
+    IoStatus status = ReadListing(dir, &records);
     if (!status.ok()) return status;
     entries->clear();
-    entries->reserve(listing->records.size());
-    for (const DirectoryRecord& record : listing->records) {
-      entries->push_back(EntryOf(record));
+    entries->reserve(records->size());
+    for (size_t k = 0; k < records->size(); ++k) {
+      entries->push_back(EntryOf(records->record(k)));
     }
     return {};
   }
 
-  // Straight from the records, with no VolumeEntry made for each.
+  // Straight from the records, with no VolumeEntry made for each: from
+  // those kept, which are let go of then, else from the image. The list is
+  // the index the layer above keeps of the directory, so that one
+  // directory is not held twice.
   IoStatus ListInto(const Directory& dir, EntryList* entries) override {
     entries->Clear();
-    const DirectoryListing* listing;
-    IoStatus status = ReadListing(dir, &listing);
+    Extent at;
+    IoStatus status = ExtentOf(dir, &at);
     if (!status.ok()) return status;
-    for (const DirectoryRecord& record : listing->records) {
+    auto add = [entries](const iso9660::RecordView& record) {
       entries->Add(record.name, KindOf(record), record.size, record.extent);
+    };
+    if (const DirectoryRecords* records = Kept(at)) {
+      for (size_t k = 0; k < records->size(); ++k) add(records->record(k));
+      kept_.erase(kept_.begin());  // `records`, the one used last
+      return {};
     }
-    return {};
+    NameTable names;
+    auto name_of = [entries](size_t k) {
+      return entries->name(static_cast<uint32_t>(k));
+    };
+    status = ForEachSector(at, [&](std::span<const uint8_t> sector) {
+      return iso9660::ForEachRecord(
+          sector, [&](const iso9660::RecordView& record) {
+            // A name's first record counts.
+            if (names.Find(record.name, name_of) >= 0) return;
+            add(record);
+            names.Add(entries->size() - 1, record.name, name_of);
+          });
+    });
+    if (!status.ok()) entries->Clear();
+    return status;
   }
 
   IoStatus Stat(const Directory& dir, VolumeEntry* entry) override {
-    const DirectoryListing* listing;
-    IoStatus status = ReadListing(dir, &listing);
+    const DirectoryRecords* records;
+    IoStatus status = ReadListing(dir, &records);
     if (!status.ok()) return status;
-    const DirectoryRecord* record = Find(*listing, entry->name);
-    if (record == nullptr) return {kFileNotFound};
-    *entry = EntryOf(*record);
+    const int64_t k = records->Find(entry->name);
+    if (k < 0) return {kFileNotFound};
+    *entry = EntryOf(records->record(static_cast<size_t>(k)));
     return {};
   }
 
   IoStatus TimeOf(const Directory& dir, const VolumeEntry& entry,
                   FileTime* time) override {
-    const DirectoryListing* listing;
-    IoStatus status = ReadListing(dir, &listing);
+    const DirectoryRecords* records;
+    IoStatus status = ReadListing(dir, &records);
     if (!status.ok()) return status;
-    const DirectoryRecord* record = Find(*listing, entry.name);
-    if (record == nullptr) return {kFileNotFound};
-    *time = {record->year, record->month,  record->day,
-             record->hour, record->minute, record->second};
+    const int64_t k = records->Find(entry.name);
+    if (k < 0) return {kFileNotFound};
+    const iso9660::RecordView record = records->record(static_cast<size_t>(k));
+    *time = {record.year, record.month,  record.day,
+             record.hour, record.minute, record.second};
     return {};
   }
 
@@ -217,26 +375,19 @@ class ImageVolume : public Volume {
 
   NodeKey Key(uint64_t extent) const { return {device_, inode_, extent + 1}; }
 
-  static VolumeEntry::Kind KindOf(const DirectoryRecord& record) {
+  static VolumeEntry::Kind KindOf(const iso9660::RecordView& record) {
     return record.is_directory ? VolumeEntry::Kind::kDirectory
                                : VolumeEntry::Kind::kFile;
   }
 
-  VolumeEntry EntryOf(const DirectoryRecord& record) const {
+  VolumeEntry EntryOf(const iso9660::RecordView& record) const {
     VolumeEntry entry;
-    entry.name = record.name;
+    entry.name = std::string(record.name);
     entry.kind = KindOf(record);
     entry.size = record.size;
     entry.locator = record.extent;
     entry.key = Key(record.extent);
     return entry;
-  }
-
-  static const DirectoryRecord* Find(const DirectoryListing& listing,
-                                     std::string_view name) {
-    const auto found = listing.names.find(name);
-    return found == listing.names.end() ? nullptr
-                                        : &listing.records[found->second];
   }
 
   const OpenFile* Find(const VolumeFile& file) const {
@@ -310,12 +461,15 @@ class ImageVolume : public Volume {
       const std::string_view part = path.substr(from, slash - from);
       from = slash + 1;
       if (part.empty()) continue;
-      const DirectoryListing* listing;
-      IoStatus status = ReadRecords(*at, &listing);
+      const DirectoryRecords* records;
+      IoStatus status = ReadRecords(*at, &records);
       if (!status.ok()) return status;
-      const DirectoryRecord* record = Find(*listing, part);
-      if (record == nullptr || !record->is_directory) return {kPathNotFound};
-      const Extent next{record->extent, record->size};
+      const int64_t k = records->Find(part);
+      if (k < 0) return {kPathNotFound};
+      const iso9660::RecordView record =
+          records->record(static_cast<size_t>(k));
+      if (!record.is_directory) return {kPathNotFound};
+      const Extent next{record.extent, record.size};
       status = Below(*line, next);
       if (!status.ok()) return status;
       *at = next;
@@ -342,32 +496,50 @@ class ImageVolume : public Volume {
     return true;
   }
 
-  // The records of `dir`: where its locator says, or for one known by its
-  // path alone, found by walking it from the root. `*listing` stands until
-  // the next call.
-  IoStatus ReadListing(const Directory& dir, const DirectoryListing** listing) {
-    Extent at{primary_.root_extent, primary_.root_size};
+  // Where the records of `dir` lie: where its locator says, or for one
+  // known by its path alone, found by walking it from the root.
+  IoStatus ExtentOf(const Directory& dir, Extent* at) {
+    *at = {primary_.root_extent, primary_.root_size};
     if (dir.locator && dir.size) {
-      at = {*dir.locator, *dir.size};
+      *at = {*dir.locator, *dir.size};
     } else if (!dir.path.empty()) {
       std::vector<uint64_t> line;
-      IoStatus status = Walk(dir.path, &line, &at);
+      IoStatus status = Walk(dir.path, &line, at);
       if (!status.ok()) return status;
     }
-    return ReadRecords(at, listing);
-  }
-
-  // The records at `at`. The directory read last is kept, so that looking
-  // up its names one by one after listing it reads nothing more.
-  IoStatus ReadRecords(const Extent& at, const DirectoryListing** listing) {
     // Records that cannot be a directory's are refused before anything is
     // read or kept for them.
+    return Placeable(*at) ? IoStatus{} : kBadData;
+  }
+
+  // The records of `dir`. `*records` stands until the next call.
+  IoStatus ReadListing(const Directory& dir, const DirectoryRecords** records) {
+    Extent at;
+    IoStatus status = ExtentOf(dir, &at);
+    if (!status.ok()) return status;
+    return ReadRecords(at, records);
+  }
+
+  // The records at `at` when they are kept, made the most recently used;
+  // null otherwise.
+  const DirectoryRecords* Kept(const Extent& at) {
+    for (size_t i = 0; i < kept_.size(); ++i) {
+      if (kept_[i]->extent() == at) {
+        std::rotate(kept_.begin(), kept_.begin() + i, kept_.begin() + i + 1);
+        return kept_.front().get();
+      }
+    }
+    return nullptr;
+  }
+
+  // Calls `sink` with each sector of the records at `at` in turn (the
+  // last one's bytes up to the records' end), read kPieceSectors at a
+  // time; stops at the first that is not 0, or 154 when the image cannot
+  // give them.
+  template <typename Sink>
+  IoStatus ForEachSector(const Extent& at, Sink sink) {
     if (!Placeable(at)) return kBadData;
     const auto extent = static_cast<int64_t>(at.first);
-    *listing = &listing_;
-    if (listing_extent_ == extent && listing_size_ == at.size) return {};
-    listing_extent_ = -1;
-    listing_ = {};
     for (int64_t done = 0; done < at.size;
          done += kPieceSectors * kSectorSize) {
       const int64_t sector = extent + done / kSectorSize;
@@ -377,15 +549,37 @@ class ImageVolume : public Volume {
       for (int64_t i = 0; i < cache_count_; ++i) {
         const int64_t bytes =
             std::min(kSectorSize, at.size - done - i * kSectorSize);
-        IoStatus status = iso9660::AddDirectorySector(
-            std::span<const uint8_t>(cache_.data() + i * kSectorSize,
-                                     static_cast<size_t>(bytes)),
-            &listing_);
+        IoStatus status = sink(std::span<const uint8_t>(
+            cache_.data() + i * kSectorSize, static_cast<size_t>(bytes)));
         if (!status.ok()) return status;
       }
     }
-    listing_extent_ = extent;
-    listing_size_ = at.size;
+    return {};
+  }
+
+  // The records at `at`: from the directories kept, or else read from the
+  // image and kept, so that a directory is read once while its children
+  // are looked up one by one.
+  IoStatus ReadRecords(const Extent& at, const DirectoryRecords** records) {
+    if (!Placeable(at)) return kBadData;
+    if ((*records = Kept(at)) != nullptr) return {};
+    auto read = std::make_unique<DirectoryRecords>(at);
+    IoStatus status = ForEachSector(at, [&](std::span<const uint8_t> sector) {
+      return read->AddSector(sector);
+    });
+    if (!status.ok()) return status;
+    kept_.insert(kept_.begin(), std::move(read));
+    // The least recently used go while there are too many, or too many
+    // bytes of them.
+    size_t bytes = 0, keep = 0;
+    while (
+        keep < kept_.size() && keep < kDirectoriesKept &&
+        (keep == 0 || bytes + kept_[keep]->memory() <= kDirectoryBytesKept)) {
+      bytes += kept_[keep]->memory();
+      ++keep;
+    }
+    kept_.resize(keep);
+    *records = kept_.front().get();
     return {};
   }
 
@@ -397,10 +591,8 @@ class ImageVolume : public Volume {
   std::vector<int64_t> free_;  // slots of `open_` not in use
   // The extents from the root down to each directory Child made, by path.
   std::unordered_map<std::string, std::vector<uint64_t>> lines_;
-  // The directory read last.
-  DirectoryListing listing_;
-  int64_t listing_extent_ = -1;
-  int64_t listing_size_ = -1;
+  // The directories read last, the most recent first.
+  std::vector<std::unique_ptr<DirectoryRecords>> kept_;
   // The sectors read last: a file read in small pieces asks the image for
   // kPieceSectors at a time.
   std::vector<uint8_t> cache_;

@@ -35,7 +35,13 @@ namespace dosrt {
 //     read, never an empty list for them; a directory without locator is
 //     found by its path from the root, one part at a time, each checked as
 //     Child checks it, at most kMaxDiscDepth parts deep;
-//   Stat: by the exact name as listed, 2 when absent;
+//   Stat: by the exact name as listed, 2 when absent; the records of the
+//     directories read for List, Stat and Child are kept (the 16 used
+//     last, up to 32 MiB of them, the last whatever its size), so that a
+//     directory is read once while its children are looked up, and take
+//     less memory than their bytes on the disc;
+//   ListInto: from the records kept, which are then let go of (the list
+//     is the index the layer above keeps), else straight from the image;
 //   Open: read-only (150 for writing), 5 for a directory, 2 for a missing
 //     name; an entry without locator is looked up by its exact name; 154
 //     for a file whose bytes lie beyond the image (an empty file may have

@@ -48,6 +48,24 @@ uint32_t FirstSector(const uint8_t* record) {
   return static_cast<uint32_t>(std::min<uint64_t>(sector, UINT32_MAX));
 }
 
+// The record that starts at `record`, whose lengths were checked.
+RecordView ReadRecord(const uint8_t* record) {
+  RecordView view;
+  view.name = DosNameOf(std::string_view(
+      reinterpret_cast<const char*>(record + kNameAt), record[kNameLengthAt]));
+  view.is_directory = (record[kFlagsAt] & kDirectoryFlag) != 0;
+  view.extent = FirstSector(record);
+  view.size = Little32(record + kSizeAt);
+  const uint8_t* recorded = record + kRecordedAt;
+  view.year = 1900 + recorded[0];
+  view.month = recorded[1];
+  view.day = recorded[2];
+  view.hour = recorded[3];
+  view.minute = recorded[4];
+  view.second = recorded[5];
+  return view;
+}
+
 }  // namespace
 
 bool WithinVolume(uint32_t extent, int64_t size, int64_t volume_sectors) {
@@ -55,12 +73,16 @@ bool WithinVolume(uint32_t extent, int64_t size, int64_t volume_sectors) {
          SectorsOf(size) <= volume_sectors - extent;
 }
 
-std::string DosName(std::string_view identifier) {
+std::string_view DosNameOf(std::string_view identifier) {
   identifier = identifier.substr(0, identifier.find(';'));
   if (!identifier.empty() && identifier.back() == '.') {
     identifier.remove_suffix(1);
   }
-  return std::string(identifier);
+  return identifier;
+}
+
+std::string DosName(std::string_view identifier) {
+  return std::string(DosNameOf(identifier));
 }
 
 IoStatus FindPrimaryVolume(std::span<const uint8_t> descriptors,
@@ -88,8 +110,8 @@ IoStatus FindPrimaryVolume(std::span<const uint8_t> descriptors,
   return kNotReady;
 }
 
-IoStatus AddDirectorySector(std::span<const uint8_t> sector,
-                            DirectoryListing* listing) {
+IoStatus ForEachRecord(std::span<const uint8_t> sector,
+                       const std::function<void(const RecordView&)>& visit) {
   const size_t end = std::min<size_t>(sector.size(), kSectorSize);
   size_t at = 0;
   while (at < end) {
@@ -100,32 +122,32 @@ IoStatus AddDirectorySector(std::span<const uint8_t> sector,
     const size_t name_length = record[kNameLengthAt];
     if (kNameAt + name_length > length) return kBadRecords;
     at += length;
-    std::string_view identifier(reinterpret_cast<const char*>(record + kNameAt),
-                                name_length);
-    if (identifier.size() == 1 &&
-        (identifier[0] == '\0' || identifier[0] == '\1')) {
+    if (name_length == 1 &&
+        (record[kNameAt] == '\0' || record[kNameAt] == '\1')) {
       continue;  // the directory itself and its parent
     }
-    DirectoryRecord entry;
-    entry.name = DosName(identifier);
-    if (entry.name.empty()) continue;
-    entry.is_directory = (record[kFlagsAt] & kDirectoryFlag) != 0;
-    entry.extent = FirstSector(record);
-    entry.size = Little32(record + kSizeAt);
-    const uint8_t* recorded = record + kRecordedAt;
-    entry.year = 1900 + recorded[0];
-    entry.month = recorded[1];
-    entry.day = recorded[2];
-    entry.hour = recorded[3];
-    entry.minute = recorded[4];
-    entry.second = recorded[5];
+    const RecordView view = ReadRecord(record);
+    if (!view.name.empty()) visit(view);
+  }
+  return {};
+}
+
+IoStatus AddDirectorySector(std::span<const uint8_t> sector,
+                            DirectoryListing* listing) {
+  return ForEachRecord(sector, [&](const RecordView& view) {
     // A file of several extents (over 4 GiB) has a record for each under
     // the same name: the first one counts.
     const bool first =
-        listing->names.try_emplace(entry.name, listing->records.size()).second;
-    if (first) listing->records.push_back(std::move(entry));
-  }
-  return {};
+        listing->names
+            .try_emplace(std::string(view.name), listing->records.size())
+            .second;
+    if (first) {
+      listing->records.push_back(
+          DirectoryRecord{std::string(view.name), view.is_directory,
+                          view.extent, view.size, view.year, view.month,
+                          view.day, view.hour, view.minute, view.second});
+    }
+  });
 }
 
 IoStatus ParseDirectory(std::span<const uint8_t> records, int64_t size,

@@ -64,6 +64,22 @@ struct DirectoryListing {
   std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> names;
 };
 
+// One record of a directory as the disc holds it: `name` (as DOS showed
+// it) lies in the record's own bytes.
+struct RecordView {
+  std::string_view name;
+  bool is_directory = false;
+  uint32_t extent = 0;  // the first sector of its bytes
+  int64_t size = 0;     // in bytes
+  // When it was recorded, as DirectoryRecord keeps it.
+  int year = 0;
+  uint8_t month = 0;
+  uint8_t day = 0;
+  uint8_t hour = 0;
+  uint8_t minute = 0;
+  uint8_t second = 0;
+};
+
 // The sectors that `size` bytes take up.
 constexpr int64_t SectorsOf(int64_t size) {
   return (size + kSectorSize - 1) / kSectorSize;
@@ -93,6 +109,15 @@ IoStatus FindPrimaryVolume(std::span<const uint8_t> descriptors,
 IoStatus AddDirectorySector(std::span<const uint8_t> sector,
                             DirectoryListing* listing);
 
+// Calls `visit(record)` for each record of one sector of a directory (as
+// for AddDirectorySector) that names something: the directory itself, its
+// parent and names that are empty as DOS shows them are left out, a
+// second record of one name is not (the caller keeps the first). 154 as
+// for AddDirectorySector, after the records before the one at fault were
+// visited.
+IoStatus ForEachRecord(std::span<const uint8_t> sector,
+                       const std::function<void(const RecordView&)>& visit);
+
 // The records of a whole directory of `size` bytes whose sectors are
 // `records` (at least `size` bytes), sector by sector as above.
 IoStatus ParseDirectory(std::span<const uint8_t> records, int64_t size,
@@ -101,6 +126,8 @@ IoStatus ParseDirectory(std::span<const uint8_t> records, int64_t size,
 // The name DOS showed for a recorded identifier: up to its version
 // separator ';', without a trailing '.'.
 std::string DosName(std::string_view identifier);
+// The same name, as a part of `identifier`.
+std::string_view DosNameOf(std::string_view identifier);
 
 }  // namespace dosrt::iso9660
 

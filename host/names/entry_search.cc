@@ -82,6 +82,9 @@ IoStatus ListIn(const Place& place, std::vector<DirectoryEntry>* entries) {
   const DirectoryIndex* index = nullptr;
   IoStatus status = RunDirectories().Get(*place.volume, place.dir, &index);
   if (!status.ok()) return status;
+  // Room for them all at once: a list grown piece by piece would hold
+  // three times a large directory's names for a moment.
+  entries->reserve(index->size());
   for (uint32_t at = 0; at < index->size(); ++at) {
     VolumeEntry known = index->entry(at);
     if (known.name.empty() || known.name[0] == '.') continue;

@@ -302,6 +302,7 @@ char DriveOfName(std::string_view dos_name, NameFrom from) {
 void ForgetResolvedNames() {
   places.clear();
   last_directory.clear();
+  last_place = Place{};
 }
 
 }  // namespace dosrt::host

@@ -219,23 +219,112 @@ int OpenPlainHostFile(const std::string& path, bool any_case, VolumeFile* file,
 HostVolume::HostVolume(std::string root) : root_(std::move(root)) {}
 
 HostVolume::~HostVolume() {
-  if (open_fd_ >= 0) close(open_fd_);
+  ForgetDirectories();
+  for (int fd : locks_) close(fd);
+}
+
+int HostVolume::KeptDescriptor(const std::string& path) {
+  for (size_t i = 0; i < kept_.size(); ++i) {
+    if (kept_[i].path == path) {
+      std::rotate(kept_.begin(), kept_.begin() + i, kept_.begin() + i + 1);
+      return kept_.front().fd;
+    }
+  }
+  return -1;
+}
+
+void HostVolume::Keep(const std::string& path, int fd) {
+  kept_.insert(kept_.begin(), KeptDirectory{path, fd});
+  if (kept_.size() > kDirectoriesKept) {
+    close(kept_.back().fd);
+    kept_.pop_back();
+  }
+}
+
+void HostVolume::Drop(const std::string& path) {
+  for (size_t i = 0; i < kept_.size(); ++i) {
+    if (kept_[i].path == path) {
+      close(kept_[i].fd);
+      kept_.erase(kept_.begin() + static_cast<ptrdiff_t>(i));
+      return;
+    }
+  }
+}
+
+int HostVolume::OpenDirectory(const std::string& path) {
+  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  if (path.size() <= kPathPiece) return open(path.c_str(), kFlags);
+  // From the longest directory kept open that the path starts with, else
+  // from the start of the path, a piece of it at a time.
+  int at = AT_FDCWD;
+  size_t from = 0;
+  for (const KeptDirectory& kept : kept_) {
+    const std::string& known = kept.path;
+    if (known.size() > from && known.size() < path.size() &&
+        path.compare(0, known.size(), known) == 0 &&
+        (path[known.size()] == '/' || known.back() == '/')) {
+      at = kept.fd;
+      from = known.size();
+    }
+  }
+  bool own = false;  // whether `at` is a descriptor opened here
+  while (from < path.size()) {
+    if (at != AT_FDCWD) {
+      while (from < path.size() && path[from] == '/') ++from;
+      if (from == path.size()) break;
+    }
+    // The next piece ends at a '/', unless it is the path's last.
+    size_t end = std::min(path.size(), from + kPathPiece);
+    if (end < path.size()) {
+      const size_t slash = path.rfind('/', end);
+      if (slash == std::string::npos || slash <= from) {
+        if (own) close(at);
+        errno = ENAMETOOLONG;
+        return -1;
+      }
+      end = slash;
+    }
+    const int next = openat(at, path.substr(from, end - from).c_str(), kFlags);
+    const int error = errno;
+    if (own) close(at);
+    if (next < 0) {
+      errno = error;
+      return -1;
+    }
+    at = next;
+    own = true;
+    from = end;
+  }
+  // A path that only ends in separators after a directory kept: that one
+  // again, on a descriptor of its own.
+  return own ? at : fcntl(at, F_DUPFD_CLOEXEC, 0);
 }
 
 int HostVolume::DirectoryDescriptor(const std::string& path) {
-  if (open_fd_ >= 0 && open_path_ == path) return open_fd_;
-  if (open_fd_ >= 0) close(open_fd_);
-  open_fd_ = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  open_path_ = open_fd_ >= 0 ? path : std::string();
-  return open_fd_;
+  int fd = KeptDescriptor(path);
+  if (fd >= 0) return fd;
+  fd = OpenDirectory(path);
+  if (fd >= 0) Keep(path, fd);
+  return fd;
+}
+
+bool HostVolume::Reach(const Directory& dir, std::string_view name,
+                       Reached* reached) {
+  int fd = KeptDescriptor(dir.path);
+  if (fd < 0 && dir.path.size() + 1 + name.size() > kPathPiece) {
+    fd = DirectoryDescriptor(dir.path);
+    if (fd < 0) return false;
+  }
+  reached->fd = fd >= 0 ? fd : AT_FDCWD;
+  reached->name = fd >= 0 ? std::string(name) : JoinHostPath(dir.path, name);
+  return true;
 }
 
 int HostVolume::OpenIn(const Directory& dir, std::string_view name, int flags,
                        mode_t mode) {
-  if (open_fd_ >= 0 && open_path_ == dir.path) {
-    return openat(open_fd_, std::string(name).c_str(), flags, mode);
-  }
-  return open(JoinHostPath(dir.path, name).c_str(), flags, mode);
+  Reached reached;
+  if (!Reach(dir, name, &reached)) return -1;
+  return openat(reached.fd, reached.name.c_str(), flags, mode);
 }
 
 IoStatus HostVolume::Root(Directory* root) {
@@ -246,25 +335,35 @@ IoStatus HostVolume::Root(Directory* root) {
 
 IoStatus HostVolume::Child(const Directory& parent, const VolumeEntry& entry,
                            Directory* child) {
-  IoStatus status = DirectoryAt(JoinHostPath(parent.path, entry.name), child);
-  return status.code() == kFileNotFound ? IoStatus{kPathNotFound} : status;
+  Reached reached;
+  struct stat st;
+  if (!Reach(parent, entry.name, &reached) ||
+      fstatat(reached.fd, reached.name.c_str(), &st, 0) != 0) {
+    return errno == ENOENT ? IoStatus{kPathNotFound} : FromErrno();
+  }
+  if (!S_ISDIR(st.st_mode)) return {kPathNotFound};
+  child->key = KeyOf(st);
+  child->path = JoinHostPath(parent.path, entry.name);
+  child->locator.reset();
+  child->size.reset();
+  return {};
 }
 
 IoStatus HostVolume::ListInto(const Directory& dir, EntryList* entries) {
   entries->Clear();
-  // The directory is most often the one just opened to ask for a name in
-  // it: it is read again from its start through that descriptor, unless it
-  // is no longer the directory `dir` is. Any other is opened while the one
-  // kept stays open, and takes its place once it is read.
-  bool kept = false;
-  if (open_fd_ >= 0 && open_path_ == dir.path) {
+  // The directory is most often one just opened to ask for a name in it:
+  // it is read again from its start through that descriptor, unless it is
+  // no longer the directory `dir` is. Any other is opened while those kept
+  // stay open, and is kept once it is read.
+  int fd = KeptDescriptor(dir.path);
+  bool kept = fd >= 0;
+  if (kept) {
     struct stat st;
-    kept = fstat(open_fd_, &st) == 0 && KeyOf(st) == dir.key &&
-           lseek(open_fd_, 0, SEEK_SET) == 0;
+    kept = fstat(fd, &st) == 0 && KeyOf(st) == dir.key &&
+           lseek(fd, 0, SEEK_SET) == 0;
+    if (!kept) Drop(dir.path);
   }
-  const int fd =
-      kept ? open_fd_
-           : open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (!kept) fd = OpenDirectory(dir.path);
   if (fd < 0) return FromErrno();
   IoStatus status;
   alignas(8) char buffer[64 * 1024];
@@ -287,20 +386,16 @@ IoStatus HostVolume::ListInto(const Directory& dir, EntryList* entries) {
     }
   }
   if (!status.ok()) {
-    close(fd);
     if (kept) {
-      open_fd_ = -1;
-      open_path_.clear();
+      Drop(dir.path);
+    } else {
+      close(fd);
     }
     entries->Clear();
     return status;
   }
   // The directory just read is the one whose files are asked about next.
-  if (!kept) {
-    if (open_fd_ >= 0) close(open_fd_);
-    open_fd_ = fd;
-    open_path_ = dir.path;
-  }
+  if (!kept) Keep(dir.path, fd);
   return {};
 }
 
@@ -386,7 +481,9 @@ IoStatus HostVolume::Create(const Directory& dir, std::string_view name,
   int fd = OpenIn(dir, name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0 && errno == EEXIST) {
     struct stat st;
-    if (stat(JoinHostPath(dir.path, name).c_str(), &st) == 0 &&
+    Reached reached;
+    if (Reach(dir, name, &reached) &&
+        fstatat(reached.fd, reached.name.c_str(), &st, 0) == 0 &&
         (S_ISDIR(st.st_mode) || (st.st_mode & 0222) == 0)) {
       return {kAccessDenied};
     }
@@ -536,25 +633,52 @@ IoStatus HostVolume::TryLockBeside(const Directory& dir, std::string_view name,
   *taken = false;
   // The directory the file really lies in: two directories whose files
   // are links to one board share its lock.
-  std::string lock_dir = dir.path;
-  if (char* real = realpath(JoinHostPath(dir.path, name).c_str(), nullptr)) {
-    lock_dir = real;
-    std::free(real);
-    const size_t slash = lock_dir.rfind('/');
-    lock_dir = slash == 0 ? "/" : lock_dir.substr(0, slash);
-  } else if (errno != ENOENT && errno != ENOTDIR) {
-    return FromErrno();
-  }
+  const std::string named = JoinHostPath(dir.path, name);
+  auto lock_directory = [&](std::string* lock_dir) -> IoStatus {
+    *lock_dir = dir.path;
+    if (char* real = realpath(named.c_str(), nullptr)) {
+      *lock_dir = real;
+      std::free(real);
+      const size_t slash = lock_dir->rfind('/');
+      *lock_dir = slash == 0 ? "/" : lock_dir->substr(0, slash);
+    } else if (errno != ENOENT && errno != ENOTDIR) {
+      return FromErrno();
+    }
+    return {};
+  };
+  std::string lock_dir;
+  IoStatus status = lock_directory(&lock_dir);
+  if (!status.ok()) return status;
   int fd = open(lock_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return FromErrno();
   if (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-    IoStatus status = errno == EWOULDBLOCK ? IoStatus{} : FromErrno();
+    status = errno == EWOULDBLOCK ? IoStatus{} : FromErrno();
     close(fd);
     return status;
   }
+  // Held: the directory locked must still be the one the path leads to,
+  // and `dir` the one its own path does, else one of them was replaced
+  // while it was being locked.
+  std::string lock_dir_now;
+  struct stat locked, there, named_dir;
+  status = lock_directory(&lock_dir_now);
+  const bool same =
+      status.ok() && lock_dir_now == lock_dir && fstat(fd, &locked) == 0 &&
+      stat(lock_dir.c_str(), &there) == 0 && KeyOf(locked) == KeyOf(there) &&
+      stat(dir.path.c_str(), &named_dir) == 0 && KeyOf(named_dir) == dir.key;
+  if (!same) {
+    close(fd);  // and with it the lock
+    return status.ok() ? IoStatus{kPathNotFound} : status;
+  }
   // The descriptor stays open, and the lock held, until the run ends.
+  locks_.push_back(fd);
   *taken = true;
   return {};
+}
+
+void HostVolume::ForgetDirectories() {
+  for (const KeptDirectory& kept : kept_) close(kept.fd);
+  kept_.clear();
 }
 
 IoStatus HostVolume::Size(const VolumeFile& file, int64_t* size) {

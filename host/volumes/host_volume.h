@@ -107,6 +107,8 @@ class HostVolume : public Volume {
   // A lock with flock on the directory, held until the run ends.
   IoStatus TryLockBeside(const Directory& dir, std::string_view name,
                          bool exclusive, bool* taken) override;
+  // Closes the directory descriptors kept open; the locks' stay.
+  void ForgetDirectories() override;
 
  private:
   // A replacement being built: where it is, and the file it replaces.
@@ -118,18 +120,53 @@ class HostVolume : public Volume {
   };
   const Replacement* ReplacementOf(const VolumeFile& file) const;
 
-  // A descriptor of the directory at the host path `path`, kept open for
-  // the next calls on the same directory; -1 with errno set on failure.
+  // A directory kept open for the questions about its names that follow.
+  struct KeptDirectory {
+    std::string path;
+    int fd = -1;
+  };
+  // How many directories are kept open, the least recently used closed
+  // first: a walk's directory and the one above it, a data directory and
+  // an area's.
+  static constexpr size_t kDirectoriesKept = 4;
+  // The longest host path given to a call whole; a longer one (a tree
+  // thousands of levels deep) is opened a piece at a time.
+  static constexpr size_t kPathPiece = 1024;
+
+  // The descriptor kept open on the directory at `path`, made the most
+  // recently used; -1 when there is none.
+  int KeptDescriptor(const std::string& path);
+  // Keeps `fd`, open on the directory at `path`, closing the least
+  // recently used one when too many are.
+  void Keep(const std::string& path, int fd);
+  // Closes the descriptor kept on `path`, if one is.
+  void Drop(const std::string& path);
+  // Opens the directory at `path`, however long: whole when it is short,
+  // else a piece at a time from the longest directory kept open that it
+  // starts with, or from its start; keeps nothing. -1 with errno set on
+  // failure.
+  int OpenDirectory(const std::string& path);
+  // A descriptor of the directory at `path`, kept open for the next calls
+  // on the same directory; -1 with errno set on failure.
   int DirectoryDescriptor(const std::string& path);
-  // Opens `name` of `dir` as open(2) does: through the directory kept open
-  // when it is `dir`, else by its whole path.
+  // How `name` of `dir` is reached by a call that takes a directory's
+  // descriptor and a name: through the descriptor kept open on `dir`, or
+  // one opened for it when its path with the name is too long to be given
+  // whole, and the name; else through the current directory by the whole
+  // path. False with errno set when `dir` cannot be opened.
+  struct Reached {
+    int fd = -1;
+    std::string name;
+  };
+  bool Reach(const Directory& dir, std::string_view name, Reached* reached);
+  // Opens `name` of `dir` as open(2) does, reached as Reach says.
   int OpenIn(const Directory& dir, std::string_view name, int flags,
              mode_t mode = 0);
 
   std::string root_;
-  std::string open_path_;  // the directory `open_fd_` is open on
-  int open_fd_ = -1;
+  std::vector<KeptDirectory> kept_;  // the most recently used first
   std::vector<Replacement> replacements_;
+  std::vector<int> locks_;  // the descriptors the locks are held on
 };
 
 }  // namespace dosrt

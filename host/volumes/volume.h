@@ -165,9 +165,17 @@ class Volume {
   // waiting, on the directory where the file `name` of `dir` really is
   // (a symbolic link to it followed), or on `dir` when there is no such
   // file: `*taken` is false while another run holds a lock that
-  // conflicts. A volume that cannot be written needs none: taken.
+  // conflicts. Once it is held, the directory is looked for again: when
+  // its path leads elsewhere now, or `dir`'s no longer to `dir` (either
+  // replaced meanwhile), the lock is let go and the result is 3, as for a
+  // directory that is not there. A volume that cannot be written needs
+  // none: taken.
   virtual IoStatus TryLockBeside(const Directory& dir, std::string_view name,
                                  bool exclusive, bool* taken);
+  // Lets go of what the volume keeps about its directories (descriptors
+  // kept open on them), which another run may have replaced since; open
+  // files and locks stay. By default there is nothing to let go of.
+  virtual void ForgetDirectories() {}
 };
 
 }  // namespace dosrt
