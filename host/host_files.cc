@@ -12,6 +12,7 @@
 #include "host/names/name_resolution.h"
 #include "host/names/run_directories.h"
 #include "host/seam/fault_seam.h"
+#include "host/volumes/host_paths.h"
 #include "host/volumes/host_volume.h"
 #include "text/dos_names.h"
 

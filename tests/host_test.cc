@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "host/volumes/host_paths.h"
 #include "host/volumes/host_volume.h"
 #include "tests/tool_runner.h"
 #include "text/dos_names.h"

@@ -12,6 +12,7 @@
 #include "host/drives/emulator_config.h"
 #include "host/images/image_volume.h"
 #include "host/seam/fault_seam.h"
+#include "host/volumes/host_paths.h"
 #include "host/volumes/host_volume.h"
 #include "text/dos_names.h"
 #include "text/short_string.h"

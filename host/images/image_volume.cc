@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/images/directory_records.h"
 #include "host/images/iso9660_records.h"
 #include "host/volumes/entry_list.h"
 #include "text/byte_arena.h"
@@ -16,8 +17,11 @@
 namespace dosrt {
 namespace {
 
+using iso9660::DirectoryRecords;
+using iso9660::Extent;
 using iso9660::kFirstDescriptor;
 using iso9660::kSectorSize;
+using iso9660::NameTable;
 using iso9660::SectorsOf;
 using iso9660::WithinVolume;
 
@@ -34,143 +38,6 @@ constexpr size_t kLinesKept = 4096;
 // whatever its size).
 constexpr size_t kDirectoriesKept = 16;
 constexpr size_t kDirectoryBytesKept = 32 * 1024 * 1024;
-
-// Where a directory's records lie.
-struct Extent {
-  uint64_t first = 0;
-  int64_t size = 0;
-  friend bool operator==(const Extent&, const Extent&) = default;
-};
-
-// Record numbers by name, in open addressing (at most 7 in 10 slots
-// used): the names are those of whatever holds the records, `name_of(k)`
-// giving record k's.
-class NameTable {
- public:
-  // The number of the record of `name`; -1 when there is none.
-  template <typename NameOf>
-  int64_t Find(std::string_view name, NameOf name_of) const {
-    if (slots_.empty()) return -1;
-    const size_t mask = slots_.size() - 1;
-    for (size_t slot = Hash(name) & mask;; slot = (slot + 1) & mask) {
-      const uint32_t k = slots_[slot];
-      if (k == 0) return -1;
-      if (name_of(k - 1) == name) return k - 1;
-    }
-  }
-  // Adds record `k`, of `name`, the records before it all added.
-  template <typename NameOf>
-  void Add(size_t k, std::string_view name, NameOf name_of) {
-    if ((k + 2) * 10 > slots_.size() * 7) {
-      slots_.assign(std::max<size_t>(16, slots_.size() * 2), 0);
-      for (size_t before = 0; before < k; ++before) {
-        Place(before, name_of(before));
-      }
-    }
-    Place(k, name);
-  }
-  size_t memory() const { return slots_.size() * 4; }
-
- private:
-  static size_t Hash(std::string_view name) {
-    return std::hash<std::string_view>{}(name);
-  }
-  void Place(size_t k, std::string_view name) {
-    const size_t mask = slots_.size() - 1;
-    size_t slot = Hash(name) & mask;
-    while (slots_[slot] != 0) slot = (slot + 1) & mask;
-    slots_[slot] = static_cast<uint32_t>(k + 1);
-  }
-
-  std::vector<uint32_t> slots_;  // record number + 1; 0 for a free slot
-};
-
-// The records of one directory, kept for the look-ups of its names: the
-// first record of each name, in the recorded order, each its name, kind,
-// extent and size in a ByteArena, and a table of them by name. A record
-// costs its name's bytes and 26 to 32 bytes more, less than the 34 and its
-// name it takes on the disc.
-class DirectoryRecords {
- public:
-  explicit DirectoryRecords(const Extent& at) : at_(at) {}
-
-  const Extent& extent() const { return at_; }
-  size_t size() const { return starts_.size(); }
-  iso9660::RecordView record(size_t k) const {
-    const auto* at = reinterpret_cast<const uint8_t*>(bytes_.At(starts_[k]));
-    iso9660::RecordView view;
-    view.name =
-        std::string_view(reinterpret_cast<const char*>(at) + kNameAt, at[0]);
-    view.is_directory = at[1] != 0;
-    view.extent = Load32(at + 2);
-    view.size = Load32(at + 6);
-    view.year = 1900 + at[10];
-    view.month = at[11];
-    view.day = at[12];
-    view.hour = at[13];
-    view.minute = at[14];
-    view.second = at[15];
-    return view;
-  }
-  // The bytes it holds, about.
-  size_t memory() const {
-    return bytes_blocks_ * ByteArena::kBlockBytes + starts_.capacity() * 4 +
-           table_.memory();
-  }
-
-  // Adds the records of the directory's next sector (its first
-  // `sector.size()` bytes); 154 for records that are not sound.
-  IoStatus AddSector(std::span<const uint8_t> sector) {
-    auto name_of = [this](size_t k) { return record(k).name; };
-    return iso9660::ForEachRecord(sector, [&](const iso9660::RecordView& view) {
-      if (Find(view.name) >= 0) return;  // a name's first record counts
-      uint32_t place = 0;
-      auto* at = reinterpret_cast<uint8_t*>(
-          bytes_.Allocate(kNameAt + view.name.size(), &place));
-      at[0] = static_cast<uint8_t>(view.name.size());
-      at[1] = view.is_directory ? 1 : 0;
-      Store32(at + 2, view.extent);
-      Store32(at + 6, static_cast<uint32_t>(view.size));
-      const uint8_t recorded[6] = {static_cast<uint8_t>(view.year - 1900),
-                                   view.month,
-                                   view.day,
-                                   view.hour,
-                                   view.minute,
-                                   view.second};
-      std::memcpy(at + 10, recorded, sizeof recorded);
-      std::memcpy(at + kNameAt, view.name.data(), view.name.size());
-      if ((place & (ByteArena::kBlockBytes - 1)) == 0) ++bytes_blocks_;
-      starts_.push_back(place);
-      table_.Add(starts_.size() - 1, view.name, name_of);
-    });
-  }
-
-  // The number of the record of `name`; -1 when there is none.
-  int64_t Find(std::string_view name) const {
-    return table_.Find(name, [this](size_t k) { return record(k).name; });
-  }
-
- private:
-  // Each record's bytes: the name's length, 1 for a directory, the extent
-  // and the size (little-endian), when it was recorded (years since 1900,
-  // month, day, hour, minute, second), the name.
-  static constexpr size_t kNameAt = 16;
-
-  static uint32_t Load32(const uint8_t* at) {
-    uint32_t value;
-    std::memcpy(&value, at, 4);
-    return value;
-  }
-  static void Store32(uint8_t* at, uint32_t value) {
-    std::memcpy(at, &value, 4);
-  }
-
-  Extent at_;
-  ByteArena bytes_;
-  size_t bytes_blocks_ = 0;  // the arena's blocks begun
-  std::vector<uint32_t> starts_;
-  NameTable table_;
-};
 
 class ImageVolume : public Volume {
  public:

@@ -13,6 +13,7 @@
 #include "host/images/cue_sheet.h"
 #include "host/images/iso9660_records.h"
 #include "host/images/nero_footer.h"
+#include "host/volumes/host_paths.h"
 #include "host/volumes/host_volume.h"
 #include "text/dos_names.h"
 

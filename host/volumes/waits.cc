@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "host/volumes/host_volume.h"
+#include "host/volumes/host_paths.h"
 
 namespace dosrt::host {
 namespace {

@@ -1,0 +1,58 @@
+#include "host/images/directory_records.h"
+
+#include <cstring>
+
+namespace dosrt::iso9660 {
+
+RecordView DirectoryRecords::record(size_t k) const {
+  const auto* at = reinterpret_cast<const uint8_t*>(bytes_.At(starts_[k]));
+  RecordView view;
+  view.name =
+      std::string_view(reinterpret_cast<const char*>(at) + kNameAt, at[0]);
+  view.is_directory = at[1] != 0;
+  view.extent = Load32(at + 2);
+  view.size = Load32(at + 6);
+  view.year = 1900 + at[10];
+  view.month = at[11];
+  view.day = at[12];
+  view.hour = at[13];
+  view.minute = at[14];
+  view.second = at[15];
+  return view;
+}
+
+size_t DirectoryRecords::memory() const {
+  return bytes_blocks_ * ByteArena::kBlockBytes + starts_.capacity() * 4 +
+         table_.memory();
+}
+
+IoStatus DirectoryRecords::AddSector(std::span<const uint8_t> sector) {
+  auto name_of = [this](size_t k) { return record(k).name; };
+  return ForEachRecord(sector, [&](const RecordView& view) {
+    if (Find(view.name) >= 0) return;  // a name's first record counts
+    uint32_t place = 0;
+    auto* at = reinterpret_cast<uint8_t*>(
+        bytes_.Allocate(kNameAt + view.name.size(), &place));
+    at[0] = static_cast<uint8_t>(view.name.size());
+    at[1] = view.is_directory ? 1 : 0;
+    Store32(at + 2, view.extent);
+    Store32(at + 6, static_cast<uint32_t>(view.size));
+    const uint8_t recorded[6] = {static_cast<uint8_t>(view.year - 1900),
+                                 view.month,
+                                 view.day,
+                                 view.hour,
+                                 view.minute,
+                                 view.second};
+    std::memcpy(at + 10, recorded, sizeof recorded);
+    std::memcpy(at + kNameAt, view.name.data(), view.name.size());
+    if ((place & (ByteArena::kBlockBytes - 1)) == 0) ++bytes_blocks_;
+    starts_.push_back(place);
+    table_.Add(starts_.size() - 1, view.name, name_of);
+  });
+}
+
+int64_t DirectoryRecords::Find(std::string_view name) const {
+  return table_.Find(name, [this](size_t k) { return record(k).name; });
+}
+
+}  // namespace dosrt::iso9660
