@@ -80,7 +80,7 @@ bool ListingExists(const ShortString& list_name) {
   const IoStatus status =
       host::FindFirst(listing.view(), &found, NameFrom::kArgument);
   if (status.absent()) return false;
-  StopOnFailure(status, listing.view());
+  StopOnFailure(status, listing.view(), NameFrom::kArgument);
   return true;
 }
 

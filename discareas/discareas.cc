@@ -159,7 +159,7 @@ void WriteOutputFile() {
   StopOnFailure(host::CreateReplacement(output_name.view(),
                                         TemporaryName(output_name).view(),
                                         &file, NameFrom::kArgument),
-                output_name.view());
+                output_name.view(), NameFrom::kArgument);
   size_t put = 0;
   IoStatus status = host::WriteAt(file, 0, lines.data(), lines.size(), &put);
   if (status.ok() && put != lines.size()) status = {kDiskWriteError};
@@ -169,7 +169,7 @@ void WriteOutputFile() {
   // failure is what the report tells.
   if (!status.ok()) IgnoreStatus(host::DiscardReplacement(file));
   IgnoreStatus(host::CloseFile(&file));
-  StopOnFailure(status, output_name.view());
+  StopOnFailure(status, output_name.view(), NameFrom::kArgument);
   if (!directory_written.ok()) {
     WriteLine(
         ShortString(InPlaceLine(output_name.view(), directory_written.code())));

@@ -85,7 +85,7 @@ NameFrom ListingFrom() {
 // so does a list name that names no listing (path not found).
 void OpenListing(const ShortString& listing_name) {
   if (!ListNameIsPlain(board)) {
-    StopOnFailure(IoStatus{kPathNotFound}, listing_name.view());
+    StopOnFailure(IoStatus{kPathNotFound}, listing_name.view(), ListingFrom());
   }
   const NameFrom from = ListingFrom();
   IoStatus opened =
@@ -96,7 +96,7 @@ void OpenListing(const ShortString& listing_name) {
     listing_file.Write(record);
     return;
   }
-  StopOnFailure(opened, listing_name.view());
+  StopOnFailure(opened, listing_name.view(), from);
 }
 
 // Notes the names of the entries the listing holds and moves after its
@@ -255,7 +255,7 @@ void ShowTotals() {
   StopOnFailure(
       board_file.TryOpenForReading(data_dir + kBoardFileName, kBoardRecordSize,
                                    NameFrom::kArgument),
-      (data_dir + kBoardFileName).view());
+      (data_dir + kBoardFileName).view(), NameFrom::kArgument);
 
   while (!board_file.Eof()) {
     board_file.Read(board);

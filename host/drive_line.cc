@@ -6,13 +6,14 @@
 
 namespace dosrt {
 
-std::string DriveProblemLine(char letter) {
+std::string DriveProblemLine(char letter, DriveUse use) {
   if (!IsDriveLetter(letter)) return {};
   const std::string drive(1, static_cast<char>(UpCase(letter)));
   switch (StateOfDrive(letter)) {
     case DriveState::kUnmapped:
       return "Drive " + drive + ": is not mapped; set DOSDRIVE_" + drive +
-             " to the disc's directory or image.";
+             (use == DriveUse::kDisc ? " to the disc's directory or image."
+                                     : " to its directory or image.");
     case DriveState::kNotReady:
       return "Drive " + drive + ": is not ready; " +
              DriveNotReadyReason(letter) + ".";
@@ -20,6 +21,24 @@ std::string DriveProblemLine(char letter) {
       break;
   }
   return {};
+}
+
+char DriveOfName(std::string_view name, host::NameFrom from) {
+  name = CutFileName(name);
+  if (name.size() >= 2 && IsDriveLetter(name[0]) && name[1] == ':') {
+    return name[0];
+  }
+  if (!name.empty() &&
+      (name[0] == '\\' || (name[0] == '/' && from == host::NameFrom::kFile))) {
+    return 'C';
+  }
+  return 0;
+}
+
+std::string DriveLineOfName(std::string_view name, host::NameFrom from) {
+  const char letter = DriveOfName(name, from);
+  if (letter == 0) return {};
+  return DriveProblemLine(letter, DriveUse::kFiles);
 }
 
 }  // namespace dosrt

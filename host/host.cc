@@ -306,9 +306,11 @@ IoStatus FindKey(const Place& place, std::string_view name, NodeKey* key) {
   return status;
 }
 
-void Opened(const Place& place, std::string_view dos_name, File* file) {
+void Opened(const Place& place, std::string_view dos_name, NameFrom from,
+            File* file) {
   file->volume = place.volume;
   file->name.assign(dos_name);
+  file->from = from;
   file->size = file->handle.size;
 }
 
@@ -430,7 +432,7 @@ IoStatus OpenFile(std::string_view dos_name, bool for_writing, File* file,
     status = place.volume->Open(place.dir, VolumeEntry(resolved.last),
                                 for_writing, &file->handle);
     if (status.code() != kFileNotFound) {
-      if (status.ok()) Opened(place, dos_name, file);
+      if (status.ok()) Opened(place, dos_name, from, file);
       return status;
     }
     status = cache.Get(*place.volume, place.dir, &index);
@@ -446,7 +448,7 @@ IoStatus OpenFile(std::string_view dos_name, bool for_writing, File* file,
                                 &file->handle);
     return !exact || status.code() != kFileNotFound;
   });
-  if (status.ok()) Opened(place, dos_name, file);
+  if (status.ok()) Opened(place, dos_name, from, file);
   return status;
 }
 
@@ -468,7 +470,7 @@ IoStatus CreateFile(std::string_view dos_name, File* file, NameFrom from) {
       cache.Created(place.dir, VolumeEntry(name, VolumeEntry::Kind::kFile));
     }
   }
-  if (status.ok()) Opened(place, dos_name, file);
+  if (status.ok()) Opened(place, dos_name, from, file);
   return status;
 }
 
@@ -495,7 +497,7 @@ IoStatus CreateReplacement(std::string_view dos_name,
   }
   status = place.volume->CreateReplacement(place.dir, target, temp_name,
                                            &file->handle);
-  if (status.ok()) Opened(place, temp_dos_name, file);
+  if (status.ok()) Opened(place, temp_dos_name, from, file);
   return status;
 }
 
@@ -698,6 +700,7 @@ PlainRead OpenPlainFile(const std::string& path, bool any_case, File* file,
   file->volume = &HostRootVolume();
   file->handle = handle;
   file->name = path;
+  file->from = NameFrom::kArgument;  // a host path
   file->size = handle.size;
   return PlainRead::kRead;
 }

@@ -44,7 +44,8 @@ struct File {
   Volume* volume = nullptr;
   VolumeFile handle;
   std::string name;
-  int64_t size = 0;  // in bytes, when it was opened
+  NameFrom from = NameFrom::kFile;  // where `name` came from
+  int64_t size = 0;                 // in bytes, when it was opened
   bool is_open() const { return volume != nullptr; }
 };
 

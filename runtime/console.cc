@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "host/drive_line.h"
 #include "host/fault_seam.h"
 #include "runtime/run.h"
 #include "runtime/screen.h"
 #include "text/io_status.h"
+#include "text/short_string.h"
 
 namespace dosrt {
 namespace {
@@ -42,6 +44,13 @@ void Write(std::string_view text, std::source_location where) {
 
 void WriteLine(std::string_view text, std::source_location where) {
   Put(text, true, where);
+}
+
+void EndWithNotFound(std::string_view message, std::string_view file_name,
+                     host::NameFrom from, std::source_location where) {
+  const std::string drive_line = DriveLineOfName(file_name, from);
+  if (!drive_line.empty()) WriteLine(ShortString(drive_line), where);
+  EndWithMessage(message, where);
 }
 
 void EndWithMessage(std::string_view message, std::source_location where) {

@@ -13,7 +13,7 @@ namespace dosrt {
 RecordFile::~RecordFile() { IgnoreStatus(TryClose()); }
 
 void RecordFile::Stop(IoStatus status, std::source_location where) {
-  StopOnFailure(status, file_.name, where);
+  StopOnFailure(status, file_.name, file_.from, where);
 }
 
 void RecordFile::UpdateRegistration() {
@@ -66,7 +66,8 @@ IoStatus RecordFile::TryOpenExisting(const ShortString& name, int record_size,
 
 void RecordFile::OpenExisting(const ShortString& name, int record_size,
                               NameFrom from, std::source_location where) {
-  StopOnFailure(TryOpenExisting(name, record_size, from), name.view(), where);
+  StopOnFailure(TryOpenExisting(name, record_size, from), name.view(), from,
+                where);
 }
 
 IoStatus RecordFile::TryOpenForReading(const ShortString& name, int record_size,
@@ -81,7 +82,7 @@ IoStatus RecordFile::TryCreate(const ShortString& name, int record_size,
 
 void RecordFile::Create(const ShortString& name, int record_size, NameFrom from,
                         std::source_location where) {
-  StopOnFailure(TryCreate(name, record_size, from), name.view(), where);
+  StopOnFailure(TryCreate(name, record_size, from), name.view(), from, where);
 }
 
 IoStatus RecordFile::TryCreateReplacement(const ShortString& name,
@@ -189,9 +190,10 @@ IoStatus RecordFile::FlushWrites() {
 }
 
 IoStatus RecordFile::WriteOut(RunEnd end, std::source_location* site,
-                              std::string* name) {
+                              std::string* name, host::NameFrom* from) {
   *site = held_site_;
   *name = file_.name;
+  *from = file_.from;
   if (!replacing_) return FlushWrites();
   replacing_ = false;
   // Records beyond the old file's make it worth putting in place at a

@@ -116,8 +116,8 @@ class RecordFile : public HeldWrites {
   IoStatus FlushWrites();
   // At any end of the run the held records go out whole; a replacement is
   // then put in place or removed, as TryCreateReplacement says.
-  IoStatus WriteOut(RunEnd end, std::source_location* site,
-                    std::string* name) override;
+  IoStatus WriteOut(RunEnd end, std::source_location* site, std::string* name,
+                    host::NameFrom* from) override;
 
  private:
   enum class Mode { kExisting, kForReading, kCreate };

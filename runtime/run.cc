@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "host/drive_line.h"
 #include "host/drives.h"
 #include "host/fault_seam.h"
 #include "host/host.h"
 #include "runtime/arguments.h"
 #include "runtime/screen.h"
+#include "text/short_string.h"
 #include "text/version.h"
 
 namespace dosrt {
@@ -51,6 +53,13 @@ int ModuleNumber(std::string_view file) {
   return 0;
 }
 
+// The line of the drive that `file_name` lies on, when that drive is not
+// mapped or not ready: said where the run ends, whatever was said before.
+void HoldDriveLine(std::string_view file_name, host::NameFrom from) {
+  const std::string line = DriveLineOfName(file_name, from);
+  if (!line.empty()) HoldScreenText(ShortString(line).str() + "\r\n");
+}
+
 [[noreturn]] void Exit(int status) {
   WriteOperationCounts();
   std::_Exit(status);
@@ -85,9 +94,10 @@ void WriteOutAll(RunEnd end, bool stop_on_failure) {
     HeldWrites* next = held->next_;
     std::source_location site;
     std::string name;
-    IoStatus status = held->WriteOut(end, &site, &name);
+    host::NameFrom from = host::NameFrom::kFile;
+    IoStatus status = held->WriteOut(end, &site, &name, &from);
     if (!status.ok() && stop_on_failure) {
-      RuntimeErrorReport(status.code(), site, name);
+      RuntimeErrorReport(status.code(), site, name, from);
     }
     held = next;
   }
@@ -136,11 +146,12 @@ void EndRun(std::source_location where) {
 }
 
 void RuntimeErrorReport(int error, std::source_location where,
-                        std::string_view file_name) {
+                        std::string_view file_name, host::NameFrom from) {
   WriteOutAll(RunEnd::kReport, false);
   if (!file_name.empty()) {
     // On a line of its own, even after a line the tool had not ended.
     if (!ScreenAtLineStart()) HoldScreenText("\r\n");
+    HoldDriveLine(file_name, from);
     HoldScreenText(std::string(file_name) + ": " + ErrorMeaning(error) +
                    "\r\n");
   }

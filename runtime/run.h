@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/host.h"
 #include "text/io_status.h"
 
 namespace dosrt {
@@ -31,10 +32,10 @@ enum class RunEnd {
 class HeldWrites {
  public:
   // Writes out or drops what is held, as `end` wants; on a failure gives
-  // its status, with `*site` the call that made the writes and `*name` the
-  // file's name for the screen.
+  // its status, with `*site` the call that made the writes, `*name` the
+  // file's name for the screen and `*from` where that name came from.
   virtual IoStatus WriteOut(RunEnd end, std::source_location* site,
-                            std::string* name) = 0;
+                            std::string* name, host::NameFrom* from) = 0;
 
  protected:
   ~HeldWrites();
@@ -84,11 +85,14 @@ void NoteNotDone();
 void ReportOnScreen();
 
 // Writes out what can still be written, shows on the screen which file
-// failed and why ("<file_name>: <meaning>", when a file is named), prints
-// the report for `error` at `where` to standard output, and exits with
-// status `error`.
-[[noreturn]] void RuntimeErrorReport(int error, std::source_location where,
-                                     std::string_view file_name = {});
+// failed and why ("<file_name>: <meaning>", when a file is named; right
+// before it, when the name, as it came `from`, lies on a drive that is not
+// mapped or not ready, that drive's line: host/drive_line.h), prints the
+// report for `error` at `where` to standard output, and exits with status
+// `error`.
+[[noreturn]] void RuntimeErrorReport(
+    int error, std::source_location where, std::string_view file_name = {},
+    host::NameFrom from = host::NameFrom::kFile);
 
 // The stop-checked form of a status: a failure ends the run with its report.
 inline void StopOnFailure(
@@ -96,11 +100,17 @@ inline void StopOnFailure(
     std::source_location where = std::source_location::current()) {
   if (!status.ok()) RuntimeErrorReport(status.code(), where);
 }
-// The same, naming the file the failed operation was on.
+// The same, naming the file the failed operation was on (a name read from
+// a file unless `from` says otherwise).
 inline void StopOnFailure(
     IoStatus status, std::string_view file_name,
     std::source_location where = std::source_location::current()) {
   if (!status.ok()) RuntimeErrorReport(status.code(), where, file_name);
+}
+inline void StopOnFailure(
+    IoStatus status, std::string_view file_name, host::NameFrom from,
+    std::source_location where = std::source_location::current()) {
+  if (!status.ok()) RuntimeErrorReport(status.code(), where, file_name, from);
 }
 
 // Writes "<program> <version>" to standard output and ends with status 0.

@@ -46,7 +46,7 @@ IoStatus TextFile::TryOpen(const ShortString& name, host::NameFrom from) {
 
 void TextFile::Open(const ShortString& name, host::NameFrom from,
                     std::source_location where) {
-  StopOnFailure(TryOpen(name, from), name.view(), where);
+  StopOnFailure(TryOpen(name, from), name.view(), from, where);
 }
 
 int TextFile::Peek(std::source_location where) {
@@ -62,7 +62,7 @@ int TextFile::Peek(std::source_location where) {
   next_ = 0;
   if (!status.ok()) {
     buffer_.clear();
-    RuntimeErrorReport(status.code(), where, file_.name);
+    RuntimeErrorReport(status.code(), where, file_.name, file_.from);
   }
   if (got < buffer_.size()) size_ = offset + static_cast<int64_t>(got);
   buffer_.resize(got);
@@ -111,7 +111,8 @@ IoStatus TextFile::TryClose() {
 void TextFile::Close(std::source_location where) {
   if (!is_open()) RuntimeErrorReport(kFileNotOpen, where);
   const std::string name = file_.name;
-  StopOnFailure(TryClose(), name, where);
+  const host::NameFrom from = file_.from;
+  StopOnFailure(TryClose(), name, from, where);
 }
 
 }  // namespace dosrt

@@ -276,7 +276,9 @@ TEST_F(AreadropTest, NotFoundEnds) {
       {"unmapped drive",
        "Q:\\BBS",
        {},
-       "Updating Q:\\BBS\\FBOARDS.DAT.\r\nQ:\\BBS\\FBOARDS.DAT not found...." +
+       "Updating Q:\\BBS\\FBOARDS.DAT.\r\n"
+       "Drive Q: is not mapped; set DOSDRIVE_Q to its directory or image.\r\n"
+       "Q:\\BBS\\FBOARDS.DAT not found...." +
            kExiting,
        false},
       {"new file gone for the report",

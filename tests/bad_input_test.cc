@@ -344,7 +344,8 @@ std::vector<BadInput> Cases() {
        nullptr,
        152,
        152,
-       "C:\\BBS\\FBOARDS.DAT.\r\nC:\\BBS\\fboards.dat: drive not ready\r\n",
+       "Drive C: is not ready; DOSDRIVE_C names /nonexistent/drive/c.\r\n"
+       "C:\\BBS\\fboards.dat: drive not ready\r\n",
        {},
        nullptr,
        {},
@@ -354,7 +355,8 @@ std::vector<BadInput> Cases() {
        [](const Sandbox& box) { box.Put("notadisc.img", Garbage(4096, 4)); },
        152,
        152,
-       "C:\\BBS\\FBOARDS.DAT.\r\nC:\\BBS\\fboards.dat: drive not ready\r\n",
+       "notadisc.img, which is no CD image.\r\n"
+       "C:\\BBS\\fboards.dat: drive not ready\r\n",
        {},
        nullptr,
        {},
