@@ -190,5 +190,80 @@ TEST(MistakesTest, ADriveThatIsNotThere) {
   });
 }
 
+// A drive that a line of DOSDRIVE_CONF tried to mount and could not: that
+// line is the cause, in every line that says the drive is not mapped.
+TEST(MistakesTest, AMountThatFailed) {
+  const auto conf = [](const std::string& lines) {
+    return [lines](const Sandbox& box) {
+      box.Put("bbs/dosbox.conf", "[autoexec]\r\n" + lines);
+      box.Put("bbs/notes.txt", "not a disc");
+      box.Put("c/BBS/DFILES/FBOARDS.DAT",
+              BoardBytes({MakeBoard("Games", "@FILES1", "D:\\GAMES\\"),
+                          MakeBoard("Disc", "UPLOADS", "D:\\GAMES\\")}));
+    };
+  };
+  const std::map<std::string, std::string> no_d = {
+      {"DOSDRIVE_D", ""}, {"DOSDRIVE_CONF", "{box}/bbs/dosbox.conf"}};
+  const std::map<std::string, std::string> no_c = {
+      {"DOSDRIVE_C", ""}, {"DOSDRIVE_CONF", "{box}/bbs/dosbox.conf"}};
+  const std::string listing_lines =
+      "UPLOADS.dir     \r\nHD Dir D:\\GAMES\\UPLOADS.dir   \r\n";
+  Check({
+      // discfeed's second line and the line at its end.
+      {"discfeed, a mistyped image", Tool::kDiscfeed, kDiscfeed, no_d,
+       "Adding FILES to FILES.DIR.\r\n"
+       "Drive D: is not mapped; {box}/bbs/dosbox.conf line 2 mounts "
+       "discs/Walnut Creek CPN.iso, which is not there.\r\n"
+       "@FILES1.dir     \r\n"
+       "CDROM Dir C:\\BBS\\DFILES\\FILES1.dir   \r\n"
+       "Opening D:\\GAMES\\SFFILES.BBS\r\n" +
+           listing_lines +
+           "Drive D: is not mapped; {box}/bbs/dosbox.conf line 2 mounts "
+           "discs/Walnut Creek CPN.iso, which is not there.\r\n"
+           "D:\\GAMES\\UPLOADS.dir: path not found\r\n",
+       3, conf("imgmount d \"discs/Walnut Creek CPN.iso\" -t iso\r\n")},
+      {"discfeed, a mount of a file", Tool::kDiscfeed, kDiscfeed, no_d,
+       listing_lines +
+           "Drive D: is not mapped; {box}/bbs/dosbox.conf line 2 mounts "
+           "notes.txt, which is no directory.\r\n"
+           "D:\\GAMES\\UPLOADS.dir: path not found\r\n",
+       3, conf("mount d notes.txt\r\n")},
+      {"discfeed, an image of a file that is none", Tool::kDiscfeed, kDiscfeed,
+       no_d,
+       listing_lines +
+           "Drive D: is not mapped; {box}/bbs/dosbox.conf line 3 mounts "
+           "notes.txt, which is no CD image.\r\n"
+           "D:\\GAMES\\UPLOADS.dir: path not found\r\n",
+       3, conf("@echo off\r\nimgmount d notes.txt -t cdrom\r\n")},
+      // discareas' first line.
+      {"discareas, a mount of a type there is none of",
+       Tool::kDiscareas,
+       {"D", "SFFILES.BBS"},
+       no_d,
+       "Drive D: is not mapped; {box}/bbs/dosbox.conf line 2 mounts "
+       "../d, which DOSBox does not mount.\r\n",
+       1,
+       conf("mount d ../d -t tape\r\n")},
+      // The line at the end for the board's drive.
+      {"areajoin, a board's drive mounted from a path not there",
+       Tool::kAreajoin,
+       {"C:\\BBS\\DFILES"},
+       no_c,
+       "Drive C: is not mapped; {box}/bbs/dosbox.conf line 2 mounts c, which "
+       "is not there.\r\n"
+       "C:\\BBS\\DFILES\\FBOARDS.DAT not found...." +
+           kExiting,
+       1,
+       conf("mount c c\r\n")},
+      {"areajoin, the board's drive unmounted after the failed line",
+       Tool::kAreajoin,
+       {"C:\\BBS\\DFILES"},
+       no_c,
+       kNotMappedC + "C:\\BBS\\DFILES\\FBOARDS.DAT not found...." + kExiting,
+       1,
+       conf("mount c c\r\nmount -u c\r\n")},
+  });
+}
+
 }  // namespace
 }  // namespace dosrt
