@@ -52,6 +52,7 @@ ShortString drop_drive;  // the drive argument in upper case
   if (VersionAsked()) ShowVersion();
   ClearScreen();
   if (ParamCount() < 2 || HelpAsked()) ShowUsage();
+  NoteDataDirectoryArgument(ParamStr(1));
   board_dir = AddBackslash(ParamStr(1));
   drop_drive = UpperString(ParamStr(2));
   WriteLine("Updating " + board_dir + "FBOARDS.DAT.");

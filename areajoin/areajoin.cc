@@ -130,6 +130,7 @@ void Tell(RecordFile* target, const ShortString& text, bool failed) {
   ClearScreen();
   if (ParamCount() < 1 || HelpAsked()) ShowUsage();
   area_counter = 1;
+  NoteDataDirectoryArgument(ParamStr(1));
   board_dir = AddBackslash(ParamStr(1));
   WriteLine("Adding AREAS.CD to " + board_dir + "FBOARDS.DAT.");
   LockBoard(board_dir, true);

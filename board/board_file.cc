@@ -17,7 +17,8 @@ void OpenBoardFile(RecordFile* file, const ShortString& data_dir,
                                                 host::NameFrom::kArgument);
   if (opened.absent()) {
     EndWithNotFound((data_dir + kBoardFileTitle + " not found....").view(),
-                    name.view(), host::NameFrom::kArgument, where);
+                    name.view(), host::NameFrom::kArgument, !data_dir.empty(),
+                    where);
   }
   StopOnFailure(opened, name.view(), host::NameFrom::kArgument, where);
 }

@@ -211,7 +211,10 @@ void TakeArguments() {
   if (positional.size() < 2) ShowUsage();
   drive_letter = static_cast<char>(UpCase(positional[0].At(1)));
   list_name = positional[1];
-  if (positional.size() >= 3) data_dir = AddBackslash(positional[2]);
+  if (positional.size() >= 3) {
+    NoteDataDirectoryArgument(positional[2]);
+    data_dir = AddBackslash(positional[2]);
+  }
 }
 
 // The run, from its start to its end.

@@ -237,6 +237,7 @@ void ShowTotals() {
   added_by = sysop_first_name + " " + sysop_last_name;
   disc_drive = UpperString(ParamStr(4));
   disc_letter = disc_drive.At(1);
+  NoteDataDirectoryArgument(ParamStr(5));
   data_dir = AddBackslash(ParamStr(5));
   description_column = DescriptionColumn(ParamStr(6));
   today_day = TodayDay();

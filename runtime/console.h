@@ -30,10 +30,13 @@ void WriteLine(std::string_view text = {},
     std::source_location where = std::source_location::current());
 // The end for the file `file_name` (as it came `from`) that is not there,
 // `message` saying so: first, when the name lies on a drive that is not
-// mapped or not ready, that drive's line (host/drive_line.h); then as
-// EndWithMessage.
+// mapped or not ready, that drive's line (host/drive_line.h); then the
+// message; then, for a file looked for `in_data_directory`, the line of a
+// data directory the shell took apart (ShellPathLine), if it is one; then
+// as EndWithMessage after its message.
 [[noreturn]] void EndWithNotFound(
     std::string_view message, std::string_view file_name, host::NameFrom from,
+    bool in_data_directory,
     std::source_location where = std::source_location::current());
 
 }  // namespace dosrt

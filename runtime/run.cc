@@ -13,6 +13,7 @@
 #include "host/host.h"
 #include "runtime/arguments.h"
 #include "runtime/screen.h"
+#include "text/dos_names.h"
 #include "text/short_string.h"
 #include "text/version.h"
 
@@ -26,6 +27,7 @@ HeldWrites* held_writes = nullptr;
 volatile sig_atomic_t noted_signal = 0;
 bool not_done = false;
 bool report_on_screen = false;
+ShortString data_directory;  // as the command line gave it
 
 void OnSignal(int signal_number) {
   if (noted_signal == 0) noted_signal = signal_number;
@@ -136,6 +138,20 @@ void StartRun(int argc, char** argv, Program started,
 
 void NoteNotDone() { not_done = true; }
 
+void NoteDataDirectoryArgument(const ShortString& argument) {
+  data_directory = argument;
+}
+
+std::string ShellPathLine() {
+  const std::string_view dir = data_directory.view();
+  if (dir.size() <= 2 || !IsDriveLetter(dir[0]) || dir[1] != ':' ||
+      dir.find_first_of("\\/") != std::string_view::npos) {
+    return {};
+  }
+  return "A DOS path needs quotes on a Unix shell, which otherwise drops its "
+         "backslashes: 'C:\\BBS\\DFILES'.";
+}
+
 void ReportOnScreen() { report_on_screen = true; }
 
 void EndRun(std::source_location where) {
@@ -154,6 +170,13 @@ void RuntimeErrorReport(int error, std::source_location where,
     HoldDriveLine(file_name, from);
     HoldScreenText(std::string(file_name) + ": " + ErrorMeaning(error) +
                    "\r\n");
+  }
+  // A path the shell took apart is the likely cause of a file not found.
+  const std::string shell_path = ShellPathLine();
+  if ((error == kFileNotFound || error == kPathNotFound) &&
+      !shell_path.empty()) {
+    if (!ScreenAtLineStart()) HoldScreenText("\r\n");
+    HoldScreenText(shell_path + "\r\n");
   }
   if (report_on_screen) {
     HoldScreenText(ReportLine(error, where));

@@ -16,6 +16,7 @@
 
 #include "host/host.h"
 #include "text/io_status.h"
+#include "text/short_string.h"
 
 namespace dosrt {
 
@@ -74,6 +75,17 @@ void StartRun(int argc, char** argv, Program program,
 // kNotDoneStatus. Noting it again changes nothing.
 void NoteNotDone();
 
+// Notes the data directory as the command line gave it. Should the run end
+// because the board there is not found, or with report 2 or 3, a
+// directory that reads as a DOS path whose backslashes a Unix shell took
+// away ("C:BBSDFILES": longer than two characters, a letter and a colon,
+// then neither '\' nor '/') is then said: ShellPathLine.
+void NoteDataDirectoryArgument(const ShortString& argument);
+// "A DOS path needs quotes on a Unix shell, which otherwise drops its
+// backslashes: 'C:\BBS\DFILES'." when the data directory noted reads so;
+// empty otherwise (and when none was noted).
+std::string ShellPathLine();
+
 // Writes out held writes and the screen, then exits with status 0, or
 // kNotDoneStatus when NoteNotDone was called. A held write or a screen
 // write that fails now ends the run with its report.
@@ -87,9 +99,9 @@ void ReportOnScreen();
 // Writes out what can still be written, shows on the screen which file
 // failed and why ("<file_name>: <meaning>", when a file is named; right
 // before it, when the name, as it came `from`, lies on a drive that is not
-// mapped or not ready, that drive's line: host/drive_line.h), prints the
-// report for `error` at `where` to standard output, and exits with status
-// `error`.
+// mapped or not ready, that drive's line: host/drive_line.h; right after
+// it, for 2 and 3, ShellPathLine when it has one), prints the report for
+// `error` at `where` to standard output, and exits with status `error`.
 [[noreturn]] void RuntimeErrorReport(
     int error, std::source_location where, std::string_view file_name = {},
     host::NameFrom from = host::NameFrom::kFile);

@@ -265,5 +265,95 @@ TEST(MistakesTest, AMountThatFailed) {
   });
 }
 
+// A DOS path given without quotes: the shell took its backslashes away.
+TEST(MistakesTest, APathTheShellTookApart) {
+  const std::string kHint =
+      "A DOS path needs quotes on a Unix shell, which otherwise drops its "
+      "backslashes: 'C:\\BBS\\DFILES'.\r\n";
+  std::vector<std::string> eaten = kDiscfeed;
+  eaten[4] = "C:BBSDFILES";
+  Check({
+      {"discfeed",
+       Tool::kDiscfeed,
+       eaten,
+       {},
+       "Adding FILES to FILES.DIR.\r\n"
+       "C:BBSDFILES\\fboards.dat: path not found\r\n" +
+           kHint,
+       3},
+      {"areajoin",
+       Tool::kAreajoin,
+       {"C:BBSDFILES"},
+       {},
+       "Adding AREAS.CD to C:BBSDFILES\\FBOARDS.DAT.\r\n"
+       "C:BBSDFILES\\FBOARDS.DAT not found....\r\n" +
+           kHint + "\r\nExiting\r\n\r\n",
+       1},
+      {"areadrop",
+       Tool::kAreadrop,
+       {"C:BBSDFILES", "D"},
+       {},
+       "Updating C:BBSDFILES\\FBOARDS.DAT.\r\n"
+       "C:BBSDFILES\\FBOARDS.DAT not found....\r\n" +
+           kHint + "\r\nExiting\r\n\r\n",
+       1},
+      {"discareas",
+       Tool::kDiscareas,
+       {"D", "SFFILES.BBS", "C:BBSDFILES"},
+       {},
+       "C:BBSDFILES\\FBOARDS.DAT not found....\r\n" + kHint +
+           "\r\nExiting\r\n\r\n",
+       1},
+      {"areajoin, on a drive that is not mapped either",
+       Tool::kAreajoin,
+       {"C:BBSDFILES"},
+       {{"DOSDRIVE_C", ""}},
+       kNotMappedC + "C:BBSDFILES\\FBOARDS.DAT not found....\r\n" + kHint +
+           "\r\nExiting\r\n\r\n",
+       1},
+      // The board found where the shell's path leads; a listing that the
+      // run cannot find is then a report 3 too.
+      {"discfeed, a report 3 for a listing",
+       Tool::kDiscfeed,
+       eaten,
+       {},
+       "HD Dir Q:\\UP\\UPLOADS.dir   \r\n"
+       "Drive Q: is not mapped; set DOSDRIVE_Q to its directory or image.\r\n"
+       "Q:\\UP\\UPLOADS.dir: path not found\r\n" +
+           kHint,
+       3,
+       [](const Sandbox& box) {
+         box.Put("c/BBSDFILES/FBOARDS.DAT",
+                 BoardBytes({MakeBoard("Up", "UPLOADS", "Q:\\UP\\")}));
+       }},
+      // Paths that are whole, or no DOS path at all, get no such line.
+      {"a drive alone",
+       Tool::kAreajoin,
+       {"Q:"},
+       {},
+       "Adding AREAS.CD to Q:\\FBOARDS.DAT.\r\n"
+       "Drive Q: is not mapped; set DOSDRIVE_Q to its directory or image.\r\n"
+       "Q:\\FBOARDS.DAT not found...." +
+           kExiting,
+       1},
+      {"forward slashes",
+       Tool::kAreajoin,
+       {"C:/BBS/NONE"},
+       {},
+       "Adding AREAS.CD to C:/BBS/NONE\\FBOARDS.DAT.\r\n"
+       "C:/BBS/NONE\\FBOARDS.DAT not found...." +
+           kExiting,
+       1},
+      {"no drive",
+       Tool::kAreajoin,
+       {"BBSDFILES"},
+       {},
+       "Adding AREAS.CD to BBSDFILES\\FBOARDS.DAT.\r\n"
+       "BBSDFILES\\FBOARDS.DAT not found...." +
+           kExiting,
+       1},
+  });
+}
+
 }  // namespace
 }  // namespace dosrt
