@@ -13,6 +13,7 @@
 #include "runtime/console.h"
 #include "runtime/record_file.h"
 #include "runtime/run.h"
+#include "text/dos_names.h"
 #include "text/short_string.h"
 #include "text/text_helpers.h"
 
@@ -26,6 +27,17 @@ RecordFile new_file;     // the new board file in the current directory
 BoardRecord board;
 ShortString board_dir;
 ShortString drop_drive;  // the drive argument in upper case
+int dropped = 0;         // the records left out of the new file
+
+// The drive as the Checking lines show it: the argument in upper case, or
+// the letter alone for one that begins with a letter and a colon ("d:\"
+// shows as "D"), which the line's own colon follows.
+ShortString ShownDrive(const ShortString& drive) {
+  if (IsDriveLetter(static_cast<char>(drive.At(1))) && drive.At(2) == ':') {
+    return Copy(drive, 1, 1);
+  }
+  return drive;
+}
 
 [[noreturn]] void ShowUsage() {
   WriteLine(
@@ -69,15 +81,23 @@ ShortString drop_drive;  // the drive argument in upper case
   }
   new_file.Create(kBoardFileName, kBoardRecordSize, NameFrom::kArgument);
 
+  const ShortString shown_drive = ShownDrive(drop_drive);
   while (!source_file.Eof()) {
     source_file.Read(board);
-    Write("Checking " + AreaPath(board) + " for drive " + drop_drive + ":");
+    Write("Checking " + AreaPath(board) + " for drive " + shown_drive + ":");
     if (AreaOnDrive(AreaPath(board), drop_drive.At(1))) {
+      ++dropped;
       WriteLine(" - Removing..");
     } else {
       new_file.Write(board);
       WriteLine();
     }
+  }
+  // A copy equal to the board is no success: nothing was dropped.
+  if (dropped == 0) {
+    WriteLine("No area of the board is on drive " + Copy(drop_drive, 1, 1) +
+              ":.");
+    NoteNotDone();
   }
 
   new_file.Close();

@@ -91,14 +91,16 @@ TEST_F(AreadropTest, UsageScreenWithFewerThanTwoArguments) {
 }
 
 // Only the first character of the drive argument counts; the screen echoes
-// the whole argument upper-cased, then a colon.
+// the whole argument upper-cased, then a colon, or, for an argument that
+// begins with a letter and a colon, that letter alone, then a colon.
 TEST_F(AreadropTest, DropsTheDrivesAreasWhateverTheDriveIsSpelled) {
   struct Case {
     const char* arg;
     const char* echo;
   };
-  for (Case c : {Case{"D", "D:"}, Case{"d", "D:"}, Case{"D:", "D::"},
-                 Case{"d:", "D::"}, Case{"d:\\", "D:\\:"}}) {
+  for (Case c :
+       {Case{"D", "D:"}, Case{"d", "D:"}, Case{"D:", "D:"}, Case{"d:", "D:"},
+        Case{"d:\\", "D:"}, Case{"d:\\games", "D:"}, Case{"dd", "DD:"}}) {
     ToolRun run = Run({"C:\\BBS\\DFILES", c.arg});
     EXPECT_EQ(run.status, 0) << c.arg;
     EXPECT_EQ(run.report, "") << c.arg;
@@ -127,6 +129,7 @@ TEST_F(AreadropTest, KeptRecordsAreCopiedByteForByte) {
     std::string drive;  // in upper case
     std::vector<bool> removed;
   };
+  // A run that drops nothing says so, and has not done what was asked.
   const std::vector<Case> cases = {
       {"no match", {uploads_, no_path, util_}, "E", {false, false, false}},
       {"all match", {games_, util_}, "D", {true, true}},
@@ -144,8 +147,14 @@ TEST_F(AreadropTest, KeptRecordsAreCopiedByteForByte) {
         kept.push_back(c.records[i]);
       }
     }
-    EXPECT_EQ(run.status, 0) << c.name;
-    EXPECT_EQ(run.console, kUpdating + checks + kContains + listed + kDone)
+    const bool none_dropped = kept.size() == c.records.size();
+    EXPECT_EQ(run.status, none_dropped ? 1 : 0) << c.name;
+    EXPECT_EQ(run.console,
+              kUpdating + checks +
+                  (none_dropped ? "No area of the board is on drive " +
+                                      c.drive + ":.\r\n"
+                                : "") +
+                  kContains + listed + kDone)
         << c.name;
     EXPECT_EQ(NewBoard(), BoardBytes(kept)) << c.name;
     if (kept.size() == c.records.size()) {

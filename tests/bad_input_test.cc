@@ -646,7 +646,7 @@ std::vector<BadInput> Cases() {
        [](const Sandbox& box) {
          box.Put("c/BBS/DFILES/FBOARDS.DAT", GarbageBoard(9, 9));
        },
-       0,
+       1,  // no area of it is on drive D:
        0,
        "\r\nDone. Now you must copy FBOARDS.DAT to C:\\BBS\\DFILES\\\r\n\r\n",
        {"work/FBOARDS.DAT"},
@@ -678,8 +678,9 @@ std::vector<BadInput> Cases() {
       {"AreadropEmptyBoard",
        Tool::kAreadrop,
        [](const Sandbox& box) { box.Put("c/BBS/DFILES/FBOARDS.DAT", ""); },
+       1,
        0,
-       0,
+       "No area of the board is on drive D:.\r\n\r\n"
        "New FBOARDS.DAT contains : \r\n\r\nDone. Now you must copy "
        "FBOARDS.DAT to C:\\BBS\\DFILES\\\r\n\r\n",
        {"work/FBOARDS.DAT"},

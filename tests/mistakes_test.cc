@@ -355,5 +355,36 @@ TEST(MistakesTest, APathTheShellTookApart) {
   });
 }
 
+// areadrop given a drive that holds no area of the board: the copy is
+// written as ever, and the run says that it dropped nothing.
+TEST(MistakesTest, ADropOfNothing) {
+  const std::string kContains =
+      "\r\nNew FBOARDS.DAT contains : \r\n"
+      "Games in D:\\GAMES\\\r\n"
+      "Uploads in C:\\BBS\\UP\\\r\n"
+      "\r\nDone. Now you must copy FBOARDS.DAT to C:\\BBS\\DFILES\\\r\n"
+      "\r\n";
+  Check({
+      {"a drive without areas",
+       Tool::kAreadrop,
+       {"C:\\BBS\\DFILES", "E"},
+       {},
+       "Checking D:\\GAMES\\ for drive E:\r\n"
+       "Checking C:\\BBS\\UP\\ for drive E:\r\n"
+       "No area of the board is on drive E:.\r\n" +
+           kContains,
+       1},
+      {"a drive with a colon and a path, in lower case",
+       Tool::kAreadrop,
+       {"C:\\BBS\\DFILES", "e:\\games"},
+       {},
+       "Checking D:\\GAMES\\ for drive E:\r\n"
+       "Checking C:\\BBS\\UP\\ for drive E:\r\n"
+       "No area of the board is on drive E:.\r\n" +
+           kContains,
+       1},
+  });
+}
+
 }  // namespace
 }  // namespace dosrt

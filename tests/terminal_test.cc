@@ -221,6 +221,7 @@ TEST_F(TerminalTest, AreadropShowsItsWholeAccountWithGlyphs) {
                        "Checking C:\\BBS\\UP\\ for drive E:",
                        "Checking D:\\GAMES\\ARCADE\\ for drive E:",
                        "Checking D:\\TEXT\\ for drive E:",
+                       "No area of the board is on drive E:.",
                        "",
                        "New FBOARDS.DAT contains :",
                        "Uploads in C:\\BBS\\UP\\",
@@ -230,7 +231,7 @@ TEST_F(TerminalTest, AreadropShowsItsWholeAccountWithGlyphs) {
                        "Done. Now you must copy FBOARDS.DAT to "
                        "C:\\BBS\\DFILES\\",
                        "",
-                       "[exit 0]",
+                       "[exit 1]",
                    }));
 }
 
