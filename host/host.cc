@@ -521,6 +521,42 @@ IoStatus DiscardReplacement(const File& file) {
   return file.volume->DiscardReplacement(file.handle);
 }
 
+IoStatus KeepReplaced(const File& file, std::string_view backup_name,
+                      KeptBackup* kept) {
+  if (!file.is_open()) return {kFileNotOpen};
+  Volume& volume = *file.volume;
+  IoStatus status = volume.FindBackup(file.handle, backup_name, &kept->name,
+                                      &kept->host_path, &kept->beside_name);
+  if (!status.ok()) return status;
+  const std::string temp_name =
+      kept->name + "." + std::to_string(getpid()) + ".tmp";
+  // The seam sees the names beside the replacement's, as the tool spells
+  // that.
+  const std::string_view dir =
+      std::string_view(file.name).substr(0, DirectoryPartLength(file.name));
+  const std::string temp_dos_name = std::string(dir) + temp_name;
+  const std::string backup_dos_name = std::string(dir) + kept->name;
+  // A link costs nothing; a copy is made where the file system has none.
+  Fault fault = EnterOperation(Operation::kBackup, temp_dos_name);
+  status = fault != Fault::kNone ? Injected(fault)
+                                 : volume.CopyReplaced(file.handle, temp_name,
+                                                       /*link=*/true);
+  if (!status.ok()) {
+    fault = EnterOperation(Operation::kBackup, temp_dos_name);
+    status = fault != Fault::kNone ? Injected(fault)
+                                   : volume.CopyReplaced(file.handle, temp_name,
+                                                         /*link=*/false);
+    if (!status.ok()) return status;
+  }
+  fault = EnterOperation(Operation::kBackup, backup_dos_name);
+  status = fault != Fault::kNone ? Injected(fault)
+                                 : volume.RenameBesideReplaced(
+                                       file.handle, temp_name, kept->name);
+  if (!status.ok())
+    IgnoreStatus(volume.RemoveBesideReplaced(file.handle, temp_name));
+  return status;
+}
+
 IoStatus TryLockBoard(std::string_view dos_board, bool exclusive, bool* taken,
                       NameFrom from) {
   *taken = false;

@@ -118,11 +118,18 @@ IoStatus RecordFile::CommitReplacement(std::source_location where) {
     // replacement left beside it.
     replacing_ = false;
     UpdateRegistration();
-    Stop(host::CommitReplacement(file_, &directory_written), where);
+    Stop(PutInPlace(&directory_written), where);
   }
   // The new file is in place: a failure to close it loses nothing.
   IgnoreStatus(TryClose());
   return directory_written;
+}
+
+IoStatus RecordFile::PutInPlace(IoStatus* directory_written) {
+  if (!backup_name_.empty()) {
+    backup_status_ = host::KeepReplaced(file_, backup_name_.view(), &backup_);
+  }
+  return host::CommitReplacement(file_, directory_written);
 }
 
 void RecordFile::ShowTextUpTo(size_t bytes) {
@@ -213,7 +220,7 @@ IoStatus RecordFile::WriteOut(RunEnd end, std::source_location* site,
   // gives.
   IoStatus directory_written;
   IoStatus status = may_keep && written_size_ > replaced_bytes_
-                        ? host::CommitReplacement(file_, &directory_written)
+                        ? PutInPlace(&directory_written)
                         : host::DiscardReplacement(file_);
   return flushed.ok() ? status : flushed;
 }

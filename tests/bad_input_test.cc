@@ -138,6 +138,10 @@ struct BadInput {
 };
 
 const std::string kDone = "\r\nDone.\r\n\r\n";
+// The end of an areajoin run that replaced the board.
+const std::string kKeptDone =
+    "\r\nThe board before this run is kept as C:\\BBS\\FBOARDS.BAK.\r\n"
+    "Done.\r\n\r\n";
 const std::string kExiting = "\r\n\r\nExiting\r\n\r\n";
 
 std::string Records(const std::string& bytes, size_t from, size_t size) {
@@ -235,7 +239,7 @@ std::vector<BadInput> Cases() {
        },
        0,
        0,
-       kDone,
+       kKeptDone,
        {"c/BBS/FBOARDS.DAT"},
        [](const Outcome& o) {
          const std::string& board = o.after.at("c/BBS/FBOARDS.DAT");
@@ -253,7 +257,7 @@ std::vector<BadInput> Cases() {
        "Area name: " + kPrefix +
            "PICSFilename : @FILES1\r\n Path     : "
            "D:\\PICS\\\r\n\r\n" +
-           kDone.substr(2),
+           kKeptDone.substr(2),
        {"c/BBS/FBOARDS.DAT"},
        [](const Outcome& o) {
          // The line is its first 255 characters, without a drive; the
@@ -270,7 +274,7 @@ std::vector<BadInput> Cases() {
        },
        0,
        0,
-       kDone,
+       kKeptDone,
        {"c/BBS/FBOARDS.DAT"},
        [](const Outcome& o) {
          auto added = ParseBoard(o.after.at("c/BBS/FBOARDS.DAT"));
@@ -300,7 +304,7 @@ std::vector<BadInput> Cases() {
        [](const Sandbox& box) { box.Put("c/BBS/FBOARDS.DAT", ""); },
        0,
        0,
-       kDone,
+       kKeptDone,
        {"c/BBS/FBOARDS.DAT"},
        [](const Outcome& o) {
          EXPECT_EQ(o.after.at("c/BBS/FBOARDS.DAT").size(),
@@ -368,7 +372,7 @@ std::vector<BadInput> Cases() {
        },
        0,
        0,
-       kDone,
+       kKeptDone,
        {"c/BBS/FBOARDS.DAT"},
        [](const Outcome& o) {
          auto added = ParseBoard(o.after.at("c/BBS/FBOARDS.DAT"));
@@ -782,6 +786,13 @@ TEST_P(BadInputTest, HasOneClearEnd) {
     bool may = std::find(c.may_change.begin(), c.may_change.end(), path) !=
                c.may_change.end();
     auto old = before.find(path);
+    // A board that areajoin replaced is kept whole beside the new one.
+    if (path == "c/BBS/FBOARDS.BAK" && old == before.end()) {
+      EXPECT_TRUE(before.contains("c/BBS/FBOARDS.DAT") &&
+                  bytes == before.at("c/BBS/FBOARDS.DAT"))
+          << "FBOARDS.BAK is not the board before the run";
+      continue;
+    }
     if (!may) {
       EXPECT_TRUE(old != before.end() && old->second == bytes)
           << Printable(path) << " changed";

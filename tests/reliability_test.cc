@@ -52,6 +52,7 @@ constexpr char kDate[] = "2024-03-15";
 constexpr char kDataDir[] = "C:\\BBS\\DFILES";
 constexpr char kBoardPath[] = "c/BBS/DFILES/FBOARDS.DAT";
 constexpr char kTempPath[] = "c/BBS/DFILES/FBOARDS.$$$";
+constexpr char kBackupPath[] = "c/BBS/DFILES/FBOARDS.BAK";
 const std::string kWaitingLine =
     "Waiting for another run to finish with C:\\BBS\\DFILES\\FBOARDS.DAT..."
     "\r\n";
@@ -443,13 +444,14 @@ constexpr int kSignals[] = {SIGKILL, SIGHUP, SIGTERM};
 
 // What the kills of one tool came to.
 struct KillFigures {
-  std::map<int, int> sent;      // kills sent, by signal
-  std::map<int, int> cut;       // runs the signal ended (the rest had ended)
-  int torn = 0;                 // boards or listings left torn
-  std::map<int, int> left_old;  // areajoin: the old board left, by signal
-  std::map<int, int> stale;     // areajoin: FBOARDS.$$$ left, by signal
-  int pieces = 0;               // discfeed: a listing ending in a piece
-  int reruns = 0;               // clean runs afterwards as a clean run
+  std::map<int, int> sent;       // kills sent, by signal
+  std::map<int, int> cut;        // runs the signal ended (the rest had ended)
+  int torn = 0;                  // boards or listings left torn
+  std::map<int, int> left_old;   // areajoin: the old board left, by signal
+  std::map<int, int> stale;      // areajoin: FBOARDS.$$$ left, by signal
+  std::map<int, int> backed_up;  // areajoin: the old board kept, by signal
+  int pieces = 0;                // discfeed: a listing ending in a piece
+  int reruns = 0;                // clean runs afterwards as a clean run
 };
 
 std::string BySignal(const std::map<int, int>& counts) {
@@ -496,6 +498,9 @@ TEST(KillTest, AreajoinLeavesTheOldBoardOrTheFinishedOne) {
   box.Put("work/AREAS.CD", AreasCd(kNewLines, "NEW"));
   const fs::path board = box.Path(kBoardPath);
   const fs::path temp = box.Path(kTempPath);
+  const fs::path backup = box.Path(kBackupPath);
+  // The backup an earlier run left: a smaller board.
+  const std::string earlier = old_board.substr(0, 10 * kBoardSize);
   const ToolCall call = AreajoinCall(box, "work");
 
   // The two boards a killed run may leave; a clean run makes `finished` of
@@ -526,6 +531,7 @@ TEST(KillTest, AreajoinLeavesTheOldBoardOrTheFinishedOne) {
   for (int round = 0; round < kAreajoinKillsPerSignal; ++round) {
     for (int signal_number : kSignals) {
       WriteBytes(board, old_board);
+      WriteBytes(backup, earlier);
       fs::remove(temp);
       const long delay = delays(random);
       const ToolRun run = KillAfter(call, signal_number, microseconds(delay));
@@ -541,6 +547,22 @@ TEST(KillTest, AreajoinLeavesTheOldBoardOrTheFinishedOne) {
                       << " bytes)";
       }
       if (is_old) ++figures.left_old[signal_number];
+      // The backup is whole at every moment: the earlier one, or the board
+      // this run replaces, kept before the new board is put in place.
+      const std::string kept = ReadBytes(backup);
+      EXPECT_TRUE(kept == earlier || kept == old_board)
+          << what << "the backup is torn (" << kept.size() << " bytes)";
+      if (is_finished) EXPECT_TRUE(kept == old_board) << what;
+      if (kept == old_board) ++figures.backed_up[signal_number];
+      // What a kill leaves of the backup's making: a link to the old board.
+      for (const auto& entry : fs::directory_iterator(backup.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("FBOARDS.BAK.") && name.ends_with(".tmp")) {
+          EXPECT_EQ(signal_number, SIGKILL) << what << name << " is left";
+          EXPECT_EQ(ReadBytes(entry.path()), old_board) << what;
+          fs::remove(entry.path());
+        }
+      }
       EXPECT_EQ(run.report, "") << what;
       EXPECT_TRUE(StartsWith(clean.console, run.console))
           << what << "the screen is not the start of a clean run's";
@@ -559,6 +581,8 @@ TEST(KillTest, AreajoinLeavesTheOldBoardOrTheFinishedOne) {
               << "the board must be the finished one exactly when "
                  "the run got to Done.";
           EXPECT_FALSE(fs::exists(temp)) << what << "FBOARDS.$$$ is left";
+          // A run cut off before its board was replaced kept no backup.
+          if (!is_finished) EXPECT_TRUE(kept == earlier) << what;
         }
       }
       if (fs::exists(temp)) ++figures.stale[signal_number];
@@ -581,11 +605,13 @@ TEST(KillTest, AreajoinLeavesTheOldBoardOrTheFinishedOne) {
       "reliability: areajoin killed %d times in a run of %ld ms (%d old "
       "areas, %zu added): %s; ended by the signal: %s; boards torn: %d; "
       "the old board left: %s; stale FBOARDS.$$$ left: %s, none after the "
-      "next run; next runs as a clean one: %d of %d\n",
+      "next run; the old board kept as FBOARDS.BAK: %s; next runs as a "
+      "clean one: %d of %d\n",
       sent, static_cast<long>(span_us / 1000), kOldAreas, added,
       BySignal(figures.sent).c_str(), BySignal(figures.cut).c_str(),
       figures.torn, BySignal(figures.left_old).c_str(),
-      BySignal(figures.stale).c_str(), figures.reruns, sent);
+      BySignal(figures.stale).c_str(), BySignal(figures.backed_up).c_str(),
+      figures.reruns, sent);
   std::fflush(stdout);
 }
 
@@ -1291,7 +1317,17 @@ TEST_F(ReplacementTest, ABoardBehindASymbolicLink) {
 
   const ToolRun run = Run({{"DOSTEST_TRACE", box_.Path("trace").string()}});
   EXPECT_EQ(run.status, 0) << run.report;
+  // The board it replaced is kept beside the target too, named there by
+  // its host path.
+  const std::string in_data_dir = "C:\\BBS\\DFILES\\FBOARDS.BAK.";
+  const size_t kept_at = want_screen.find(in_data_dir);
+  ASSERT_NE(kept_at, std::string::npos);
+  want_screen.replace(
+      kept_at, in_data_dir.size(),
+      (fs::canonical(box_.Path("c/BBS/REAL")) / "FBOARDS.BAK").string() + ".");
   EXPECT_EQ(run.console, want_screen);
+  EXPECT_EQ(box_.Get("c/BBS/REAL/FBOARDS.BAK"), old_board_);
+  EXPECT_FALSE(fs::exists(box_.Path("c/BBS/DFILES/FBOARDS.BAK")));
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(fs::read_symlink(link), fs::path("../REAL/FBOARDS.DAT"));
   EXPECT_TRUE(box_.Get("c/BBS/REAL/FBOARDS.DAT") == want_board);
@@ -1324,11 +1360,19 @@ TEST_F(ReplacementTest, AHardLinkToTheBoard) {
   fs::remove(link);
   WriteBytes(board, old_board_);
   fs::create_hard_link(board, link);
+  fs::remove(box_.Path("c/BBS/DFILES/FBOARDS.BAK"));
   run = Run({{"DOSTEST_FAIL_AT", "1"},
              {"DOSTEST_FAIL_OP", "create"},
              {"DOSTEST_FAIL_NAME", "FBOARDS.$$$"}});
   EXPECT_EQ(run.status, 0) << run.report;
-  EXPECT_EQ(run.console, want_screen);
+  // Appended in place: no board was replaced, and none is kept.
+  const std::string kept =
+      "The board before this run is kept as C:\\BBS\\DFILES\\FBOARDS.BAK."
+      "\r\n";
+  const size_t kept_at = want_screen.find(kept);
+  ASSERT_NE(kept_at, std::string::npos);
+  EXPECT_EQ(run.console, want_screen.erase(kept_at, kept.size()));
+  EXPECT_FALSE(fs::exists(box_.Path("c/BBS/DFILES/FBOARDS.BAK")));
   EXPECT_TRUE(ReadBytes(board) == want_board);
   EXPECT_TRUE(ReadBytes(link) == want_board) << "not appended in place";
   EXPECT_EQ(fs::hard_link_count(board), 2u);

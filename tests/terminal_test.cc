@@ -181,6 +181,8 @@ TEST_F(TerminalTest, AreajoinClearsTheScreenAndShowsTheColourCodesAsGlyphs) {
                        "Area name: ♥3CD ♥5TEXTFilename : @FILES2",
                        " Path     : D:\\TEXT\\",
                        "",
+                       "The board before this run is kept as "
+                       "C:\\BBS\\DFILES\\FBOARDS.BAK.",
                        "Done.",
                        "",
                        "[exit 0]",
