@@ -121,6 +121,94 @@ TEST_F(AreadropTest, DropsTheDrivesAreasWhateverTheDriveIsSpelled) {
   }
 }
 
+// --area PATH drops the areas whose path is PATH, compared as two area
+// paths are (a final backslash and the case make no other area), shown in
+// that form in place of the drive; no area of that path is said.
+TEST_F(AreadropTest, OneAreaDroppedByItsPath) {
+  const std::string kUsage =
+      "AREADROP.EXE - Removes All files on a specified drive on your "
+      "FBOARDS.DAT\r\n\r\n"
+      "NOTE: YOU MUST RUN THIS PROGRAM FROM A DIRECTORY OTHER THAN THE ONE "
+      "THAT\r\n"
+      "      YOUR FBOARDS.DAT IS IN!\r\n\r\n"
+      "Usage\r\n\r\n"
+      "    Areadrop <path to Mboards.dat> <Drive letter of delete areas of>"
+      "\r\n\r\n";
+  auto checks = [&](const std::string& shown, std::vector<bool> removed) {
+    std::string lines;
+    const std::vector<BoardRecord> records = {games_, uploads_, util_};
+    for (size_t i = 0; i < records.size(); ++i) {
+      lines += "Checking " + AreaPath(records[i]).str() + " for " + shown +
+               (removed[i] ? " - Removing.." : "") + "\r\n";
+    }
+    return lines;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    std::string console;
+    std::vector<BoardRecord> kept;  // the new board
+    bool made;
+  };
+  const std::vector<Case> cases = {
+      {"as the board spells it",
+       {"--area", "D:\\GAMES\\", "C:\\BBS\\DFILES"},
+       0,
+       kUpdating + checks("D:\\GAMES\\", {true, false, false}) + kContains +
+           Listed(uploads_) + Listed(util_) + kDone,
+       {uploads_, util_},
+       true},
+      {"in lower case, without its backslash",
+       {"--area", "d:\\util", "C:\\BBS\\DFILES"},
+       0,
+       kUpdating + checks("D:\\UTIL\\", {false, false, true}) + kContains +
+           Listed(games_) + Listed(uploads_) + kDone,
+       {games_, uploads_},
+       true},
+      {"a drive argument after it counts for nothing",
+       {"--area", "C:\\BBS\\UP", "C:\\BBS\\DFILES", "D"},
+       0,
+       kUpdating + checks("C:\\BBS\\UP\\", {false, true, false}) + kContains +
+           Listed(games_) + Listed(util_) + kDone,
+       {games_, util_},
+       true},
+      {"no area of that path",
+       {"--area", "D:\\GAMES\\NONE", "C:\\BBS\\DFILES"},
+       1,
+       kUpdating + checks("D:\\GAMES\\NONE\\", {false, false, false}) +
+           "No area of the board has the path D:\\GAMES\\NONE\\.\r\n" +
+           kContains + Listed(games_) + Listed(uploads_) + Listed(util_) +
+           kDone,
+       {games_, uploads_, util_},
+       true},
+      {"no data directory", {"--area", "D:\\GAMES"}, 1, kUsage, {}, false},
+      {"an option it does not know",
+       {"--areas", "D:\\GAMES", "C:\\BBS\\DFILES"},
+       1,
+       "Unknown option: --areas\r\n" + kUsage,
+       {},
+       false},
+      {"an unknown option before a drive",
+       {"--x", "C:\\BBS\\DFILES", "D"},
+       1,
+       "Unknown option: --x\r\n" + kUsage,
+       {},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ToolRun run = Run(c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.report, "");
+    EXPECT_EQ(run.console, c.console);
+    EXPECT_EQ(box_.Exists("work/FBOARDS.DAT"), c.made);
+    if (c.made) EXPECT_EQ(NewBoard(), BoardBytes(c.kept));
+    EXPECT_EQ(Source(), source_);
+    fs::remove(box_.Path("work/FBOARDS.DAT"));
+  }
+}
+
 TEST_F(AreadropTest, KeptRecordsAreCopiedByteForByte) {
   const BoardRecord no_path = MakeBoard("Nowhere", "NOWHERE", "", true);
   struct Case {
