@@ -19,6 +19,15 @@ const std::string kDone =
     "\r\nDone. Now you must copy FBOARDS.DAT to C:\\BBS\\DFILES\\\r\n\r\n";
 const std::string kUpdating = "Updating C:\\BBS\\DFILES\\FBOARDS.DAT.\r\n";
 const std::string kContains = "\r\nNew FBOARDS.DAT contains : \r\n";
+const std::string kUsage =
+    "AREADROP.EXE - Removes All files on a specified drive on your "
+    "FBOARDS.DAT\r\n\r\n"
+    "NOTE: YOU MUST RUN THIS PROGRAM FROM A DIRECTORY OTHER THAN THE ONE "
+    "THAT\r\n"
+    "      YOUR FBOARDS.DAT IS IN!\r\n\r\n"
+    "Usage\r\n\r\n"
+    "    Areadrop <path to Mboards.dat> <Drive letter of delete areas of>"
+    "\r\n\r\n";
 const std::regex kReport("Runtime error (\\d{3}) at 0003:[0-9A-F]{4}\\.\r\n");
 
 // The screen line of one record checked against the drive as shown.
@@ -76,15 +85,7 @@ TEST_F(AreadropTest, UsageScreenWithFewerThanTwoArguments) {
         std::vector<std::string>{"C:\\BBS\\DFILES"}}) {
     ToolRun run = Run(args);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.console,
-              "AREADROP.EXE - Removes All files on a specified drive on your "
-              "FBOARDS.DAT\r\n\r\n"
-              "NOTE: YOU MUST RUN THIS PROGRAM FROM A DIRECTORY OTHER THAN "
-              "THE ONE THAT\r\n"
-              "      YOUR FBOARDS.DAT IS IN!\r\n\r\n"
-              "Usage\r\n\r\n"
-              "    Areadrop <path to Mboards.dat> <Drive letter of delete "
-              "areas of>\r\n\r\n");
+    EXPECT_EQ(run.console, kUsage);
     EXPECT_EQ(run.report, "");
     EXPECT_TRUE(Names(box_.Path("work")).empty());
   }
@@ -125,15 +126,6 @@ TEST_F(AreadropTest, DropsTheDrivesAreasWhateverTheDriveIsSpelled) {
 // paths are (a final backslash and the case make no other area), shown in
 // that form in place of the drive; no area of that path is said.
 TEST_F(AreadropTest, OneAreaDroppedByItsPath) {
-  const std::string kUsage =
-      "AREADROP.EXE - Removes All files on a specified drive on your "
-      "FBOARDS.DAT\r\n\r\n"
-      "NOTE: YOU MUST RUN THIS PROGRAM FROM A DIRECTORY OTHER THAN THE ONE "
-      "THAT\r\n"
-      "      YOUR FBOARDS.DAT IS IN!\r\n\r\n"
-      "Usage\r\n\r\n"
-      "    Areadrop <path to Mboards.dat> <Drive letter of delete areas of>"
-      "\r\n\r\n";
   auto checks = [&](const std::string& shown, std::vector<bool> removed) {
     std::string lines;
     const std::vector<BoardRecord> records = {games_, uploads_, util_};
