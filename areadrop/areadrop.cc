@@ -2,9 +2,9 @@
 // holding every area of the board file in the given data directory except
 // those on the given drive (or, with --area PATH, those whose path is PATH),
 // each kept record byte for byte and in its order, then lists the new file's
-// areas. The sysop copies the new file back. It
-// refuses to run when the current directory's "fboards.dat" is the very file
-// it reads, however that file is reached, since creating it would empty it.
+// areas. The sysop copies the new file back. It refuses to run when the
+// current directory's "fboards.dat" is the very file it reads, however that
+// file is reached, since creating it would empty it.
 
 #include "board/board_file.h"
 #include "board/board_lock.h"

@@ -19,10 +19,10 @@ enum class DriveUse { kDisc, kFiles };
 // "Drive E: is not mapped; set DOSDRIVE_E to the disc's directory or
 // image." (kFiles: "to its directory or image.") for a letter without a
 // mapping ("Drive E: is not mapped; <DriveNotMappedReason>." when a mount
-// of the configuration file failed for it), "Drive D: is not ready; <why>." for
-// one that is not ready (host/drives.h); empty for a ready drive and for a byte
-// that is no drive letter. The tools show it, as every text, cut at 255
-// characters.
+// of the configuration file failed for it), "Drive D: is not ready;
+// <why>." for one that is not ready (host/drives.h); empty for a ready
+// drive and for a byte that is no drive letter. The tools show it, as
+// every text, cut at 255 characters.
 std::string DriveProblemLine(char letter, DriveUse use = DriveUse::kDisc);
 
 // The drive that the file name `name` lies on, as it came `from`: its

@@ -552,8 +552,9 @@ IoStatus KeepReplaced(const File& file, std::string_view backup_name,
   status = fault != Fault::kNone ? Injected(fault)
                                  : volume.RenameBesideReplaced(
                                        file.handle, temp_name, kept->name);
-  if (!status.ok())
+  if (!status.ok()) {
     IgnoreStatus(volume.RemoveBesideReplaced(file.handle, temp_name));
+  }
   return status;
 }
 
