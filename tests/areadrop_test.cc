@@ -195,7 +195,9 @@ TEST_F(AreadropTest, OneAreaDroppedByItsPath) {
     EXPECT_EQ(run.report, "");
     EXPECT_EQ(run.console, c.console);
     EXPECT_EQ(box_.Exists("work/FBOARDS.DAT"), c.made);
-    if (c.made) EXPECT_EQ(NewBoard(), BoardBytes(c.kept));
+    if (c.made) {
+      EXPECT_EQ(NewBoard(), BoardBytes(c.kept));
+    }
     EXPECT_EQ(Source(), source_);
     fs::remove(box_.Path("work/FBOARDS.DAT"));
   }

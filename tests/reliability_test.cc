@@ -552,7 +552,9 @@ TEST(KillTest, AreajoinLeavesTheOldBoardOrTheFinishedOne) {
       const std::string kept = ReadBytes(backup);
       EXPECT_TRUE(kept == earlier || kept == old_board)
           << what << "the backup is torn (" << kept.size() << " bytes)";
-      if (is_finished) EXPECT_TRUE(kept == old_board) << what;
+      if (is_finished) {
+        EXPECT_TRUE(kept == old_board) << what;
+      }
       if (kept == old_board) ++figures.backed_up[signal_number];
       // What a kill leaves of the backup's making: a link to the old board.
       for (const auto& entry : fs::directory_iterator(backup.parent_path())) {
@@ -582,7 +584,9 @@ TEST(KillTest, AreajoinLeavesTheOldBoardOrTheFinishedOne) {
                  "the run got to Done.";
           EXPECT_FALSE(fs::exists(temp)) << what << "FBOARDS.$$$ is left";
           // A run cut off before its board was replaced kept no backup.
-          if (!is_finished) EXPECT_TRUE(kept == earlier) << what;
+          if (!is_finished) {
+            EXPECT_TRUE(kept == earlier) << what;
+          }
         }
       }
       if (fs::exists(temp)) ++figures.stale[signal_number];
