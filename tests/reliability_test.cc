@@ -619,6 +619,73 @@ TEST(KillTest, AreajoinLeavesTheOldBoardOrTheFinishedOne) {
   std::fflush(stdout);
 }
 
+// areajoin killed (SIGKILL) while held at each step of keeping the board
+// it replaces and of putting the new one in place: the board is the old
+// one or the finished one, and FBOARDS.BAK the earlier backup or the old
+// board, whole, at every step; a link left under its temporary name holds
+// the old board. The next run finishes the work and keeps the board it
+// replaced.
+TEST(KillTest, AreajoinKilledAtEachStepOfItsBackup) {
+  struct Step {
+    const char* op;  // the operation held before it is carried out
+    const char* at;
+    bool finished;   // the new board is in place
+    bool kept;       // the old board is the backup
+    bool left_link;  // the link to it is left under its temporary name
+  };
+  const Step steps[] = {
+      {"backup", "1", false, false, false},  // the link
+      {"backup", "2", false, false, true},   // its rename over the backup
+      {"rename", "1", false, true, false},   // the new board's rename
+      {"syncdir", "1", true, true, false},   // its directory written out
+      {"console", "1", true, true, false},   // the screen at the end
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.op) + " " + step.at);
+    Sandbox box;
+    const std::string old_board = OldBoard(40);
+    const std::string earlier = old_board.substr(0, 5 * kBoardSize);
+    box.Put(kBoardPath, old_board);
+    box.Put(kBackupPath, earlier);
+    box.Put("work/AREAS.CD", AreasCd(10, "BAK"));
+    ToolCall call = AreajoinCall(box, "work");
+    call.env["DOSTEST_HOLD_OP"] = step.op;
+    call.env["DOSTEST_HOLD_AT"] = step.at;
+    call.env["DOSTEST_HOLD_SECONDS"] = "30";
+    Background tool(call);
+    ASSERT_TRUE(WaitUntilSleeping(tool, milliseconds(20000)));
+    ASSERT_EQ(kill(tool.pid(), SIGKILL), 0);
+    const ToolRun run = tool.Finish();
+    EXPECT_EQ(run.signal, SIGKILL);
+    const std::string board = ReadBytes(box.Path(kBoardPath));
+    EXPECT_EQ(board.size() > old_board.size(), step.finished);
+    if (!step.finished) {
+      EXPECT_TRUE(board == old_board);
+    }
+    EXPECT_TRUE(ReadBytes(box.Path(kBackupPath)) ==
+                (step.kept ? old_board : earlier));
+    int links = 0;
+    for (const auto& entry :
+         fs::directory_iterator(box.Path(kBackupPath).parent_path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("FBOARDS.BAK.") && name.ends_with(".tmp")) {
+        EXPECT_TRUE(ReadBytes(entry.path()) == old_board) << name;
+        ++links;
+      }
+    }
+    EXPECT_EQ(links, step.left_link ? 1 : 0);
+
+    const ToolRun rerun = RunTool(AreajoinCall(box, "work"));
+    EXPECT_EQ(rerun.status, 0) << rerun.report;
+    const std::string finished = ReadBytes(box.Path(kBoardPath));
+    EXPECT_EQ(finished.size(), old_board.size() + AreasAdded(10) * kBoardSize);
+    // A rerun after the board was in place adds nothing and leaves the
+    // backup; one before it replaces the old board and keeps it: the old
+    // board either way.
+    EXPECT_TRUE(ReadBytes(box.Path(kBackupPath)) == old_board);
+  }
+}
+
 // How big the killed discfeed runs are: dozens of disc areas over six disc
 // directories, each list over a thousand lines long.
 constexpr int kDiscDirs = 6;
