@@ -99,8 +99,8 @@ const std::vector<std::string> kDiscfeed = {
     "SFFILES.BBS", "Sam", "Sysop", "D", "C:\\BBS\\DFILES", "0"};
 
 // The drive a file of the run is on, said where the run ends.
-TEST(MistakesTest, ADriveThatIsNotThere) {
-  Check({
+std::vector<Mistake> DrivesNotThere() {
+  return {
       {"discfeed, DOSDRIVE_C unset",
        Tool::kDiscfeed,
        kDiscfeed,
@@ -187,12 +187,12 @@ TEST(MistakesTest, ADriveThatIsNotThere) {
        "found...." +
            kExiting,
        1},
-  });
+  };
 }
 
 // A drive that a line of DOSDRIVE_CONF tried to mount and could not: that
 // line is the cause, in every line that says the drive is not mapped.
-TEST(MistakesTest, AMountThatFailed) {
+std::vector<Mistake> MountsThatFailed() {
   const auto conf = [](const std::string& lines) {
     return [lines](const Sandbox& box) {
       box.Put("bbs/dosbox.conf", "[autoexec]\r\n" + lines);
@@ -208,7 +208,7 @@ TEST(MistakesTest, AMountThatFailed) {
       {"DOSDRIVE_C", ""}, {"DOSDRIVE_CONF", "{box}/bbs/dosbox.conf"}};
   const std::string listing_lines =
       "UPLOADS.dir     \r\nHD Dir D:\\GAMES\\UPLOADS.dir   \r\n";
-  Check({
+  return {
       // discfeed's second line and the line at its end.
       {"discfeed, a mistyped image", Tool::kDiscfeed, kDiscfeed, no_d,
        "Adding FILES to FILES.DIR.\r\n"
@@ -262,17 +262,17 @@ TEST(MistakesTest, AMountThatFailed) {
        kNotMappedC + "C:\\BBS\\DFILES\\FBOARDS.DAT not found...." + kExiting,
        1,
        conf("mount c c\r\nmount -u c\r\n")},
-  });
+  };
 }
 
 // A DOS path given without quotes: the shell took its backslashes away.
-TEST(MistakesTest, APathTheShellTookApart) {
+std::vector<Mistake> PathsTheShellTookApart() {
   const std::string kHint =
       "A DOS path needs quotes on a Unix shell, which otherwise drops its "
       "backslashes: 'C:\\BBS\\DFILES'.\r\n";
   std::vector<std::string> eaten = kDiscfeed;
   eaten[4] = "C:BBSDFILES";
-  Check({
+  return {
       {"discfeed",
        Tool::kDiscfeed,
        eaten,
@@ -352,19 +352,19 @@ TEST(MistakesTest, APathTheShellTookApart) {
        "BBSDFILES\\FBOARDS.DAT not found...." +
            kExiting,
        1},
-  });
+  };
 }
 
 // areadrop given a drive that holds no area of the board: the copy is
 // written as ever, and the run says that it dropped nothing.
-TEST(MistakesTest, ADropOfNothing) {
+std::vector<Mistake> DropsOfNothing() {
   const std::string kContains =
       "\r\nNew FBOARDS.DAT contains : \r\n"
       "Games in D:\\GAMES\\\r\n"
       "Uploads in C:\\BBS\\UP\\\r\n"
       "\r\nDone. Now you must copy FBOARDS.DAT to C:\\BBS\\DFILES\\\r\n"
       "\r\n";
-  Check({
+  return {
       {"a drive without areas",
        Tool::kAreadrop,
        {"C:\\BBS\\DFILES", "E"},
@@ -383,7 +383,18 @@ TEST(MistakesTest, ADropOfNothing) {
        "No area of the board is on drive E:.\r\n" +
            kContains,
        1},
-  });
+  };
+}
+
+// One table of the mistakes, each run in a sandbox of its own.
+TEST(MistakesTest, EachEndsWithItsCause) {
+  std::vector<Mistake> table;
+  for (auto part : {DrivesNotThere, MountsThatFailed, PathsTheShellTookApart,
+                    DropsOfNothing}) {
+    const std::vector<Mistake> rows = part();
+    table.insert(table.end(), rows.begin(), rows.end());
+  }
+  Check(table);
 }
 
 }  // namespace
