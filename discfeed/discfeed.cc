@@ -137,7 +137,7 @@ ShortString CannotRead(const ShortString& name, IoStatus status) {
 void OpenListing(const ListingLocation& listing) {
   const ShortString& listing_name = listing.name;
   if (!listing.plain) {
-    StopOnFailure(IoStatus{kPathNotFound}, listing_name.view());
+    StopOnFailure(IoStatus{kPathNotFound}, listing_name.view(), listing.from);
   }
   const NameFrom from = listing.from;
   IoStatus opened =
@@ -148,7 +148,7 @@ void OpenListing(const ListingLocation& listing) {
     listing_file.Write(record);
     return;
   }
-  StopOnFailure(opened, listing_name.view());
+  StopOnFailure(opened, listing_name.view(), from);
 }
 
 // Notes the names of the entries the listing holds and moves after its
@@ -698,6 +698,7 @@ void TakeOptions() {
   added_by = sysop_first_name + " " + sysop_last_name;
   disc_drive = UpperString(ParamStr(4));
   disc_letter = disc_drive.At(1);
+  NoteDataDirectoryArgument(ParamStr(5));
   data_dir = AddBackslash(ParamStr(5));
   description_column = DescriptionColumn(ParamStr(6));
   today_day = TodayDay();
@@ -717,7 +718,7 @@ void TakeOptions() {
   StopOnFailure(
       board_file.TryOpenForReading(data_dir + kBoardFileName, kBoardRecordSize,
                                    NameFrom::kArgument),
-      (data_dir + kBoardFileName).view());
+      (data_dir + kBoardFileName).view(), NameFrom::kArgument);
 
   while (!board_file.Eof()) {
     board_file.Read(board);

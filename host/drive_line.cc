@@ -6,13 +6,20 @@
 
 namespace dosrt {
 
-std::string DriveProblemLine(char letter) {
+std::string DriveProblemLine(char letter, DriveUse use) {
   if (!IsDriveLetter(letter)) return {};
   const std::string drive(1, static_cast<char>(UpCase(letter)));
   switch (StateOfDrive(letter)) {
-    case DriveState::kUnmapped:
+    case DriveState::kUnmapped: {
+      // A mount of the configuration file that failed is the cause.
+      const std::string failed = DriveNotMappedReason(letter);
+      if (!failed.empty()) {
+        return "Drive " + drive + ": is not mapped; " + failed + ".";
+      }
       return "Drive " + drive + ": is not mapped; set DOSDRIVE_" + drive +
-             " to the disc's directory or image.";
+             (use == DriveUse::kDisc ? " to the disc's directory or image."
+                                     : " to its directory or image.");
+    }
     case DriveState::kNotReady:
       return "Drive " + drive + ": is not ready; " +
              DriveNotReadyReason(letter) + ".";
@@ -20,6 +27,12 @@ std::string DriveProblemLine(char letter) {
       break;
   }
   return {};
+}
+
+std::string DriveLineOfName(std::string_view name, host::NameFrom from) {
+  const char letter = host::DriveOfName(name, from);
+  if (letter == 0) return {};
+  return DriveProblemLine(letter, DriveUse::kFiles);
 }
 
 }  // namespace dosrt
