@@ -1,9 +1,10 @@
 // areadrop: writes into the current directory a new board file "fboards.dat"
 // holding every area of the board file in the given data directory except
-// those on the given drive, each kept record byte for byte and in its order,
-// then lists the new file's areas. The sysop copies the new file back. It
-// refuses to run when the current directory's "fboards.dat" is the very file
-// it reads, however that file is reached, since creating it would empty it.
+// those on the given drive (or, with --area PATH, those whose path is PATH),
+// each kept record byte for byte and in its order, then lists the new file's
+// areas. The sysop copies the new file back. It refuses to run when the
+// current directory's "fboards.dat" is the very file it reads, however that
+// file is reached, since creating it would empty it.
 // The new file is written whole or not at all: built beside the output
 // under the run's own name and renamed over it once complete.
 
@@ -13,8 +14,10 @@
 #include "host/host.h"
 #include "runtime/arguments.h"
 #include "runtime/console.h"
+#include "runtime/options.h"
 #include "runtime/record_file.h"
 #include "runtime/run.h"
+#include "text/dos_names.h"
 #include "text/io_status.h"
 #include "text/short_string.h"
 #include "text/text_helpers.h"
@@ -29,8 +32,35 @@ RecordFile new_file;     // the new board file in the current directory
 BoardRecord board;
 ShortString board_dir;
 ShortString drop_drive;  // the drive argument in upper case
+// With --area: the path of the area to drop, as AreaPathKey gives it.
+ShortString drop_path;
+int dropped = 0;  // the records left out of the new file
 
-[[noreturn]] void ShowUsage() {
+constexpr OptionSpec kOptions[] = {
+    {"--area", "PATH",
+     "drop only the areas whose path is PATH (no drive letter argument)"},
+};
+ToolOptions options(kOptions);
+
+// The drive as the Checking lines show it: the argument in upper case, or
+// the letter alone for one that begins with a letter and a colon ("d:\"
+// shows as "D"), which the line's own colon follows.
+ShortString ShownDrive(const ShortString& drive) {
+  if (IsDriveLetter(static_cast<char>(drive.At(1))) && drive.At(2) == ':') {
+    return Copy(drive, 1, 1);
+  }
+  return drive;
+}
+
+// True when the record is one that the run drops.
+bool Dropped(const BoardRecord& record) {
+  const ShortString area_path = AreaPath(record);
+  if (drop_path.empty()) return AreaOnDrive(area_path, drop_drive.At(1));
+  return !area_path.empty() && AreaPathKey(area_path) == drop_path;
+}
+
+// The usage screen; after --help, with a line for each option.
+[[noreturn]] void ShowUsage(bool help) {
   WriteLine(
       "AREADROP.EXE - Removes All files on a specified drive on your "
       "FBOARDS.DAT");
@@ -45,7 +75,12 @@ ShortString drop_drive;  // the drive argument in upper case
   WriteLine(
       "    Areadrop <path to Mboards.dat> <Drive letter of delete areas of>");
   WriteLine();
-  if (!HelpAsked()) NoteNotDone();
+  if (help) {
+    options.WriteHelpLines();
+    WriteLine();
+  } else {
+    NoteNotDone();
+  }
   EndRun();
 }
 
@@ -84,9 +119,23 @@ void ShowNewBoard() {
   StartRun(argc, argv, {DOSTOOLS_PROGRAM_NAME, DOSTOOLS_PROGRAM_MODULE});
   if (VersionAsked()) ShowVersion();
   ClearScreen();
-  if (ParamCount() < 2 || HelpAsked()) ShowUsage();
+  if (HelpAsked()) ShowUsage(true);
+  ShortString unknown;
+  if (!options.Take(&unknown)) {
+    ToolOptions::WriteUnknown(unknown);
+    ShowUsage(false);
+  }
+  if (options.help()) ShowUsage(true);
+  // With --area the data directory is the only argument.
+  const bool one_area = options.Given("--area");
+  if (ParamCount() < (one_area ? 1 : 2)) ShowUsage(false);
+  NoteDataDirectoryArgument(ParamStr(1));
   board_dir = AddBackslash(ParamStr(1));
-  drop_drive = UpperString(ParamStr(2));
+  if (one_area) {
+    drop_path = AreaPathKey(options.Value("--area"));
+  } else {
+    drop_drive = UpperString(ParamStr(2));
+  }
   WriteLine("Updating " + board_dir + "FBOARDS.DAT.");
   LockBoard(board_dir, false);
 
@@ -104,15 +153,25 @@ void ShowNewBoard() {
                                     kBoardRecordSize, NameFrom::kArgument),
       kBoardFileName);
 
+  const ShortString dropping =
+      one_area ? drop_path : "drive " + ShownDrive(drop_drive) + ":";
   while (!source_file.Eof()) {
     source_file.Read(board);
-    Write("Checking " + AreaPath(board) + " for drive " + drop_drive + ":");
-    if (AreaOnDrive(AreaPath(board), drop_drive.At(1))) {
+    Write("Checking " + AreaPath(board) + " for " + dropping);
+    if (Dropped(board)) {
+      ++dropped;
       WriteLine(" - Removing..");
     } else {
       new_file.Write(board);
       WriteLine();
     }
+  }
+  // A copy equal to the board is no success: nothing was dropped.
+  if (dropped == 0) {
+    WriteLine(one_area ? "No area of the board has the path " + drop_path + "."
+                       : "No area of the board is on drive " +
+                             Copy(drop_drive, 1, 1) + ":.");
+    NoteNotDone();
   }
 
   source_file.Close();

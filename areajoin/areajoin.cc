@@ -4,7 +4,8 @@
 // area of the board and no listing file in the data directory uses yet. The
 // board is never torn: the new one is built beside it (FBOARDS.$$$), written
 // out to the disk and renamed over it; a run cut off by a hang-up or a kill
-// leaves the old one.
+// leaves the old one. The board a run replaces is kept beside it as
+// FBOARDS.BAK, for an undo; a run that adds no area replaces neither.
 
 #include <string>
 #include <string_view>
@@ -38,6 +39,8 @@ const ShortString kNamePrefix("\0033CD \0035");
 
 // The board's new form while it is built, under this name beside it.
 const ShortString kNewBoardFileName = "FBOARDS.$$$";
+// The board a run replaces, kept beside the new one for an undo.
+const ShortString kBackupFileName = "FBOARDS.BAK";
 
 RecordFile board_file;
 RecordFile new_board_file;
@@ -49,6 +52,7 @@ ShortString board_dir;
 // as each is looked for.
 ListNumbers numbers_used;
 int area_counter = 1;
+int areas_added = 0;
 // The board's area paths, upper case, each with its trailing backslash,
 // and those of the lines added so far.
 NameSet area_paths;
@@ -80,7 +84,7 @@ bool ListingExists(const ShortString& list_name) {
   const IoStatus status =
       host::FindFirst(listing.view(), &found, NameFrom::kArgument);
   if (status.absent()) return false;
-  StopOnFailure(status, listing.view());
+  StopOnFailure(status, listing.view(), NameFrom::kArgument);
   return true;
 }
 
@@ -123,6 +127,21 @@ void Tell(RecordFile* target, const ShortString& text, bool failed) {
   if (failed) NoteNotDone();
 }
 
+// Where the board this run replaced was kept: in the data directory by its
+// DOS name, elsewhere (behind a link) by its host path.
+ShortString BackupLine(const RecordFile& replaced) {
+  const IoStatus kept = replaced.backup_status();
+  if (!kept.ok()) {
+    return "Cannot keep the board before this run: " +
+           ShortString(ErrorMeaning(kept.code())) + ".";
+  }
+  const host::KeptBackup& backup = replaced.backup();
+  return "The board before this run is kept as " +
+         (backup.beside_name ? board_dir + ShortString(backup.name)
+                             : ShortString(backup.host_path)) +
+         ".";
+}
+
 [[noreturn]] void ShowUsage() {
   WriteLine(
       "AREAJOIN.EXE - Make a file of directory names to add and name it "
@@ -150,6 +169,7 @@ RecordFile* CopyBoard(const ShortString& board_name) {
       &not_ordinary);
   if (not_ordinary) StopOnFailure(made, board_name.view());
   if (!made.ok()) target = &board_file;
+  new_board_file.KeepReplacedAs(kBackupFileName);
   while (!board_file.Eof()) {
     PollSignals();
     board_file.Read(board);
@@ -211,6 +231,7 @@ void AddArea(const ShortString& line, RecordFile* target) {
   }
   MakeAreaRecord(line, list_name, area_path);
   target->Write(board);
+  ++areas_added;
   area_paths.Insert(path_key.view());
   // The area's lines show once its record is in the board.
   target->Announce(("Area name: " + AreaName(board)).str() +
@@ -225,6 +246,7 @@ void AddArea(const ShortString& line, RecordFile* target) {
   ClearScreen();
   if (ParamCount() < 1 || HelpAsked()) ShowUsage();
   area_counter = 1;
+  NoteDataDirectoryArgument(ParamStr(1));
   board_dir = AddBackslash(ParamStr(1));
   WriteLine("Adding AREAS.CD to " + board_dir + "FBOARDS.DAT.");
   LockBoard(board_dir, true);
@@ -249,14 +271,21 @@ void AddArea(const ShortString& line, RecordFile* target) {
 
   areas_file.Close();
   board_file.Close();
-  if (target == &new_board_file) {
+  std::string done = "Done.";
+  if (target == &new_board_file && areas_added == 0) {
+    // Nothing added: the board and the backup of the last run that changed
+    // it stay as they are.
+    new_board_file.Close();
+  } else if (target == &new_board_file) {
     IoStatus directory_written = new_board_file.CommitReplacement();
     if (!directory_written.ok()) {
       WriteLine(ShortString(
           InPlaceLine(board_name.view(), directory_written.code())));
     }
+    // With "Done." in one write: a signal shows both or neither.
+    done = BackupLine(new_board_file).str() + "\r\n" + done;
   }
-  WriteLine("Done.");
+  WriteLine(done);
   WriteLine();
   EndRun();
 }

@@ -16,10 +16,11 @@ void OpenBoardFile(RecordFile* file, const ShortString& data_dir,
                         : file->TryOpenExisting(name, kBoardRecordSize,
                                                 host::NameFrom::kArgument);
   if (opened.absent()) {
-    EndWithMessage((data_dir + kBoardFileTitle + " not found....").view(),
-                   where);
+    EndWithNotFound((data_dir + kBoardFileTitle + " not found....").view(),
+                    name.view(), host::NameFrom::kArgument, !data_dir.empty(),
+                    where);
   }
-  StopOnFailure(opened, name.view(), where);
+  StopOnFailure(opened, name.view(), host::NameFrom::kArgument, where);
 }
 
 }  // namespace dosrt

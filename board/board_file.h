@@ -15,8 +15,10 @@ enum class BoardAccess { kRead, kReadWrite };
 
 // Opens `data_dir` (ending in a backslash; a command line's name, which may
 // be a host path) + "fboards.dat" into `file`. One that is not there (2 or
-// 3) ends the run with "<data_dir>FBOARDS.DAT not found...."; any other
-// failure with the report at `where`, naming the file.
+// 3) ends the run with "<data_dir>FBOARDS.DAT not found...." (after the
+// line of a drive that is not there, before the line of a data directory
+// the shell took apart: EndWithNotFound); any other failure with the
+// report at `where`, naming the file.
 void OpenBoardFile(
     RecordFile* file, const ShortString& data_dir, BoardAccess access,
     std::source_location where = std::source_location::current());

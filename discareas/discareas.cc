@@ -26,7 +26,7 @@
 #include "board/board_file.h"
 #include "board/board_lock.h"
 #include "board/board_record.h"
-#include "host/drives/drive_line.h"
+#include "host/drive_line.h"
 #include "host/drives/drives.h"
 #include "host/host.h"
 #include "runtime/arguments.h"
@@ -223,7 +223,7 @@ void WriteOutputFile() {
   host::File file;
   StopOnFailure(host::CreateOwnReplacement(output_name.view(), &file,
                                            NameFrom::kArgument),
-                output_name.view());
+                output_name.view(), NameFrom::kArgument);
   size_t put = 0;
   IoStatus status = host::WriteAt(file, 0, lines.data(), lines.size(), &put);
   if (status.ok() && put != lines.size()) status = {kDiskWriteError};
@@ -233,7 +233,7 @@ void WriteOutputFile() {
   // failure is what the report tells.
   if (!status.ok()) IgnoreStatus(host::DiscardReplacement(file));
   IgnoreStatus(host::CloseFile(&file));
-  StopOnFailure(status, output_name.view());
+  StopOnFailure(status, output_name.view(), NameFrom::kArgument);
   if (!directory_written.ok()) {
     WriteLine(
         ShortString(InPlaceLine(output_name.view(), directory_written.code())));
@@ -299,7 +299,10 @@ void TakeArguments() {
   if (positional.size() < 2) ShowUsage();
   drive_letter = static_cast<char>(UpCase(positional[0].At(1)));
   list_name = positional[1];
-  if (positional.size() >= 3) data_dir = AddBackslash(positional[2]);
+  if (positional.size() >= 3) {
+    NoteDataDirectoryArgument(positional[2]);
+    data_dir = AddBackslash(positional[2]);
+  }
 }
 
 // The run, from its start to its end.

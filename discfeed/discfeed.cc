@@ -20,7 +20,7 @@
 #include "discfeed/file_date.h"
 #include "discfeed/list_line.h"
 #include "discfeed/prune.h"
-#include "host/drives/drive_line.h"
+#include "host/drive_line.h"
 #include "host/host.h"
 #include "runtime/arguments.h"
 #include "runtime/console.h"
@@ -139,7 +139,7 @@ ShortString CannotRead(const ShortString& name, IoStatus status) {
 void OpenListing(const ListingLocation& listing) {
   const ShortString& listing_name = listing.name;
   if (!listing.plain) {
-    StopOnFailure(IoStatus{kPathNotFound}, listing_name.view());
+    StopOnFailure(IoStatus{kPathNotFound}, listing_name.view(), listing.from);
   }
   const NameFrom from = listing.from;
   IoStatus opened =
@@ -150,7 +150,7 @@ void OpenListing(const ListingLocation& listing) {
     listing_file.Write(record);
     return;
   }
-  StopOnFailure(opened, listing_name.view());
+  StopOnFailure(opened, listing_name.view(), from);
 }
 
 // Notes the names of the entries the listing holds and moves after its
@@ -512,6 +512,7 @@ void TakeArguments() {
   added_by = sysop_first_name + " " + sysop_last_name;
   disc_drive = UpperString(ParamStr(4));
   disc_letter = disc_drive.At(1);
+  NoteDataDirectoryArgument(ParamStr(5));
   data_dir = AddBackslash(ParamStr(5));
   description_column = DescriptionColumn(ParamStr(6));
   today_day = TodayDay();
@@ -560,7 +561,7 @@ RunTotals Totals() {
   StopOnFailure(
       board_file.TryOpenForReading(data_dir + kBoardFileName, kBoardRecordSize,
                                    NameFrom::kArgument),
-      (data_dir + kBoardFileName).view());
+      (data_dir + kBoardFileName).view(), NameFrom::kArgument);
 
   while (!board_file.Eof()) {
     board_file.Read(board);

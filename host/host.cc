@@ -28,9 +28,11 @@ void ForgetWhatWasRead() {
   ForgetVolumeDirectories();
 }
 
-void Opened(const Place& place, std::string_view dos_name, File* file) {
+void Opened(const Place& place, std::string_view dos_name, NameFrom from,
+            File* file) {
   file->volume = place.volume;
   file->name.assign(dos_name);
+  file->from = from;
   file->size = file->handle.size;
   file->stream = file->handle.stream;
 }
@@ -66,7 +68,7 @@ IoStatus OpenFile(std::string_view dos_name, bool for_writing, File* file,
     status = place.volume->Open(place.dir, VolumeEntry(resolved.last),
                                 for_writing, &file->handle);
     if (status.code() != kFileNotFound) {
-      if (status.ok()) Opened(place, dos_name, file);
+      if (status.ok()) Opened(place, dos_name, from, file);
       return status;
     }
     status = RunDirectories().Get(*place.volume, place.dir, &index);
@@ -82,7 +84,7 @@ IoStatus OpenFile(std::string_view dos_name, bool for_writing, File* file,
                                 &file->handle);
     return !exact || status.code() != kFileNotFound;
   });
-  if (status.ok()) Opened(place, dos_name, file);
+  if (status.ok()) Opened(place, dos_name, from, file);
   return status;
 }
 
@@ -105,7 +107,7 @@ IoStatus CreateFile(std::string_view dos_name, File* file, NameFrom from) {
                                VolumeEntry(name, VolumeEntry::Kind::kFile));
     }
   }
-  if (status.ok()) Opened(place, dos_name, file);
+  if (status.ok()) Opened(place, dos_name, from, file);
   return status;
 }
 
@@ -144,7 +146,7 @@ IoStatus MakeReplacement(std::string_view dos_name, std::string_view temp_name,
   }
   status = place.volume->CreateReplacement(place.dir, target, temp_name,
                                            &file->handle);
-  if (status.ok()) Opened(place, temp_dos_name, file);
+  if (status.ok()) Opened(place, temp_dos_name, from, file);
   return status;
 }
 
@@ -185,6 +187,43 @@ IoStatus DiscardReplacement(const File& file) {
   if (fault != Fault::kNone) return Injected(fault);
   if (!file.is_open()) return {kFileNotOpen};
   return file.volume->DiscardReplacement(file.handle);
+}
+
+IoStatus KeepReplaced(const File& file, std::string_view backup_name,
+                      KeptBackup* kept) {
+  if (!file.is_open()) return {kFileNotOpen};
+  Volume& volume = *file.volume;
+  IoStatus status = volume.FindBackup(file.handle, backup_name, &kept->name,
+                                      &kept->host_path, &kept->beside_name);
+  if (!status.ok()) return status;
+  const std::string temp_name =
+      kept->name + "." + std::to_string(getpid()) + ".tmp";
+  // The seam sees the names beside the replacement's, as the tool spells
+  // that.
+  const std::string_view dir =
+      std::string_view(file.name).substr(0, DirectoryPartLength(file.name));
+  const std::string temp_dos_name = std::string(dir) + temp_name;
+  const std::string backup_dos_name = std::string(dir) + kept->name;
+  // A link costs nothing; a copy is made where the file system has none.
+  Fault fault = EnterOperation(Operation::kBackup, temp_dos_name);
+  status = fault != Fault::kNone ? Injected(fault)
+                                 : volume.CopyReplaced(file.handle, temp_name,
+                                                       /*link=*/true);
+  if (!status.ok()) {
+    fault = EnterOperation(Operation::kBackup, temp_dos_name);
+    status = fault != Fault::kNone ? Injected(fault)
+                                   : volume.CopyReplaced(file.handle, temp_name,
+                                                         /*link=*/false);
+    if (!status.ok()) return status;
+  }
+  fault = EnterOperation(Operation::kBackup, backup_dos_name);
+  status = fault != Fault::kNone ? Injected(fault)
+                                 : volume.RenameBesideReplaced(
+                                       file.handle, temp_name, kept->name);
+  if (!status.ok()) {
+    IgnoreStatus(volume.RemoveBesideReplaced(file.handle, temp_name));
+  }
+  return status;
 }
 
 IoStatus TryLockBoard(std::string_view dos_board, bool exclusive, bool* taken,

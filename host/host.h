@@ -38,7 +38,8 @@ struct File {
   Volume* volume = nullptr;
   VolumeFile handle;
   std::string name;
-  int64_t size = 0;  // in bytes, when it was opened
+  NameFrom from = NameFrom::kFile;  // where `name` came from
+  int64_t size = 0;                 // in bytes, when it was opened
   // A pipe, FIFO or device: read in order to its end, its size unknown.
   bool stream = false;
   bool is_open() const { return volume != nullptr; }
@@ -101,6 +102,25 @@ IoStatus CreateOwnReplacement(std::string_view dos_name, File* file,
 IoStatus CommitReplacement(const File& file, IoStatus* directory_written);
 // Removes the replacement's name; `file` stays open.
 IoStatus DiscardReplacement(const File& file);
+
+// The file a replacement replaces, as KeepReplaced kept it.
+struct KeptBackup {
+  std::string name;          // its name in its directory
+  std::string host_path;     // its whole host path
+  bool beside_name = false;  // it lies in the directory the replaced file
+                             // was named in, not only behind a link
+};
+// Keeps the file that the replacement `file` replaces, as it is now, under
+// `backup_name` beside it (beside the file a link leads to; an existing
+// backup of any case there keeps its own name), whole at every moment: a
+// hard link to it, or a copy where the file system makes no link, made
+// under "<backup name>.<process id>.tmp" and renamed over the backup. Its
+// result is the first failure: 2 when no file is replaced; 5 when what
+// has the backup's name is no ordinary file; the copy's error when neither
+// a link nor a copy could be made; the rename's. A test build's seam sees
+// the link, the copy and the rename each as a "backup" operation.
+IoStatus KeepReplaced(const File& file, std::string_view backup_name,
+                      KeptBackup* kept);
 
 // Takes a lock for the rest of the run, shared or exclusive, without
 // waiting, on the directory where the board file `dos_board` really is (a

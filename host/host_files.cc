@@ -29,6 +29,7 @@ PlainRead OpenPlainFile(const std::string& path, bool any_case, File* file,
   file->volume = &HostRootVolume();
   file->handle = handle;
   file->name = path;
+  file->from = NameFrom::kArgument;  // a host path
   file->size = handle.size;
   return PlainRead::kRead;
 }

@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "host/drive_line.h"
 #include "host/seam/fault_seam.h"
 #include "runtime/run.h"
 #include "runtime/screen.h"
 #include "text/io_status.h"
+#include "text/short_string.h"
 
 namespace dosrt {
 namespace {
@@ -29,6 +31,15 @@ void Put(std::string_view text, bool line_end, std::source_location where) {
   }
 }
 
+// What follows a tool's own message that ends the run.
+[[noreturn]] void EndAfterMessage(std::source_location where) {
+  WriteLine({}, where);
+  WriteLine("Exiting", where);
+  WriteLine({}, where);
+  NoteNotDone();
+  EndRun(where);
+}
+
 }  // namespace
 
 void ClearScreen(std::source_location where) {
@@ -44,13 +55,23 @@ void WriteLine(std::string_view text, std::source_location where) {
   Put(text, true, where);
 }
 
+void EndWithNotFound(std::string_view message, std::string_view file_name,
+                     host::NameFrom from, bool in_data_directory,
+                     std::source_location where) {
+  const std::string drive_line = DriveLineOfName(file_name, from);
+  if (!drive_line.empty()) WriteLine(ShortString(drive_line), where);
+  WriteLine(message, where);
+  if (in_data_directory) {
+    // A path the shell took apart is the likely cause.
+    const std::string shell_path = ShellPathLine();
+    if (!shell_path.empty()) WriteLine(shell_path, where);
+  }
+  EndAfterMessage(where);
+}
+
 void EndWithMessage(std::string_view message, std::source_location where) {
   WriteLine(message, where);
-  WriteLine({}, where);
-  WriteLine("Exiting", where);
-  WriteLine({}, where);
-  NoteNotDone();
-  EndRun(where);
+  EndAfterMessage(where);
 }
 
 }  // namespace dosrt

@@ -10,6 +10,8 @@
 #include <source_location>
 #include <string_view>
 
+#include "host/host.h"
+
 namespace dosrt {
 
 // Clears the screen and homes the cursor (on a terminal only); then shows
@@ -25,6 +27,16 @@ void WriteLine(std::string_view text = {},
 // "Exiting", an empty line, then the end with kNotDoneStatus.
 [[noreturn]] void EndWithMessage(
     std::string_view message,
+    std::source_location where = std::source_location::current());
+// The end for the file `file_name` (as it came `from`) that is not there,
+// `message` saying so: first, when the name lies on a drive that is not
+// mapped or not ready, that drive's line (host/drive_line.h); then the
+// message; then, for a file looked for `in_data_directory`, the line of a
+// data directory the shell took apart (ShellPathLine), if it is one; then
+// as EndWithMessage after its message.
+[[noreturn]] void EndWithNotFound(
+    std::string_view message, std::string_view file_name, host::NameFrom from,
+    bool in_data_directory,
     std::source_location where = std::source_location::current());
 
 }  // namespace dosrt

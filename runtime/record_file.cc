@@ -13,7 +13,7 @@ namespace dosrt {
 RecordFile::~RecordFile() { IgnoreStatus(TryClose()); }
 
 void RecordFile::Stop(IoStatus status, std::source_location where) {
-  StopOnFailure(status, file_.name, where);
+  StopOnFailure(status, file_.name, file_.from, where);
 }
 
 void RecordFile::UpdateRegistration() {
@@ -82,7 +82,8 @@ IoStatus RecordFile::TryOpenExisting(const ShortString& name, int record_size,
 
 void RecordFile::OpenExisting(const ShortString& name, int record_size,
                               NameFrom from, std::source_location where) {
-  StopOnFailure(TryOpenExisting(name, record_size, from), name.view(), where);
+  StopOnFailure(TryOpenExisting(name, record_size, from), name.view(), from,
+                where);
 }
 
 IoStatus RecordFile::TryOpenForReading(const ShortString& name, int record_size,
@@ -97,7 +98,7 @@ IoStatus RecordFile::TryCreate(const ShortString& name, int record_size,
 
 void RecordFile::Create(const ShortString& name, int record_size, NameFrom from,
                         std::source_location where) {
-  StopOnFailure(TryCreate(name, record_size, from), name.view(), where);
+  StopOnFailure(TryCreate(name, record_size, from), name.view(), from, where);
 }
 
 IoStatus RecordFile::TryCreateReplacement(const ShortString& name,
@@ -140,8 +141,7 @@ IoStatus RecordFile::CommitReplacement(std::source_location where) {
     // which no later run removes: that goes now.
     replacing_ = false;
     UpdateRegistration();
-    const IoStatus committed =
-        host::CommitReplacement(file_, &directory_written);
+    const IoStatus committed = PutInPlace(&directory_written);
     if (!committed.ok() && own_name_) {
       IgnoreStatus(host::DiscardReplacement(file_));
     }
@@ -150,6 +150,13 @@ IoStatus RecordFile::CommitReplacement(std::source_location where) {
   // The new file is in place: a failure to close it loses nothing.
   IgnoreStatus(TryClose());
   return directory_written;
+}
+
+IoStatus RecordFile::PutInPlace(IoStatus* directory_written) {
+  if (!backup_name_.empty()) {
+    backup_status_ = host::KeepReplaced(file_, backup_name_.view(), &backup_);
+  }
+  return host::CommitReplacement(file_, directory_written);
 }
 
 void RecordFile::ShowTextUpTo(size_t bytes) {
@@ -217,9 +224,10 @@ IoStatus RecordFile::FlushWrites() {
 }
 
 IoStatus RecordFile::WriteOut(RunEnd end, std::source_location* site,
-                              std::string* name) {
+                              std::string* name, host::NameFrom* from) {
   *site = held_site_;
   *name = file_.name;
+  *from = file_.from;
   if (!replacing_) return FlushWrites();
   replacing_ = false;
   // Records beyond the old file's make it worth putting in place at a
@@ -239,7 +247,7 @@ IoStatus RecordFile::WriteOut(RunEnd end, std::source_location* site,
   // gives.
   IoStatus directory_written;
   IoStatus status = may_keep && written_size_ > replaced_bytes_
-                        ? host::CommitReplacement(file_, &directory_written)
+                        ? PutInPlace(&directory_written)
                         : host::DiscardReplacement(file_);
   return flushed.ok() ? status : flushed;
 }

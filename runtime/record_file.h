@@ -87,6 +87,17 @@ class RecordFile : public HeldWrites {
   // its directory out went.
   IoStatus CommitReplacement(
       std::source_location where = std::source_location::current());
+  // Has the replacement, whenever it is put in place (CommitReplacement,
+  // or an end of the run), first keep the file it replaces under
+  // `backup_name` beside it (host::KeepReplaced); a backup that cannot be
+  // made does not keep the replacement from its place.
+  void KeepReplacedAs(const ShortString& backup_name) {
+    backup_name_ = backup_name;
+  }
+  // How keeping the replaced file went at CommitReplacement, and where it
+  // was kept.
+  IoStatus backup_status() const { return backup_status_; }
+  const host::KeptBackup& backup() const { return backup_; }
 
   // Reads one record at the current position and moves on; fewer than R
   // bytes there is failure 100; a file that is not open, 103.
@@ -154,8 +165,8 @@ class RecordFile : public HeldWrites {
   IoStatus FlushWrites();
   // At any end of the run the held records go out whole; a replacement is
   // then put in place or removed, as TryCreateReplacement says.
-  IoStatus WriteOut(RunEnd end, std::source_location* site,
-                    std::string* name) override;
+  IoStatus WriteOut(RunEnd end, std::source_location* site, std::string* name,
+                    host::NameFrom* from) override;
 
  private:
   enum class Mode { kExisting, kForReading, kCreate };
@@ -204,6 +215,12 @@ class RecordFile : public HeldWrites {
   bool own_name_ = false;  // the replacement is under the run's own name
   // The bytes of a replacement that are the old file's; -1 until marked.
   int64_t replaced_bytes_ = -1;
+  ShortString backup_name_;  // empty: no backup is kept
+  IoStatus backup_status_;
+  host::KeptBackup backup_;
+  // Keeps the replaced file, when a backup is asked for, and puts the
+  // replacement in place.
+  IoStatus PutInPlace(IoStatus* directory_written);
 };
 
 }  // namespace dosrt

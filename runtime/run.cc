@@ -8,12 +8,15 @@
 #include <iterator>
 #include <string_view>
 
+#include "host/drive_line.h"
 #include "host/drives/drives.h"
 #include "host/host.h"
 #include "host/seam/fault_seam.h"
 #include "host/volumes/waits.h"
 #include "runtime/arguments.h"
 #include "runtime/screen.h"
+#include "text/dos_names.h"
+#include "text/short_string.h"
 #include "text/version.h"
 
 namespace dosrt {
@@ -30,6 +33,7 @@ bool report_on_screen = false;
 void (*stop_finish)() = nullptr;
 std::string& stop_line = *new std::string;
 bool ending_for_signal = false;
+ShortString data_directory;  // as the command line gave it
 
 void OnSignal(int signal_number) {
   if (noted_signal == 0) noted_signal = signal_number;
@@ -50,6 +54,13 @@ bool IsModule(std::string_view file, std::string_view module) {
   if (!file.ends_with(module)) return false;
   return file.size() == module.size() ||
          file[file.size() - module.size() - 1] == '/';
+}
+
+// The line of the drive that `file_name` lies on, when that drive is not
+// mapped or not ready: said where the run ends, whatever was said before.
+void HoldDriveLine(std::string_view file_name, host::NameFrom from) {
+  const std::string line = DriveLineOfName(file_name, from);
+  if (!line.empty()) HoldScreenText(ShortString(line).str() + "\r\n");
 }
 
 [[noreturn]] void Exit(int status) {
@@ -94,9 +105,10 @@ void WriteOutAll(RunEnd end, bool stop_on_failure) {
     HeldWrites* next = held->next_;
     std::source_location site;
     std::string name;
-    IoStatus status = held->WriteOut(end, &site, &name);
+    host::NameFrom from = host::NameFrom::kFile;
+    IoStatus status = held->WriteOut(end, &site, &name, &from);
     if (!status.ok() && stop_on_failure) {
-      RuntimeErrorReport(status.code(), site, name);
+      RuntimeErrorReport(status.code(), site, name, from);
     }
     held = next;
   }
@@ -137,6 +149,20 @@ void StartRun(int argc, char** argv, Program started,
 
 void NoteNotDone() { not_done = true; }
 
+void NoteDataDirectoryArgument(const ShortString& argument) {
+  data_directory = argument;
+}
+
+std::string ShellPathLine() {
+  const std::string_view dir = data_directory.view();
+  if (dir.size() <= 2 || !IsDriveLetter(dir[0]) || dir[1] != ':' ||
+      dir.find_first_of("\\/") != std::string_view::npos) {
+    return {};
+  }
+  return "A DOS path needs quotes on a Unix shell, which otherwise drops its "
+         "backslashes: 'C:\\BBS\\DFILES'.";
+}
+
 void ReportOnScreen() { report_on_screen = true; }
 
 void EndRun(std::source_location where) {
@@ -147,7 +173,7 @@ void EndRun(std::source_location where) {
 }
 
 void RuntimeErrorReport(int error, std::source_location where,
-                        std::string_view file_name) {
+                        std::string_view file_name, host::NameFrom from) {
   if ((error == kInterrupted && noted_signal != 0) || ending_for_signal) {
     EndOnSignal();
   }
@@ -155,8 +181,16 @@ void RuntimeErrorReport(int error, std::source_location where,
   if (!file_name.empty()) {
     // On a line of its own, even after a line the tool had not ended.
     if (!ScreenAtLineStart()) HoldScreenText("\r\n");
+    HoldDriveLine(file_name, from);
     HoldScreenText(std::string(file_name) + ": " + ErrorMeaning(error) +
                    "\r\n");
+  }
+  // A path the shell took apart is the likely cause of a file not found.
+  const std::string shell_path = ShellPathLine();
+  if ((error == kFileNotFound || error == kPathNotFound) &&
+      !shell_path.empty()) {
+    if (!ScreenAtLineStart()) HoldScreenText("\r\n");
+    HoldScreenText(shell_path + "\r\n");
   }
   if (report_on_screen) {
     HoldScreenText(ReportLine(error, where));

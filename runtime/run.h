@@ -15,7 +15,9 @@
 #include <string>
 #include <string_view>
 
+#include "host/host.h"
 #include "text/io_status.h"
+#include "text/short_string.h"
 
 namespace dosrt {
 
@@ -32,10 +34,10 @@ enum class RunEnd {
 class HeldWrites {
  public:
   // Writes out or drops what is held, as `end` wants; on a failure gives
-  // its status, with `*site` the call that made the writes and `*name` the
-  // file's name for the screen.
+  // its status, with `*site` the call that made the writes, `*name` the
+  // file's name for the screen and `*from` where that name came from.
   virtual IoStatus WriteOut(RunEnd end, std::source_location* site,
-                            std::string* name) = 0;
+                            std::string* name, host::NameFrom* from) = 0;
 
  protected:
   ~HeldWrites();
@@ -77,6 +79,17 @@ void StartRun(int argc, char** argv, Program program,
 // kNotDoneStatus. Noting it again changes nothing.
 void NoteNotDone();
 
+// Notes the data directory as the command line gave it. Should the run end
+// because the board there is not found, or with report 2 or 3, a
+// directory that reads as a DOS path whose backslashes a Unix shell took
+// away ("C:BBSDFILES": longer than two characters, a letter and a colon,
+// then neither '\' nor '/') is then said: ShellPathLine.
+void NoteDataDirectoryArgument(const ShortString& argument);
+// "A DOS path needs quotes on a Unix shell, which otherwise drops its
+// backslashes: 'C:\BBS\DFILES'." when the data directory noted reads so;
+// empty otherwise (and when none was noted).
+std::string ShellPathLine();
+
 // Writes out held writes and the screen, then exits with status 0, or
 // kNotDoneStatus when NoteNotDone was called. A held write or a screen
 // write that fails now ends the run with its report.
@@ -88,13 +101,16 @@ void NoteNotDone();
 void ReportOnScreen();
 
 // Writes out what can still be written, shows on the screen which file
-// failed and why ("<file_name>: <meaning>", when a file is named), prints
-// the report for `error` at `where` to standard output, and exits with
-// status `error`. A wait that a signal ended (kInterrupted), and any
-// failure while the run ends for a signal, end it as EndOnSignal does,
-// without a report.
-[[noreturn]] void RuntimeErrorReport(int error, std::source_location where,
-                                     std::string_view file_name = {});
+// failed and why ("<file_name>: <meaning>", when a file is named; right
+// before it, when the name, as it came `from`, lies on a drive that is not
+// mapped or not ready, that drive's line: host/drive_line.h; right after
+// it, for 2 and 3, ShellPathLine when it has one), prints the report for
+// `error` at `where` to standard output, and exits with status `error`. A
+// wait that a signal ended (kInterrupted), and any failure while the run
+// ends for a signal, end it as EndOnSignal does, without a report.
+[[noreturn]] void RuntimeErrorReport(
+    int error, std::source_location where, std::string_view file_name = {},
+    host::NameFrom from = host::NameFrom::kFile);
 
 // The stop-checked form of a status: a failure ends the run with its report.
 inline void StopOnFailure(
@@ -102,11 +118,17 @@ inline void StopOnFailure(
     std::source_location where = std::source_location::current()) {
   if (!status.ok()) RuntimeErrorReport(status.code(), where);
 }
-// The same, naming the file the failed operation was on.
+// The same, naming the file the failed operation was on (a name read from
+// a file unless `from` says otherwise).
 inline void StopOnFailure(
     IoStatus status, std::string_view file_name,
     std::source_location where = std::source_location::current()) {
   if (!status.ok()) RuntimeErrorReport(status.code(), where, file_name);
+}
+inline void StopOnFailure(
+    IoStatus status, std::string_view file_name, host::NameFrom from,
+    std::source_location where = std::source_location::current()) {
+  if (!status.ok()) RuntimeErrorReport(status.code(), where, file_name, from);
 }
 
 // Writes "<program> <version>" to standard output and ends with status 0.

@@ -48,7 +48,7 @@ IoStatus TextFile::TryOpen(const ShortString& name, host::NameFrom from) {
 
 void TextFile::Open(const ShortString& name, host::NameFrom from,
                     std::source_location where) {
-  StopOnFailure(TryOpen(name, from), name.view(), where);
+  StopOnFailure(TryOpen(name, from), name.view(), from, where);
 }
 
 int TextFile::Peek(std::source_location where) {
@@ -67,7 +67,7 @@ int TextFile::Peek(std::source_location where) {
   next_ = 0;
   if (!status.ok()) {
     buffer_.clear();
-    RuntimeErrorReport(status.code(), where, file_.name);
+    RuntimeErrorReport(status.code(), where, file_.name, file_.from);
   }
   // A stream gives what it has: only nothing at all is its end.
   if (got < buffer_.size() && (!file_.stream || got == 0)) {
@@ -124,7 +124,8 @@ IoStatus TextFile::TryClose() {
 void TextFile::Close(std::source_location where) {
   if (!is_open()) RuntimeErrorReport(kFileNotOpen, where);
   const std::string name = file_.name;
-  StopOnFailure(TryClose(), name, where);
+  const host::NameFrom from = file_.from;
+  StopOnFailure(TryClose(), name, from, where);
 }
 
 }  // namespace dosrt

@@ -19,6 +19,15 @@ const std::string kDone =
     "\r\nDone. Now you must copy FBOARDS.DAT to C:\\BBS\\DFILES\\\r\n\r\n";
 const std::string kUpdating = "Updating C:\\BBS\\DFILES\\FBOARDS.DAT.\r\n";
 const std::string kContains = "\r\nNew FBOARDS.DAT contains : \r\n";
+const std::string kUsage =
+    "AREADROP.EXE - Removes All files on a specified drive on your "
+    "FBOARDS.DAT\r\n\r\n"
+    "NOTE: YOU MUST RUN THIS PROGRAM FROM A DIRECTORY OTHER THAN THE ONE "
+    "THAT\r\n"
+    "      YOUR FBOARDS.DAT IS IN!\r\n\r\n"
+    "Usage\r\n\r\n"
+    "    Areadrop <path to Mboards.dat> <Drive letter of delete areas of>"
+    "\r\n\r\n";
 const std::regex kReport("Runtime error (\\d{3}) at 0003:[0-9A-F]{4}\\.\r\n");
 
 // The screen line of one record checked against the drive as shown.
@@ -76,29 +85,23 @@ TEST_F(AreadropTest, UsageScreenWithFewerThanTwoArguments) {
         std::vector<std::string>{"C:\\BBS\\DFILES"}}) {
     ToolRun run = Run(args);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.console,
-              "AREADROP.EXE - Removes All files on a specified drive on your "
-              "FBOARDS.DAT\r\n\r\n"
-              "NOTE: YOU MUST RUN THIS PROGRAM FROM A DIRECTORY OTHER THAN "
-              "THE ONE THAT\r\n"
-              "      YOUR FBOARDS.DAT IS IN!\r\n\r\n"
-              "Usage\r\n\r\n"
-              "    Areadrop <path to Mboards.dat> <Drive letter of delete "
-              "areas of>\r\n\r\n");
+    EXPECT_EQ(run.console, kUsage);
     EXPECT_EQ(run.report, "");
     EXPECT_TRUE(Names(box_.Path("work")).empty());
   }
 }
 
 // Only the first character of the drive argument counts; the screen echoes
-// the whole argument upper-cased, then a colon.
+// the whole argument upper-cased, then a colon, or, for an argument that
+// begins with a letter and a colon, that letter alone, then a colon.
 TEST_F(AreadropTest, DropsTheDrivesAreasWhateverTheDriveIsSpelled) {
   struct Case {
     const char* arg;
     const char* echo;
   };
-  for (Case c : {Case{"D", "D:"}, Case{"d", "D:"}, Case{"D:", "D::"},
-                 Case{"d:", "D::"}, Case{"d:\\", "D:\\:"}}) {
+  for (Case c :
+       {Case{"D", "D:"}, Case{"d", "D:"}, Case{"D:", "D:"}, Case{"d:", "D:"},
+        Case{"d:\\", "D:"}, Case{"d:\\games", "D:"}, Case{"dd", "DD:"}}) {
     ToolRun run = Run({"C:\\BBS\\DFILES", c.arg});
     EXPECT_EQ(run.status, 0) << c.arg;
     EXPECT_EQ(run.report, "") << c.arg;
@@ -119,6 +122,87 @@ TEST_F(AreadropTest, DropsTheDrivesAreasWhateverTheDriveIsSpelled) {
   }
 }
 
+// --area PATH drops the areas whose path is PATH, compared as two area
+// paths are (a final backslash and the case make no other area), shown in
+// that form in place of the drive; no area of that path is said.
+TEST_F(AreadropTest, OneAreaDroppedByItsPath) {
+  auto checks = [&](const std::string& shown, std::vector<bool> removed) {
+    std::string lines;
+    const std::vector<BoardRecord> records = {games_, uploads_, util_};
+    for (size_t i = 0; i < records.size(); ++i) {
+      lines += "Checking " + AreaPath(records[i]).str() + " for " + shown +
+               (removed[i] ? " - Removing.." : "") + "\r\n";
+    }
+    return lines;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    std::string console;
+    std::vector<BoardRecord> kept;  // the new board
+    bool made;
+  };
+  const std::vector<Case> cases = {
+      {"as the board spells it",
+       {"--area", "D:\\GAMES\\", "C:\\BBS\\DFILES"},
+       0,
+       kUpdating + checks("D:\\GAMES\\", {true, false, false}) + kContains +
+           Listed(uploads_) + Listed(util_) + kDone,
+       {uploads_, util_},
+       true},
+      {"in lower case, without its backslash",
+       {"--area", "d:\\util", "C:\\BBS\\DFILES"},
+       0,
+       kUpdating + checks("D:\\UTIL\\", {false, false, true}) + kContains +
+           Listed(games_) + Listed(uploads_) + kDone,
+       {games_, uploads_},
+       true},
+      {"a drive argument after it counts for nothing",
+       {"--area", "C:\\BBS\\UP", "C:\\BBS\\DFILES", "D"},
+       0,
+       kUpdating + checks("C:\\BBS\\UP\\", {false, true, false}) + kContains +
+           Listed(games_) + Listed(util_) + kDone,
+       {games_, util_},
+       true},
+      {"no area of that path",
+       {"--area", "D:\\GAMES\\NONE", "C:\\BBS\\DFILES"},
+       1,
+       kUpdating + checks("D:\\GAMES\\NONE\\", {false, false, false}) +
+           "No area of the board has the path D:\\GAMES\\NONE\\.\r\n" +
+           kContains + Listed(games_) + Listed(uploads_) + Listed(util_) +
+           kDone,
+       {games_, uploads_, util_},
+       true},
+      {"no data directory", {"--area", "D:\\GAMES"}, 1, kUsage, {}, false},
+      {"an option it does not know",
+       {"--areas", "D:\\GAMES", "C:\\BBS\\DFILES"},
+       1,
+       "Unknown option: --areas\r\n" + kUsage,
+       {},
+       false},
+      {"an unknown option before a drive",
+       {"--x", "C:\\BBS\\DFILES", "D"},
+       1,
+       "Unknown option: --x\r\n" + kUsage,
+       {},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ToolRun run = Run(c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.report, "");
+    EXPECT_EQ(run.console, c.console);
+    EXPECT_EQ(box_.Exists("work/FBOARDS.DAT"), c.made);
+    if (c.made) {
+      EXPECT_EQ(NewBoard(), BoardBytes(c.kept));
+    }
+    EXPECT_EQ(Source(), source_);
+    fs::remove(box_.Path("work/FBOARDS.DAT"));
+  }
+}
+
 TEST_F(AreadropTest, KeptRecordsAreCopiedByteForByte) {
   const BoardRecord no_path = MakeBoard("Nowhere", "NOWHERE", "", true);
   struct Case {
@@ -127,6 +211,7 @@ TEST_F(AreadropTest, KeptRecordsAreCopiedByteForByte) {
     std::string drive;  // in upper case
     std::vector<bool> removed;
   };
+  // A run that drops nothing says so, and has not done what was asked.
   const std::vector<Case> cases = {
       {"no match", {uploads_, no_path, util_}, "E", {false, false, false}},
       {"all match", {games_, util_}, "D", {true, true}},
@@ -144,8 +229,14 @@ TEST_F(AreadropTest, KeptRecordsAreCopiedByteForByte) {
         kept.push_back(c.records[i]);
       }
     }
-    EXPECT_EQ(run.status, 0) << c.name;
-    EXPECT_EQ(run.console, kUpdating + checks + kContains + listed + kDone)
+    const bool none_dropped = kept.size() == c.records.size();
+    EXPECT_EQ(run.status, none_dropped ? 1 : 0) << c.name;
+    EXPECT_EQ(run.console,
+              kUpdating + checks +
+                  (none_dropped ? "No area of the board is on drive " +
+                                      c.drive + ":.\r\n"
+                                : "") +
+                  kContains + listed + kDone)
         << c.name;
     EXPECT_EQ(NewBoard(), BoardBytes(kept)) << c.name;
     if (kept.size() == c.records.size()) {
@@ -282,7 +373,9 @@ TEST_F(AreadropTest, NotFoundEnds) {
       {"unmapped drive",
        "Q:\\BBS",
        {},
-       "Updating Q:\\BBS\\FBOARDS.DAT.\r\nQ:\\BBS\\FBOARDS.DAT not found...." +
+       "Updating Q:\\BBS\\FBOARDS.DAT.\r\n"
+       "Drive Q: is not mapped; set DOSDRIVE_Q to its directory or image.\r\n"
+       "Q:\\BBS\\FBOARDS.DAT not found...." +
            kExiting,
        false},
   };

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <set>
 #include <string>
@@ -18,6 +19,9 @@ namespace dosrt {
 namespace {
 
 const std::string kPrefix("\0033CD \0035");
+// The line before "Done." of a run that replaced the board in C:\BBS.
+const std::string kKept =
+    "The board before this run is kept as C:\\BBS\\FBOARDS.BAK.\r\n";
 
 // The record areajoin must build, written out field by field.
 std::string AddedRecord(const std::string& title, const std::string& list,
@@ -122,8 +126,11 @@ TEST_F(AreajoinTest, AppendsOneAreaPerLine) {
               "Adding AREAS.CD to " + shown + "FBOARDS.DAT.\r\n" +
                   AreaLines("GAMES ARCADE ", "@FILES1", "D:\\GAMES\\ARCADE\\") +
                   AreaLines("UTIL ARCHIVE", "@FILES2", "D:\\UTIL\\ARCHIVE\\") +
-                  AreaLines("util", "@FILES3", "d:\\util\\") + "Done.\r\n\r\n")
+                  AreaLines("util", "@FILES3", "d:\\util\\") +
+                  "The board before this run is kept as " + shown +
+                  "FBOARDS.BAK.\r\nDone.\r\n\r\n")
         << dir;
+    EXPECT_EQ(box_.Get("c/BBS/FBOARDS.BAK"), old_board_) << dir;
     EXPECT_EQ(Board().substr(0, old_board_.size()), old_board_);
     EXPECT_EQ(
         Added(),
@@ -199,7 +206,7 @@ TEST_F(AreajoinTest, LinesThatNameNoNewDirectoryAddNothing) {
     EXPECT_EQ(run.status, c.status) << c.what;
     EXPECT_EQ(run.console, "Adding AREAS.CD to C:\\BBS\\FBOARDS.DAT.\r\n" +
                                AreaLines("A", "@FILES2", "D:\\A\\") + c.screen +
-                               AreaLines("B", "@FILES3", "D:\\B\\") +
+                               AreaLines("B", "@FILES3", "D:\\B\\") + kKept +
                                "Done.\r\n\r\n")
         << c.what;
     EXPECT_EQ(box_.Get("c/BBS/FBOARDS.DAT"),
@@ -223,8 +230,8 @@ TEST_F(AreajoinTest, LinesThatNameNoNewDirectoryAddNothing) {
                 "Already an area of the board: "
                 "D:\\ARC\\GAMES\\..\\GAMES\\\r\n\r\n"
                 "Already an area of the board: d:\\\\arc\\\\games\\\r\n\r\n"
-                "Already an area of the board: D:/GAMES/.\\\r\n\r\n"
-                "Done.\r\n\r\n");
+                "Already an area of the board: D:/GAMES/.\\\r\n\r\n" +
+                kKept + "Done.\r\n\r\n");
   EXPECT_EQ(box_.Get("c/BBS/FBOARDS.DAT"),
             board + AddedRecord("ARC GAMES", "@FILES2", "D:\\ARC\\GAMES\\"));
 
@@ -237,7 +244,8 @@ TEST_F(AreajoinTest, LinesThatNameNoNewDirectoryAddNothing) {
   EXPECT_EQ(run.console, "Adding AREAS.CD to C:\\BBS\\FBOARDS.DAT.\r\n" +
                              AreaLines("NEW", "@FILES2", "D:\\NEW\\") +
                              "Already an area of the board: d:\\new\\\r\n"
-                             "\r\nDone.\r\n\r\n");
+                             "\r\n" +
+                             kKept + "Done.\r\n\r\n");
   const std::string once = box_.Get("c/BBS/FBOARDS.DAT");
   run = Run();
   EXPECT_EQ(run.status, 0);
@@ -246,6 +254,8 @@ TEST_F(AreajoinTest, LinesThatNameNoNewDirectoryAddNothing) {
             "Already an area of the board: D:\\NEW\\\r\n\r\n"
             "Already an area of the board: d:\\new\\\r\n\r\nDone.\r\n\r\n");
   EXPECT_EQ(box_.Get("c/BBS/FBOARDS.DAT"), once);
+  // A run that adds nothing replaces neither the board nor its backup.
+  EXPECT_EQ(box_.Get("c/BBS/FBOARDS.BAK"), board);
 }
 
 TEST_F(AreajoinTest, LfOnlyLinesAndALongTitle) {
@@ -359,7 +369,7 @@ TEST_F(AreajoinTest, APathLongerThan30IsNotAdded) {
             "Adding AREAS.CD to C:\\BBS\\FBOARDS.DAT.\r\n" +
                 AreaLines("A", "@FILES1", "D:\\A\\") + "Not added: " +
                 long_dir + "\\ is longer than 30 characters.\r\n\r\n" +
-                AreaLines("B", "@FILES2", "D:\\B\\") + "Done.\r\n\r\n");
+                AreaLines("B", "@FILES2", "D:\\B\\") + kKept + "Done.\r\n\r\n");
   EXPECT_EQ(Added(), AddedRecord("A", "@FILES1", "D:\\A\\") +
                          AddedRecord("B", "@FILES2", "D:\\B\\"));
 }
@@ -426,8 +436,11 @@ TEST_F(AreajoinTest, AFailedWriteLeavesOnlyWholeRecords) {
         << c.what << ": " << run.report;
     EXPECT_EQ(Board().substr(0, old_board_.size()), old_board_) << c.what;
     EXPECT_EQ(Added(), ManyAdded(c.added)) << c.what;
-    EXPECT_EQ(Names(box_.Path("c/BBS")), std::set<std::string>{"FBOARDS.DAT"})
+    // The new board is put in place at the report, the old one kept.
+    EXPECT_EQ(Names(box_.Path("c/BBS")),
+              (std::set<std::string>{"FBOARDS.BAK", "FBOARDS.DAT"}))
         << c.what;
+    EXPECT_EQ(box_.Get("c/BBS/FBOARDS.BAK"), old_board_) << c.what;
     // The screen shows the areas the board holds, then names the file
     // that failed.
     const std::string last = "Filename : " + ListNameOf(c.added) + "\r\n";
@@ -459,7 +472,9 @@ TEST_F(AreajoinTest, AFileSizeLimitCutsTheBoardBackToWholeRecords) {
   EXPECT_EQ(Board().size(), kLimit / 132 * 132);
   EXPECT_EQ(Board().substr(0, old_board_.size()), old_board_);
   EXPECT_EQ(Added(), ManyAdded(kLimit / 132 - 2));
-  EXPECT_EQ(Names(box_.Path("c/BBS")), std::set<std::string>{"FBOARDS.DAT"});
+  EXPECT_EQ(Names(box_.Path("c/BBS")),
+            (std::set<std::string>{"FBOARDS.BAK", "FBOARDS.DAT"}));
+  EXPECT_EQ(box_.Get("c/BBS/FBOARDS.BAK"), old_board_);
   const std::string end =
       " Path     : D:\\A" + std::to_string(kLimit / 132 - 2) +
       "\\\r\n\r\nC:\\BBS\\FBOARDS.$$$: disk write error\r\n";
@@ -482,8 +497,11 @@ TEST_F(AreajoinTest, ALookUpThatFailsEndsTheRun) {
                                     {"DOSTEST_FAIL_AT", "1"},
                                     {"DOSTEST_FAIL_KIND", c.kind}});
     EXPECT_EQ(run.status, c.error) << c.kind;
-    EXPECT_EQ(Names(box_.Path("c/BBS")), std::set<std::string>{"FBOARDS.DAT"})
-        << c.kind;
+    const std::set<std::string> names =
+        c.error == 0 ? std::set<std::string>{"FBOARDS.BAK", "FBOARDS.DAT"}
+                     : std::set<std::string>{"FBOARDS.DAT"};
+    EXPECT_EQ(Names(box_.Path("c/BBS")), names) << c.kind;
+    fs::remove(box_.Path("c/BBS/FBOARDS.BAK"));
     if (c.error == 0) {
       EXPECT_EQ(run.report, "") << c.kind;
       EXPECT_EQ(Added(), AddedRecord("A", "@FILES1", "D:\\A\\") +
@@ -518,7 +536,8 @@ TEST_F(AreajoinTest, AFailureOnceTheBoardIsInPlaceIsAWarning) {
             "Adding AREAS.CD to C:\\BBS\\FBOARDS.DAT.\r\n" +
                 AreaLines("A", "@FILES1", "D:\\A\\") +
                 "C:\\BBS\\fboards.dat is in place, but writing its directory "
-                "out failed: data error.\r\nDone.\r\n\r\n");
+                "out failed: data error.\r\n" +
+                kKept + "Done.\r\n\r\n");
   EXPECT_EQ(Added(), AddedRecord("A", "@FILES1", "D:\\A\\"));
 }
 
@@ -541,7 +560,8 @@ TEST_F(AreajoinTest, ABoardInAnotherCaseKeepsItsName) {
   box_.Put("work/AREAS.CD", Crlf("D:\\A\n"));
   ToolRun run = Run();
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(Names(box_.Path("c/BBS")), std::set<std::string>{"fboards.dat"});
+  EXPECT_EQ(Names(box_.Path("c/BBS")),
+            (std::set<std::string>{"FBOARDS.BAK", "fboards.dat"}));
   EXPECT_EQ(box_.Get("c/BBS/fboards.dat"),
             old_board_ + AddedRecord("A", "@FILES1", "D:\\A\\"));
 }
@@ -569,8 +589,105 @@ TEST_F(AreajoinTest, TheBoardIsReplacedWhereItIs) {
       fs::status(box_.Path("data/FBOARDS.DAT")).permissions(),
       fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(box_.Get("OLD.DAT"), old_board_);
-  EXPECT_EQ(Names(box_.Path("data")), std::set<std::string>{"FBOARDS.DAT"});
+  // The board it replaced is kept beside it, named by its host path.
+  EXPECT_EQ(Names(box_.Path("data")),
+            (std::set<std::string>{"FBOARDS.BAK", "FBOARDS.DAT"}));
+  EXPECT_EQ(box_.Get("data/FBOARDS.BAK"), old_board_);
+  EXPECT_TRUE(run.console.ends_with(
+      "The board before this run is kept as " +
+      (fs::canonical(box_.Path("data")) / "FBOARDS.BAK").string() +
+      ".\r\nDone.\r\n\r\n"))
+      << run.console;
   EXPECT_EQ(Names(box_.Path("c/BBS")), std::set<std::string>{"FBOARDS.DAT"});
+}
+
+// A run that adds an area keeps the board it replaces beside it: a hard
+// link to the old board, or a copy where no link can be made, put in place
+// before the new board. A backup there in another case keeps its name; one
+// that cannot be made is said, and the run is done all the same.
+TEST_F(AreajoinTest, KeepsTheBoardItReplaces) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> env;
+    std::function<void(const Sandbox&)> setup;
+    std::string line;    // before "Done."
+    std::string backup;  // its name in c/BBS, or empty for none
+    bool linked;         // a hard link to the old board
+  };
+  const auto nothing = [](const Sandbox&) {};
+  const std::vector<Case> cases = {
+      {"a hard link", {}, nothing, kKept, "FBOARDS.BAK", true},
+      {"an earlier backup in another case",
+       {},
+       [](const Sandbox& box) { box.Put("c/BBS/fboards.bak", "earlier"); },
+       "The board before this run is kept as C:\\BBS\\fboards.bak.\r\n",
+       "fboards.bak",
+       true},
+      {"no link: a copy",
+       {{"DOSTEST_FAIL_OP", "backup"}, {"DOSTEST_FAIL_AT", "1"}},
+       nothing,
+       kKept,
+       "FBOARDS.BAK",
+       false},
+      {"neither a link nor a copy",
+       {{"DOSTEST_FAIL_OP", "backup"},
+        {"DOSTEST_FAIL_AT", "1"},
+        {"DOSTEST_FAIL_COUNT", "2"}},
+       nothing,
+       "Cannot keep the board before this run: data error.\r\n",
+       "",
+       false},
+      {"the rename refused",
+       {{"DOSTEST_FAIL_OP", "backup"},
+        {"DOSTEST_FAIL_AT", "2"},
+        {"DOSTEST_FAIL_KIND", "denied"}},
+       nothing,
+       "Cannot keep the board before this run: access denied.\r\n",
+       "",
+       false},
+      {"a directory in its place",
+       {},
+       [](const Sandbox& box) { box.MakeDir("c/BBS/FBOARDS.BAK"); },
+       "Cannot keep the board before this run: access denied.\r\n",
+       "",
+       false},
+  };
+  box_.Put("work/AREAS.CD", Crlf("D:\\A\n"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : Names(box_.Path("c/BBS"))) {
+      fs::remove_all(box_.Path("c/BBS/" + name));
+    }
+    box_.Put("c/BBS/FBOARDS.DAT", old_board_);
+    fs::create_hard_link(box_.Path("c/BBS/FBOARDS.DAT"), box_.Path("OLD.DAT"));
+    c.setup(box_);
+    const ToolRun run = Run({"C:\\BBS"}, c.env);
+    EXPECT_EQ(run.status, 0) << run.report;
+    EXPECT_EQ(run.console, "Adding AREAS.CD to C:\\BBS\\FBOARDS.DAT.\r\n" +
+                               AreaLines("A", "@FILES1", "D:\\A\\") + c.line +
+                               "Done.\r\n\r\n");
+    EXPECT_EQ(Board(), old_board_ + AddedRecord("A", "@FILES1", "D:\\A\\"));
+    std::set<std::string> names = {"FBOARDS.DAT"};
+    if (!c.backup.empty()) {
+      names.insert(c.backup);
+      EXPECT_EQ(box_.Get("c/BBS/" + c.backup), old_board_);
+      EXPECT_EQ(
+          fs::equivalent(box_.Path("c/BBS/" + c.backup), box_.Path("OLD.DAT")),
+          c.linked);
+    } else if (fs::is_directory(box_.Path("c/BBS/FBOARDS.BAK"))) {
+      names.insert("FBOARDS.BAK");
+    }
+    // Nothing is left of the backup's making.
+    EXPECT_EQ(Names(box_.Path("c/BBS")), names);
+    fs::remove(box_.Path("OLD.DAT"));
+  }
+  // The undo: the backup copied over the board gives the old board back.
+  box_.Put("c/BBS/FBOARDS.DAT", old_board_);
+  fs::remove_all(box_.Path("c/BBS/FBOARDS.BAK"));
+  ASSERT_EQ(Run().status, 0);
+  fs::copy_file(box_.Path("c/BBS/FBOARDS.BAK"), box_.Path("c/BBS/FBOARDS.DAT"),
+                fs::copy_options::overwrite_existing);
+  EXPECT_EQ(Board(), old_board_);
 }
 
 // Ctrl-C ends the run at its next record, line or screen write. While the
@@ -627,6 +744,7 @@ TEST(AreajoinTerminalTest, ClearsTheScreenAndShowsGlyphs) {
             "Area name: ♥3CD ♥5AäFilename : @FILES1\r\n"
             " Path     : D:\\Aä\\\r\n\r\n"
             "Not added: D:\\A^[[2J holds a control character.\r\n\r\n"
+            "The board before this run is kept as C:\\BBS\\FBOARDS.BAK.\r\n"
             "Done.\r\n\r\n");
 }
 

@@ -145,6 +145,10 @@ struct BadInput {
 };
 
 const std::string kDone = "\r\nDone.\r\n\r\n";
+// The end of an areajoin run that replaced the board.
+const std::string kKeptDone =
+    "\r\nThe board before this run is kept as C:\\BBS\\FBOARDS.BAK.\r\n"
+    "Done.\r\n\r\n";
 const std::string kExiting = "\r\n\r\nExiting\r\n\r\n";
 
 std::string Records(const std::string& bytes, size_t from, size_t size) {
@@ -242,7 +246,7 @@ std::vector<BadInput> Cases() {
        },
        0,
        0,
-       kDone,
+       kKeptDone,
        {"c/BBS/FBOARDS.DAT"},
        [](const Outcome& o) {
          const std::string& board = o.after.at("c/BBS/FBOARDS.DAT");
@@ -260,7 +264,7 @@ std::vector<BadInput> Cases() {
        "Area name: " + kPrefix +
            "PICSFilename : @FILES1\r\n Path     : "
            "D:\\PICS\\\r\n\r\n" +
-           kDone.substr(2),
+           kKeptDone.substr(2),
        {"c/BBS/FBOARDS.DAT"},
        [](const Outcome& o) {
          // The line is its first 255 characters, without a drive; the
@@ -306,7 +310,7 @@ std::vector<BadInput> Cases() {
        [](const Sandbox& box) { box.Put("c/BBS/FBOARDS.DAT", ""); },
        0,
        0,
-       kDone,
+       kKeptDone,
        {"c/BBS/FBOARDS.DAT"},
        [](const Outcome& o) {
          EXPECT_EQ(o.after.at("c/BBS/FBOARDS.DAT").size(),
@@ -350,7 +354,8 @@ std::vector<BadInput> Cases() {
        nullptr,
        152,
        152,
-       "C:\\BBS\\FBOARDS.DAT.\r\nC:\\BBS\\fboards.dat: drive not ready\r\n",
+       "Drive C: is not ready; DOSDRIVE_C names /nonexistent/drive/c.\r\n"
+       "C:\\BBS\\fboards.dat: drive not ready\r\n",
        {},
        nullptr,
        {},
@@ -360,7 +365,8 @@ std::vector<BadInput> Cases() {
        [](const Sandbox& box) { box.Put("notadisc.img", Garbage(4096, 4)); },
        152,
        152,
-       "C:\\BBS\\FBOARDS.DAT.\r\nC:\\BBS\\fboards.dat: drive not ready\r\n",
+       "notadisc.img, which is no CD image.\r\n"
+       "C:\\BBS\\fboards.dat: drive not ready\r\n",
        {},
        nullptr,
        {},
@@ -376,7 +382,7 @@ std::vector<BadInput> Cases() {
        1,
        0,
        "Not added: D:\\\x84RGER\\^A^G^[[2J holds a control character.\r\n" +
-           kDone,
+           kKeptDone,
        {"c/BBS/FBOARDS.DAT"},
        [](const Outcome& o) {
          auto added = ParseBoard(o.after.at("c/BBS/FBOARDS.DAT"));
@@ -659,7 +665,7 @@ std::vector<BadInput> Cases() {
        [](const Sandbox& box) {
          box.Put("c/BBS/DFILES/FBOARDS.DAT", GarbageBoard(9, 9));
        },
-       0,
+       1,  // no area of it is on drive D:
        0,
        "\r\nDone. Now you must copy FBOARDS.DAT to C:\\BBS\\DFILES\\\r\n\r\n",
        {"work/FBOARDS.DAT"},
@@ -692,8 +698,9 @@ std::vector<BadInput> Cases() {
       {"AreadropEmptyBoard",
        Tool::kAreadrop,
        [](const Sandbox& box) { box.Put("c/BBS/DFILES/FBOARDS.DAT", ""); },
+       1,
        0,
-       0,
+       "No area of the board is on drive D:.\r\n\r\n"
        "New FBOARDS.DAT contains : \r\n\r\nDone. Now you must copy "
        "FBOARDS.DAT to C:\\BBS\\DFILES\\\r\n\r\n",
        {"work/FBOARDS.DAT"},
@@ -795,6 +802,13 @@ TEST_P(BadInputTest, HasOneClearEnd) {
     bool may = std::find(c.may_change.begin(), c.may_change.end(), path) !=
                c.may_change.end();
     auto old = before.find(path);
+    // A board that areajoin replaced is kept whole beside the new one.
+    if (path == "c/BBS/FBOARDS.BAK" && old == before.end()) {
+      EXPECT_TRUE(before.contains("c/BBS/FBOARDS.DAT") &&
+                  bytes == before.at("c/BBS/FBOARDS.DAT"))
+          << "FBOARDS.BAK is not the board before the run";
+      continue;
+    }
     if (!may) {
       EXPECT_TRUE(old != before.end() && old->second == bytes)
           << Printable(path) << " changed";

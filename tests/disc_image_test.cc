@@ -450,6 +450,10 @@ TEST_F(DiscfeedImageTest, AnImageThatCannotBeReadEndsWith152) {
            "152).\r\n"
            "UPLOADS.dir     \r\n"
            "HD Dir D:\\GAMES\\UPLOADS.dir   \r\n"
+           // Said again where the run ends: the listing is on that drive.
+           "Drive D: is not ready; DOSDRIVE_D names " +
+           box_.Path("disc.iso").string() + reason +
+           ".\r\n"
            "D:\\GAMES\\UPLOADS.dir: drive not ready\r\n";
   };
   const std::pair<std::string, std::string> cases[] = {

@@ -357,7 +357,9 @@ TEST_F(DiscfeedTest, EmptyAndMissingBoard) {
       {"C:\\BBS\\NOWHERE", 3, "C:\\BBS\\NOWHERE\\fboards.dat: path not found"},
       {"c:\\bbs\\dfiles\\none\\", 3,
        "c:\\bbs\\dfiles\\none\\fboards.dat: path not found"},
-      {"Q:\\BBS", 3, "Q:\\BBS\\fboards.dat: path not found"},
+      {"Q:\\BBS", 3,
+       "Drive Q: is not mapped; set DOSDRIVE_Q to its directory or image.\r\n"
+       "Q:\\BBS\\fboards.dat: path not found"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = kArgs;

@@ -119,6 +119,7 @@ TEST_F(DrivesTest, ADriveFromTheConfigurationSaysItsLine) {
     char letter;
     DriveState state;
     std::string reason;
+    std::string not_mapped = "";  // why, when it is not mapped
   };
   const Case cases[] = {
       {'C', DriveState::kReady, ""},
@@ -127,13 +128,17 @@ TEST_F(DrivesTest, ADriveFromTheConfigurationSaysItsLine) {
       {'E', DriveState::kReady, ""},
       {'F', DriveState::kNotReady,
        conf + " line 6 mounts disk.img, which is no CD image"},
-      {'G', DriveState::kUnmapped, ""},
-      {'H', DriveState::kUnmapped, ""},
+      {'G', DriveState::kUnmapped, "",
+       conf + " line 7 mounts nowhere, which is not there"},
+      {'H', DriveState::kUnmapped, "",
+       conf + " line 8 mounts discs/no such.iso, which is not there"},
+      {'I', DriveState::kUnmapped, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.letter);
     EXPECT_EQ(StateOfDrive(c.letter), c.state);
     EXPECT_EQ(DriveNotReadyReason(c.letter), c.reason);
+    EXPECT_EQ(DriveNotMappedReason(c.letter), c.not_mapped);
   }
   EXPECT_EQ(DriveMapping('D'), box_.Path("bbs/").string() + "discs/half.iso");
   EXPECT_EQ(DriveMapping('E'), box_.Path("bbs/").string() + "discs/tree");

@@ -249,8 +249,9 @@ class EmulatorCheckTest : public testing::Test {
 
     ToolsHost host;
     std::map<char, std::string> drives;
-    for (const auto& [letter, drive] :
-         ParseEmulatorDrives(config_, board_.string(), home_.string(), host)) {
+    std::map<char, FailedMount> failed;
+    for (const auto& [letter, drive] : ParseEmulatorDrives(
+             config_, board_.string(), home_.string(), host, &failed)) {
       drives[letter] = drive.path;
     }
     std::string letters;
@@ -289,9 +290,22 @@ class EmulatorCheckTest : public testing::Test {
                       {"HOME", home_.string()}}});
         if (!listed) {
           EXPECT_EQ(run.status, 1) << run.console;
-          EXPECT_EQ(run.console, "Drive " + drive +
-                                     ": is not mapped; set DOSDRIVE_" + drive +
-                                     " to the disc's directory or image.\r\n");
+          // A drive whose mount failed names the line that failed.
+          auto line = failed.find(letter);
+          if (line == failed.end()) {
+            EXPECT_EQ(run.console,
+                      "Drive " + drive + ": is not mapped; set DOSDRIVE_" +
+                          drive + " to the disc's directory or image.\r\n");
+          } else {
+            EXPECT_EQ(run.console.rfind(
+                          "Drive " + drive + ": is not mapped; " +
+                              (board_ / "dosbox.conf").string() + " line " +
+                              std::to_string(line->second.line) + " mounts " +
+                              line->second.written + ", which ",
+                          0),
+                      0u)
+                << run.console;
+          }
           continue;
         }
         EXPECT_EQ(run.status, 0) << run.console << run.report;

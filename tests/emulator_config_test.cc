@@ -623,6 +623,84 @@ TEST(EmulatorConfigTest, WhereEachDriveComesFrom) {
   }
 }
 
+// A letter that the section leaves unmounted tells the last line that
+// tried to mount it and failed, with the path as written and why; a later
+// `mount -u` of it, or a later mount that holds, leaves nothing to tell.
+TEST(EmulatorConfigTest, TheLastMountThatFailedForALetter) {
+  using Why = FailedMount::Why;
+  Host host;
+  host.directories = {"/srv/c", "/srv/d", "/srv/e", "/srv/f", "/srv/g",
+                      "/srv/h", "/srv/i", "/srv/j", "/srv/k"};
+  host.cd_images = {"/srv/x.iso"};
+  host.files = {"/srv/notes.txt"};
+  struct Failed {
+    const char* name;
+    std::string lines;
+    std::map<char, FailedMount> want;
+  };
+  // The section's first line is line 5 of the file.
+  const std::vector<Failed> cases = {
+      {"a directory that is not there",
+       "mount d /srv/nowhere",
+       {{'D', {5, "/srv/nowhere", Why::kNotThere}}}},
+      {"the path as written, without its quotes",
+       "mount d \"cd one\" -t cdrom",
+       {{'D', {5, "cd one", Why::kNotThere}}}},
+      {"a file is no directory",
+       "mount d /srv/notes.txt",
+       {{'D', {5, "/srv/notes.txt", Why::kNoDirectory}}}},
+      {"an image that is not there",
+       "imgmount d \"discs/Walnut Creek CPN.iso\" -t iso",
+       {{'D', {5, "discs/Walnut Creek CPN.iso", Why::kNotThere}}}},
+      {"a file that is no CD image",
+       "imgmount d /srv/notes.txt -t iso",
+       {{'D', {5, "/srv/notes.txt", Why::kNoCdImage}}}},
+      {"the second disc is none",
+       "imgmount d /srv/x.iso /srv/notes.txt -t iso",
+       {{'D', {5, "/srv/notes.txt", Why::kNoCdImage}}}},
+      {"a directory is no image",
+       "imgmount d /srv/c -t iso",
+       {{'D', {5, "/srv/c", Why::kRefused}}}},
+      {"an unknown type",
+       "mount d /srv/d -t tape\nimgmount e /srv/x.iso -t tape",
+       {{'D', {5, "/srv/d", Why::kRefused}},
+        {'E', {6, "/srv/x.iso", Why::kRefused}}}},
+      {"a CD-ROM letter not next to the others",
+       "mount d /srv/d -t cdrom\nmount f /srv/f -t cdrom",
+       {{'F', {6, "/srv/f", Why::kRefused}}}},
+      {"an eighth CD-ROM drive",
+       "mount d /srv/d -t cdrom\nmount e /srv/e -t cdrom\n"
+       "mount f /srv/f -t cdrom\nmount g /srv/g -t cdrom\n"
+       "mount h /srv/h -t cdrom\nmount i /srv/i -t cdrom\n"
+       "mount j /srv/j -t cdrom\nmount k /srv/k -t cdrom",
+       {{'K', {12, "/srv/k", Why::kRefused}}}},
+      {"the last failed line counts",
+       "mount d /srv/notes.txt\nimgmount d /srv/none.iso -t iso",
+       {{'D', {6, "/srv/none.iso", Why::kNotThere}}}},
+      {"a mount that holds afterwards",
+       "mount d /srv/nowhere\nmount d /srv/d",
+       {}},
+      {"a mount that fails on a letter mounted already, later unmounted",
+       "mount d /srv/d\nmount d /srv/nowhere\nmount -u d",
+       {}},
+      {"an unmount after the failed line",
+       "mount d /srv/nowhere\nmount -u d",
+       {}},
+      {"a failed line after the unmount",
+       "mount d /srv/d\nmount -u d\nmount d /srv/nowhere",
+       {{'D', {7, "/srv/nowhere", Why::kNotThere}}}},
+      {"a line the tools cannot read tells nothing",
+       "mount d %DISC%\nmount e ~someone/discs\nimgmount f C:\\X.ISO -t iso",
+       {}},
+  };
+  for (const Failed& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::map<char, FailedMount> failed;
+    ParseEmulatorDrives(Autoexec(c.lines), kConfigDir, kHome, host, &failed);
+    EXPECT_EQ(failed, c.want);
+  }
+}
+
 }  // namespace
 
 }  // namespace dosrt

@@ -57,6 +57,8 @@ constexpr size_t kTextPieceBytes = TextFile::kPieceBytes;
 // The end of a run whose records' text comes last: areajoin's, once the new
 // board is in place.
 constexpr char kDoneLine[] = "Done.\r\n";
+// areajoin's line before "Done." once it has put a new board in place.
+constexpr char kKeptLine[] = "The board before this run is kept as ";
 
 // A file tree as bytes: the path under the sandbox's root, '/'-separated,
 // and the file's bytes.
@@ -295,7 +297,7 @@ const ToolSetup& SetupOf(ToolKind kind) {
         {"no AREAS.CD", BuildAreajoinWithoutList, 1},
         {"no room for a new board", BuildAreajoinInPlace}},
        {"lock", "open", "create", "read", "write", "rename", "syncdir",
-        "remove", "close", "find", "console"}},
+        "remove", "close", "find", "console", "backup"}},
       {ToolKind::kDiscfeed,
        "discfeed",
        DISCFEED_PATH,
@@ -462,6 +464,7 @@ bool Fits(FaultKind fault, const std::string& op) {
       {"lock", {F::kIo}},
       {"rename", {F::kDenied, F::kIo}},
       {"syncdir", {F::kIo}},
+      {"backup", {F::kDenied, F::kIo}},
       {"remove", {F::kDenied, F::kIo}},
   };
   if (fault == FaultKind::kSigint) return true;
@@ -589,7 +592,15 @@ class Matrix {
   // of text for the screen: at once, or, when `path` holds records, held
   // with them.
   struct Step {
-    enum class Kind { kMake, kPut, kFlush, kCommit, kDiscard, kSay } kind;
+    enum class Kind {
+      kMake,
+      kPut,
+      kFlush,
+      kCommit,
+      kDiscard,
+      kKeep,
+      kSay
+    } kind;
     int at = 0;
     std::string path;
     size_t offset = 0;  // kPut
@@ -678,6 +689,10 @@ class Matrix {
   std::string NewBoardPath() const {
     return std::string("work/FBOARDS.DAT") + kOwnTemp;
   }
+  // Where areajoin keeps the board it replaces.
+  std::string BackupPath() const {
+    return tool_.kind == ToolKind::kAreajoin ? "c/BBS/FBOARDS.BAK" : "";
+  }
 
   // The timeline: each event of the trace has its place, at even numbers;
   // a step just before or after one of them sits on the odd number beside
@@ -728,6 +743,11 @@ class Matrix {
       } else if (op.kind == "remove") {
         steps_.push_back(
             NewStep(Step::Kind::kDiscard, op_at_[i], PathOf(op.name)));
+      } else if (op.kind == "backup" && !EndsWith(op.name, ".tmp")) {
+        // The board is kept under the backup's name as the link or copy of
+        // it is renamed there.
+        steps_.push_back(
+            NewStep(Step::Kind::kKeep, op_at_[i], PathOf(op.name)));
       }
     }
     switch (tool_.kind) {
@@ -938,6 +958,9 @@ class Matrix {
       case Step::Kind::kDiscard:
         state->files.erase(step.path);
         break;
+      case Step::Kind::kKeep:
+        state->files[step.path] = state->files[BoardPath()];
+        break;
       case Step::Kind::kSay:
         if (!step.path.empty() && HoldsRecords(*state, step.path)) {
           state->held[step.path].push_back(&step);
@@ -1029,6 +1052,8 @@ class Matrix {
     if (failed && ops_[*failed].kind == "rename") return;
     if (end != RunEnd::kDone &&
         state->files[temp_].size() > before_.at(BoardPath()).size()) {
+      // The board it replaces is kept first.
+      state->files[BackupPath()] = state->files[BoardPath()];
       state->files[BoardPath()] = state->files[temp_];
       state->replaced = true;
     }
@@ -1110,8 +1135,9 @@ class Matrix {
     const std::string done = tool_.kind == ToolKind::kAreadrop
                                  ? "\r\nDone. Now you must copy"
                                  : kDoneLine;
-    size_t at = after.empty() ? e.console.rfind(done)
-                              : e.console.find(after) + after.size();
+    size_t at = e.console.rfind(kKeptLine);
+    if (at == std::string::npos) at = e.console.rfind(done);
+    if (!after.empty()) at = e.console.find(after) + after.size();
     e.console.insert(at, line + "\r\n");
     return e;
   }
@@ -1341,6 +1367,19 @@ class Matrix {
                                               Meaning(error) +
                                               "; going on without.");
     }
+    // The board a run replaces is kept by a link, else a copy, renamed
+    // into place: a link that fails leaves it to the copy; a rename that
+    // fails keeps none, and says so in place of the line that names it.
+    if (op.kind == "backup" && EndsWith(op.name, ".tmp")) return Clean();
+    if (op.kind == "backup") {
+      Expected e = Clean();
+      const size_t at = e.console.rfind(kKeptLine);
+      e.console.replace(
+          at, e.console.find("\r\n", at) - at,
+          "Cannot keep the board before this run: " + Meaning(error) + ".");
+      e.files.erase(BackupPath());
+      return e;
+    }
     // Once the new board is in place, a failure to write its directory out
     // is said before the end, and the run is done.
     if (op.kind == "syncdir") {
@@ -1371,9 +1410,14 @@ class Matrix {
         }
         if (op.kind == "create") {
           // No new board can be made: the new areas go onto the end of the
-          // old board, which stays the same file.
+          // old board, which stays the same file, and no backup is kept.
           Expected e = Clean();
           e.replaced = false;
+          const size_t kept = e.console.rfind(kKeptLine);
+          if (kept != std::string::npos) {
+            e.console.erase(kept, e.console.find("\r\n", kept) + 2 - kept);
+          }
+          e.files.erase(BackupPath());
           return e;
         }
         if (op.kind == "open" && EndsWith(op.name, "areas.cd") &&
@@ -1574,9 +1618,26 @@ class Matrix {
         problems += " listing name " + name + " used twice;";
       }
     }
+    // The backup is the board that the last run to replace it replaced.
+    const std::string backup = BackupPath();
+    auto kept = then.find(backup);
+    // A run that can make no new board appends in place, and keeps none.
+    const bool replaced_again = added.size() > 0 && !temp_.empty();
+    if (replaced_again && (kept == then.end() || kept->second != earlier)) {
+      problems += " the next run kept no backup of the board it replaced;";
+    }
+    if (!replaced_again && got.contains(backup) != then.contains(backup)) {
+      problems += " the next run changed the backup;";
+    }
+    if (!replaced_again && got.contains(backup) &&
+        got.at(backup) != then.at(backup)) {
+      problems += " the next run changed the backup;";
+    }
     Files others = then, want = before_;
     others.erase(board);
     want.erase(board);
+    others.erase(backup);
+    want.erase(backup);
     std::string diff = Diff(want, others);
     if (!diff.empty()) problems += " after the next run:" + diff;
     return problems;

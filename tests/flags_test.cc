@@ -39,6 +39,12 @@ const char kAreadropUsage[] =
     "Usage\r\n\r\n"
     "    Areadrop <path to Mboards.dat> <Drive letter of delete areas of>"
     "\r\n\r\n";
+// --help: the usage screen, then a line for each option.
+const std::string kAreadropHelp =
+    std::string(kAreadropUsage) +
+    "    --area PATH  drop only the areas whose path is PATH (no drive letter "
+    "argument)\r\n"
+    "    --help       show this screen\r\n\r\n";
 
 // The lines --help and -h add after discfeed's usage screen, one per
 // option.
@@ -54,14 +60,15 @@ const char kDiscfeedOptions[] =
 struct Tool {
   const char* name;
   const char* program;
-  const char* usage;
-  const char* option_lines;  // after the usage screen for --help and -h
+  std::string usage;
+  std::string help;  // what --help and -h show
 };
 
 const Tool kTools[] = {
-    {"areajoin", AREAJOIN_PATH, kAreajoinUsage, ""},
-    {"discfeed", DISCFEED_PATH, kDiscfeedUsage, kDiscfeedOptions},
-    {"areadrop", AREADROP_PATH, kAreadropUsage, ""},
+    {"areajoin", AREAJOIN_PATH, kAreajoinUsage, kAreajoinUsage},
+    {"discfeed", DISCFEED_PATH, kDiscfeedUsage,
+     std::string(kDiscfeedUsage) + kDiscfeedOptions},
+    {"areadrop", AREADROP_PATH, kAreadropUsage, kAreadropHelp},
 };
 
 // The names and bytes of every file in the sandbox.
@@ -114,8 +121,7 @@ TEST_F(FlagsTest, HelpShowsTheUsageScreenAndTouchesNoFile) {
       const std::string what = std::string(tool.name) + " " + flag;
       ToolRun run = RunTool(Call(tool, {flag}));
       EXPECT_EQ(run.status, 0) << what;
-      EXPECT_EQ(run.console, std::string(tool.usage) + tool.option_lines)
-          << what;
+      EXPECT_EQ(run.console, tool.help) << what;
       EXPECT_EQ(run.report, "") << what;
       std::map<std::string, long> counts = Counts();
       // The screen's one write, and no file operation.
@@ -147,8 +153,7 @@ TEST_F(FlagsTest, OnATerminalOnlyTheUsageScreenClearsTheScreen) {
   for (const Tool& tool : kTools) {
     ToolRun help = RunOnTerminal(Call(tool, {"-h"}));
     EXPECT_EQ(help.status, 0) << tool.name;
-    EXPECT_EQ(help.console,
-              std::string("\x1b[H\x1b[2J") + tool.usage + tool.option_lines)
+    EXPECT_EQ(help.console, std::string("\x1b[H\x1b[2J") + tool.help)
         << tool.name;
     ToolRun version = RunOnTerminal(Call(tool, {"--version"}));
     EXPECT_EQ(version.status, 0) << tool.name;
@@ -184,11 +189,10 @@ TEST_F(FlagsTest, AFlagAmongOtherArgumentsIsNoFlag) {
       {kTools[2],
        {"-h", "D"},
        "Updating -h\\FBOARDS.DAT.\r\n-h\\FBOARDS.DAT not found...." + kExiting},
+      // areadrop takes options: one it does not know is said.
       {kTools[2],
        {"--version", "D"},
-       "Updating --version\\FBOARDS.DAT.\r\n"
-       "--version\\FBOARDS.DAT not found...." +
-           kExiting},
+       "Unknown option: --version\r\n" + std::string(kAreadropUsage)},
       // discfeed takes options before its arguments: --version among
       // others is one it does not know; six arguments with -h first are a
       // run whose list is named so.

@@ -54,6 +54,7 @@ constexpr char kDate[] = "2024-03-15";
 constexpr char kDataDir[] = "C:\\BBS\\DFILES";
 constexpr char kBoardPath[] = "c/BBS/DFILES/FBOARDS.DAT";
 constexpr char kTempPath[] = "c/BBS/DFILES/FBOARDS.$$$";
+constexpr char kBackupPath[] = "c/BBS/DFILES/FBOARDS.BAK";
 const std::string kWaitingLine =
     "Waiting for another run to finish with C:\\BBS\\DFILES\\FBOARDS.DAT..."
     "\r\n";
@@ -468,14 +469,15 @@ constexpr int kSignals[] = {SIGKILL, SIGHUP, SIGTERM};
 
 // What the kills of one tool came to.
 struct KillFigures {
-  std::map<int, int> sent;      // kills sent, by signal
-  std::map<int, int> cut;       // runs the signal ended (the rest had ended)
-  int torn = 0;                 // boards or listings left torn
-  std::map<int, int> left_old;  // areajoin: the old board left, by signal
-  std::map<int, int> stale;     // areajoin: FBOARDS.$$$ left, by signal
-  int pieces = 0;               // discfeed: a listing ending in a piece
-  int counted = 0;              // discfeed: stopped, its count stored
-  int reruns = 0;               // clean runs afterwards as a clean run
+  std::map<int, int> sent;       // kills sent, by signal
+  std::map<int, int> cut;        // runs the signal ended (the rest had ended)
+  int torn = 0;                  // boards or listings left torn
+  std::map<int, int> left_old;   // areajoin: the old board left, by signal
+  std::map<int, int> stale;      // areajoin: FBOARDS.$$$ left, by signal
+  std::map<int, int> backed_up;  // areajoin: the old board kept, by signal
+  int pieces = 0;                // discfeed: a listing ending in a piece
+  int counted = 0;               // discfeed: stopped, its count stored
+  int reruns = 0;                // clean runs afterwards as a clean run
 };
 
 std::string BySignal(const std::map<int, int>& counts) {
@@ -522,6 +524,9 @@ TEST(KillTest, AreajoinLeavesTheOldBoardOrTheFinishedOne) {
   box.Put("work/AREAS.CD", AreasCd(kNewLines, "NEW"));
   const fs::path board = box.Path(kBoardPath);
   const fs::path temp = box.Path(kTempPath);
+  const fs::path backup = box.Path(kBackupPath);
+  // The backup an earlier run left: a smaller board.
+  const std::string earlier = old_board.substr(0, 10 * kBoardSize);
   const ToolCall call = AreajoinCall(box, "work");
 
   // The two boards a killed run may leave; a clean run makes `finished` of
@@ -552,6 +557,7 @@ TEST(KillTest, AreajoinLeavesTheOldBoardOrTheFinishedOne) {
   for (int round = 0; round < kAreajoinKillsPerSignal; ++round) {
     for (int signal_number : kSignals) {
       WriteBytes(board, old_board);
+      WriteBytes(backup, earlier);
       fs::remove(temp);
       const long delay = delays(random);
       const ToolRun run = KillAfter(call, signal_number, microseconds(delay));
@@ -567,6 +573,24 @@ TEST(KillTest, AreajoinLeavesTheOldBoardOrTheFinishedOne) {
                       << " bytes)";
       }
       if (is_old) ++figures.left_old[signal_number];
+      // The backup is whole at every moment: the earlier one, or the board
+      // this run replaces, kept before the new board is put in place.
+      const std::string kept = ReadBytes(backup);
+      EXPECT_TRUE(kept == earlier || kept == old_board)
+          << what << "the backup is torn (" << kept.size() << " bytes)";
+      if (is_finished) {
+        EXPECT_TRUE(kept == old_board) << what;
+      }
+      if (kept == old_board) ++figures.backed_up[signal_number];
+      // What a kill leaves of the backup's making: a link to the old board.
+      for (const auto& entry : fs::directory_iterator(backup.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("FBOARDS.BAK.") && name.ends_with(".tmp")) {
+          EXPECT_EQ(signal_number, SIGKILL) << what << name << " is left";
+          EXPECT_EQ(ReadBytes(entry.path()), old_board) << what;
+          fs::remove(entry.path());
+        }
+      }
       EXPECT_EQ(run.report, "") << what;
       EXPECT_TRUE(StartsWith(clean.console, run.console))
           << what << "the screen is not the start of a clean run's";
@@ -585,6 +609,10 @@ TEST(KillTest, AreajoinLeavesTheOldBoardOrTheFinishedOne) {
               << "the board must be the finished one exactly when "
                  "the run got to Done.";
           EXPECT_FALSE(fs::exists(temp)) << what << "FBOARDS.$$$ is left";
+          // A run cut off before its board was replaced kept no backup.
+          if (!is_finished) {
+            EXPECT_TRUE(kept == earlier) << what;
+          }
         }
       }
       if (fs::exists(temp)) ++figures.stale[signal_number];
@@ -607,12 +635,81 @@ TEST(KillTest, AreajoinLeavesTheOldBoardOrTheFinishedOne) {
       "reliability: areajoin killed %d times in a run of %ld ms (%d old "
       "areas, %zu added): %s; ended by the signal: %s; boards torn: %d; "
       "the old board left: %s; stale FBOARDS.$$$ left: %s, none after the "
-      "next run; next runs as a clean one: %d of %d\n",
+      "next run; the old board kept as FBOARDS.BAK: %s; next runs as a "
+      "clean one: %d of %d\n",
       sent, static_cast<long>(span_us / 1000), kOldAreas, added,
       BySignal(figures.sent).c_str(), BySignal(figures.cut).c_str(),
       figures.torn, BySignal(figures.left_old).c_str(),
-      BySignal(figures.stale).c_str(), figures.reruns, sent);
+      BySignal(figures.stale).c_str(), BySignal(figures.backed_up).c_str(),
+      figures.reruns, sent);
   std::fflush(stdout);
+}
+
+// areajoin killed (SIGKILL) while held at each step of keeping the board
+// it replaces and of putting the new one in place: the board is the old
+// one or the finished one, and FBOARDS.BAK the earlier backup or the old
+// board, whole, at every step; a link left under its temporary name holds
+// the old board. The next run finishes the work and keeps the board it
+// replaced.
+TEST(KillTest, AreajoinKilledAtEachStepOfItsBackup) {
+  struct Step {
+    const char* op;  // the operation held before it is carried out
+    const char* at;
+    bool finished;   // the new board is in place
+    bool kept;       // the old board is the backup
+    bool left_link;  // the link to it is left under its temporary name
+  };
+  const Step steps[] = {
+      {"backup", "1", false, false, false},  // the link
+      {"backup", "2", false, false, true},   // its rename over the backup
+      {"rename", "1", false, true, false},   // the new board's rename
+      {"syncdir", "1", true, true, false},   // its directory written out
+      {"console", "1", true, true, false},   // the screen at the end
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.op) + " " + step.at);
+    Sandbox box;
+    const std::string old_board = OldBoard(40);
+    const std::string earlier = old_board.substr(0, 5 * kBoardSize);
+    box.Put(kBoardPath, old_board);
+    box.Put(kBackupPath, earlier);
+    box.Put("work/AREAS.CD", AreasCd(10, "BAK"));
+    ToolCall call = AreajoinCall(box, "work");
+    call.env["DOSTEST_HOLD_OP"] = step.op;
+    call.env["DOSTEST_HOLD_AT"] = step.at;
+    call.env["DOSTEST_HOLD_SECONDS"] = "30";
+    Background tool(call);
+    ASSERT_TRUE(WaitUntilSleeping(tool, milliseconds(20000)));
+    ASSERT_EQ(kill(tool.pid(), SIGKILL), 0);
+    const ToolRun run = tool.Finish();
+    EXPECT_EQ(run.signal, SIGKILL);
+    const std::string board = ReadBytes(box.Path(kBoardPath));
+    EXPECT_EQ(board.size() > old_board.size(), step.finished);
+    if (!step.finished) {
+      EXPECT_TRUE(board == old_board);
+    }
+    EXPECT_TRUE(ReadBytes(box.Path(kBackupPath)) ==
+                (step.kept ? old_board : earlier));
+    int links = 0;
+    for (const auto& entry :
+         fs::directory_iterator(box.Path(kBackupPath).parent_path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("FBOARDS.BAK.") && name.ends_with(".tmp")) {
+        EXPECT_TRUE(ReadBytes(entry.path()) == old_board) << name;
+        ++links;
+      }
+    }
+    EXPECT_EQ(links, step.left_link ? 1 : 0);
+
+    const ToolRun rerun = RunTool(AreajoinCall(box, "work"));
+    EXPECT_EQ(rerun.status, 0) << rerun.report;
+    const std::string finished = ReadBytes(box.Path(kBoardPath));
+    EXPECT_EQ(finished.size(), old_board.size() + AreasAdded(10) * kBoardSize);
+    // A rerun after the board was in place adds nothing and leaves the
+    // backup; one before it replaces the old board and keeps it: the old
+    // board either way.
+    EXPECT_TRUE(ReadBytes(box.Path(kBackupPath)) == old_board);
+  }
 }
 
 // How big the killed discfeed runs are: dozens of disc areas over six disc
@@ -1373,7 +1470,7 @@ TEST(WaitTest, ADataDirectoryReplacedWhileARunWaits) {
   const std::vector<Case> cases = {
       {"areajoin",
        [](const Sandbox& box) { return AreajoinCall(box, "work"); },
-       {}},
+       {"FBOARDS.BAK"}},
       {"discfeed",
        [](const Sandbox& box) {
          return DiscfeedCall(box, "SFFILES.BBS", "work");
@@ -1430,10 +1527,13 @@ TEST(WaitTest, ADataDirectoryReplacedWhileARunWaits) {
     EXPECT_EQ(names, want);
     const std::string board =
         now.count("FBOARDS.DAT") != 0 ? now.at("FBOARDS.DAT") : std::string();
-    if (c.made.empty()) {
+    if (std::string_view(c.tool) == "areajoin") {
       ASSERT_EQ(board.size(),
                 new_board.size() + AreasAdded(10) * size_t{kBoardSize});
       EXPECT_TRUE(board.substr(0, new_board.size()) == new_board);
+      // The board it replaced is the new directory's.
+      EXPECT_TRUE(now.count("FBOARDS.BAK") != 0 &&
+                  now.at("FBOARDS.BAK") == new_board);
     } else {
       EXPECT_TRUE(board == new_board);
       for (const std::string& listing : c.made) {
@@ -1522,7 +1622,17 @@ TEST_F(ReplacementTest, ABoardBehindASymbolicLink) {
 
   const ToolRun run = Run({{"DOSTEST_TRACE", box_.Path("trace").string()}});
   EXPECT_EQ(run.status, 0) << run.report;
+  // The board it replaced is kept beside the target too, named there by
+  // its host path.
+  const std::string in_data_dir = "C:\\BBS\\DFILES\\FBOARDS.BAK.";
+  const size_t kept_at = want_screen.find(in_data_dir);
+  ASSERT_NE(kept_at, std::string::npos);
+  want_screen.replace(
+      kept_at, in_data_dir.size(),
+      (fs::canonical(box_.Path("c/BBS/REAL")) / "FBOARDS.BAK").string() + ".");
   EXPECT_EQ(run.console, want_screen);
+  EXPECT_EQ(box_.Get("c/BBS/REAL/FBOARDS.BAK"), old_board_);
+  EXPECT_FALSE(fs::exists(box_.Path("c/BBS/DFILES/FBOARDS.BAK")));
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(fs::read_symlink(link), fs::path("../REAL/FBOARDS.DAT"));
   EXPECT_TRUE(box_.Get("c/BBS/REAL/FBOARDS.DAT") == want_board);
@@ -1555,11 +1665,19 @@ TEST_F(ReplacementTest, AHardLinkToTheBoard) {
   fs::remove(link);
   WriteBytes(board, old_board_);
   fs::create_hard_link(board, link);
+  fs::remove(box_.Path("c/BBS/DFILES/FBOARDS.BAK"));
   run = Run({{"DOSTEST_FAIL_AT", "1"},
              {"DOSTEST_FAIL_OP", "create"},
              {"DOSTEST_FAIL_NAME", "FBOARDS.$$$"}});
   EXPECT_EQ(run.status, 0) << run.report;
-  EXPECT_EQ(run.console, want_screen);
+  // Appended in place: no board was replaced, and none is kept.
+  const std::string kept =
+      "The board before this run is kept as C:\\BBS\\DFILES\\FBOARDS.BAK."
+      "\r\n";
+  const size_t kept_at = want_screen.find(kept);
+  ASSERT_NE(kept_at, std::string::npos);
+  EXPECT_EQ(run.console, want_screen.erase(kept_at, kept.size()));
+  EXPECT_FALSE(fs::exists(box_.Path("c/BBS/DFILES/FBOARDS.BAK")));
   EXPECT_TRUE(ReadBytes(board) == want_board);
   EXPECT_TRUE(ReadBytes(link) == want_board) << "not appended in place";
   EXPECT_EQ(fs::hard_link_count(board), 2u);

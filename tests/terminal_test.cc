@@ -182,6 +182,8 @@ TEST_F(TerminalTest, AreajoinClearsTheScreenAndShowsTheColourCodesAsGlyphs) {
                        "Area name: ♥3CD ♥5TEXTFilename : @FILES2",
                        " Path     : D:\\TEXT\\",
                        "",
+                       "The board before this run is kept as "
+                       "C:\\BBS\\DFILES\\FBOARDS.BAK.",
                        "Done.",
                        "",
                        "[exit 0]",
@@ -222,6 +224,7 @@ TEST_F(TerminalTest, AreadropShowsItsWholeAccountWithGlyphs) {
                        "Checking C:\\BBS\\UP\\ for drive E:",
                        "Checking D:\\GAMES\\ARCADE\\ for drive E:",
                        "Checking D:\\TEXT\\ for drive E:",
+                       "No area of the board is on drive E:.",
                        "",
                        "New FBOARDS.DAT contains :",
                        "Uploads in C:\\BBS\\UP\\",
@@ -231,7 +234,7 @@ TEST_F(TerminalTest, AreadropShowsItsWholeAccountWithGlyphs) {
                        "Done. Now you must copy FBOARDS.DAT to "
                        "C:\\BBS\\DFILES\\",
                        "",
-                       "[exit 0]",
+                       "[exit 1]",
                    }));
 }
 

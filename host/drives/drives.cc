@@ -95,6 +95,8 @@ struct Configuration {
   bool read = false;
   std::string path;  // DOSDRIVE_CONF as set
   std::map<char, MountedDrive> drives;
+  // The letters left unmounted whose last mount failed.
+  std::map<char, FailedMount> failed;
   std::string problem;
   std::string meaning;  // why the file cannot be read, when it cannot
 };
@@ -141,8 +143,8 @@ const Configuration& ReadConfiguration() {
       slash == std::string::npos ? "" : file.substr(0, slash + 1);
   const char* home = std::getenv("HOME");
   EmulatorHost host;
-  configuration.drives =
-      ParseEmulatorDrives(text, dir, home == nullptr ? "" : home, host);
+  configuration.drives = ParseEmulatorDrives(
+      text, dir, home == nullptr ? "" : home, host, &configuration.failed);
   return configuration;
 }
 
@@ -225,6 +227,30 @@ std::string DriveNotReadyReason(char letter) {
   const Mapped& found = MappedAt(drive.mapping);
   if (found.storage != nullptr) reason += ImageReason(found.storage->problem);
   return reason;
+}
+
+std::string DriveNotMappedReason(char letter) {
+  if (!IsDriveLetter(letter)) return {};
+  const Drive& drive = DriveOf(letter);
+  if (drive.state != DriveState::kUnmapped) return {};
+  const auto upper = static_cast<char>(UpCase(static_cast<uint8_t>(letter)));
+  auto it = configuration.failed.find(upper);
+  if (it == configuration.failed.end()) return {};
+  const FailedMount& failed = it->second;
+  std::string reason = configuration.path + " line " +
+                       std::to_string(failed.line) + " mounts " +
+                       failed.written;
+  switch (failed.why) {
+    case FailedMount::Why::kNotThere:
+      return reason + ", which is not there";
+    case FailedMount::Why::kNoDirectory:
+      return reason + ", which is no directory";
+    case FailedMount::Why::kNoCdImage:
+      return reason + ", which is no CD image";
+    case FailedMount::Why::kRefused:
+      break;
+  }
+  return reason + ", which DOSBox does not mount";
 }
 
 IoStatus DriveVolume(char letter, Volume** volume) {

@@ -41,6 +41,15 @@ std::string DriveMapping(char letter);
 // \"CPM.BIN\" is not there", ", whose root directory is damaged"). Empty
 // when the drive is not "not ready".
 std::string DriveNotReadyReason(char letter);
+// Why drive `letter` is not mapped, as the screen says it after "Drive D:
+// is not mapped; " (without the final "."), when a line of the
+// configuration file tried to mount it and failed (the last such line):
+// "/srv/bbs/dosbox.conf line 3 mounts discs/x.iso, which is not there"
+// (", which is no directory", ", which is no CD image", ", which DOSBox
+// does not mount" for the other refusals), with DOSDRIVE_CONF as set and
+// the path as the line writes it. Empty for a drive that is mapped, and
+// for one that no line tried to mount or whose last line unmounts it.
+std::string DriveNotMappedReason(char letter);
 // The volume of drive `letter`: 3 when it has no mapping, 152 when it is
 // not ready.
 IoStatus DriveVolume(char letter, Volume** volume);

@@ -244,17 +244,18 @@ struct DirectoryMount {
   int drive = 0;
   std::string path;  // as written
   bool cdrom = false;
+  bool refused = false;  // the emulator refuses the words (an unknown type)
 };
 
 // The directory mount that the words `args` of a `mount` ask for (its
-// -u, -z and -cd taken already); none when the emulator refuses them: an
-// unknown type, no drive letter, no path.
+// -u, -z and -cd taken already); none when they name no letter or no path;
+// `refused` for an unknown type.
 std::optional<DirectoryMount> ReadDirectoryMount(
     std::vector<std::string> args) {
   std::string type = "dir";
   std::string value;
   FindOption(args, "-t", true, &type);
-  if (type != "dir" && type != "floppy" && type != "cdrom") return std::nullopt;
+  const bool known_type = type == "dir" || type == "floppy" || type == "cdrom";
   FindOption(args, "-freesize", true, &value);
   FindOption(args, "-size", true, &value);
   // A path word left over that starts with '-' names no directory.
@@ -263,7 +264,7 @@ std::optional<DirectoryMount> ReadDirectoryMount(
   }
   std::optional<int> drive = DriveIndex(args[0]);
   if (!drive) return std::nullopt;
-  return DirectoryMount{*drive, args[1], type == "cdrom"};
+  return DirectoryMount{*drive, args[1], type == "cdrom", !known_type};
 }
 
 // An `imgmount`, as its words ask for it.
@@ -271,11 +272,14 @@ struct ImageMount {
   int drive = 0;
   std::vector<std::string> images;  // as written
   bool iso = false;                 // a CD-ROM drive
+  bool refused = false;  // the emulator refuses the words (an unknown type
+                         // or file system, several images of a disk)
 };
 
 // The image mount that the words `args` of an `imgmount` ask for (its -u
-// taken already); none when the emulator refuses them: an unknown type or
-// file system, no drive letter, no image, several images of a disk.
+// taken already); none when they name no drive letter or no image, or an
+// image that cannot be told here; `refused` when the emulator refuses
+// them.
 std::optional<ImageMount> ReadImageMount(std::vector<std::string> args) {
   std::string type = "hdd";
   std::string filesystem = "fat";
@@ -283,18 +287,19 @@ std::optional<ImageMount> ReadImageMount(std::vector<std::string> args) {
   FindOption(args, "-t", true, &type);
   FindOption(args, "-fs", true, &filesystem);
   if (type == "cdrom") type = "iso";
-  if (type != "floppy" && type != "hdd" && type != "iso") return std::nullopt;
+  bool refused = type != "floppy" && type != "hdd" && type != "iso";
   if (type == "iso") filesystem = "iso";
   FindOption(args, "-size", true, &value);
   // "-fs none" takes a disk number, not a drive letter.
-  if (filesystem != "fat" && filesystem != "iso") return std::nullopt;
+  if (filesystem == "none") return std::nullopt;
+  if (filesystem != "fat" && filesystem != "iso") refused = true;
   if (args.empty()) return std::nullopt;
   std::optional<int> drive = DriveIndex(args[0]);
   if (!drive) return std::nullopt;
   // Every word after the letter up to an empty one is an image file; a
   // word left over that starts with '-' names no file, and a DOS path
   // (C:\DISCS\X.ISO) is on a drive whose names are not known here.
-  ImageMount mount{*drive, {}, filesystem == "iso"};
+  ImageMount mount{*drive, {}, filesystem == "iso", refused};
   for (size_t i = 1; i < args.size() && !args[i].empty(); ++i) {
     const std::string& arg = args[i];
     if (arg[0] == '-') return std::nullopt;
@@ -303,9 +308,8 @@ std::optional<ImageMount> ReadImageMount(std::vector<std::string> args) {
     }
     mount.images.push_back(arg);
   }
-  if (mount.images.empty() || (mount.images.size() > 1 && !mount.iso)) {
-    return std::nullopt;
-  }
+  if (mount.images.empty()) return std::nullopt;
+  if (mount.images.size() > 1 && !mount.iso) mount.refused = true;
   return mount;
 }
 
@@ -321,6 +325,8 @@ class DriveTable {
   // Runs one line of the section; false for `exit`, which ends it.
   bool Run(const AutoexecLine& line);
   std::map<char, MountedDrive> Result() const;
+  // The last failed mount of each letter left unmounted.
+  std::map<char, FailedMount> Failed() const;
 
  private:
   struct Drive {
@@ -334,6 +340,11 @@ class DriveTable {
   void MountImages(const ImageMount& mount, int line);
   void MoveInternal(std::string_view arg);
   void Unmount(std::string_view arg);
+  // Notes that the line `line` failed to mount `drive` with `written`.
+  void Fail(int drive, int line, const std::string& written,
+            FailedMount::Why why);
+  // Notes that `drive` is mounted now.
+  void Mounted(int drive, Drive mounted);
   // The host path of a path argument; none when it cannot be told here.
   std::optional<std::string> HostPath(std::string_view arg) const;
   // The CD-ROM extension's list of drives, which only grows and shrinks
@@ -345,6 +356,7 @@ class DriveTable {
   std::string_view home_;
   MountHost& host_;
   std::array<std::optional<Drive>, 26> drives_;
+  std::array<std::optional<FailedMount>, 26> failed_;
   int internal_ = kInternalDrive;
   std::vector<int> cd_drives_;  // in letter order, always adjacent
 };
@@ -376,14 +388,34 @@ void DriveTable::Mount(std::vector<std::string> args, int line) {
   }
 }
 
+void DriveTable::Fail(int drive, int line, const std::string& written,
+                      FailedMount::Why why) {
+  failed_[drive] = FailedMount{line, written, why};
+}
+
+void DriveTable::Mounted(int drive, Drive mounted) {
+  drives_[drive] = std::move(mounted);
+  failed_[drive].reset();
+}
+
 void DriveTable::MountDirectory(const DirectoryMount& mount, int line) {
+  using Why = FailedMount::Why;
+  if (mount.refused) return Fail(mount.drive, line, mount.path, Why::kRefused);
   std::optional<std::string> path = HostPath(mount.path);
+  if (!path) return;
   // Where the emulator finds no directory it mounts nothing.
-  if (!path || !host_.IsDirectory(*path)) return;
+  if (!host_.IsDirectory(*path)) {
+    return Fail(mount.drive, line, mount.path,
+                host_.IsFile(*path) ? Why::kNoDirectory : Why::kNotThere);
+  }
   // A CD-ROM drive joins the extension's list before the letter is tried.
-  if (mount.cdrom && !AddCd(mount.drive)) return;
-  if (drives_[mount.drive]) return;
-  drives_[mount.drive] = Drive{{*path, line, mount.path}, mount.cdrom};
+  if (mount.cdrom && !AddCd(mount.drive)) {
+    return Fail(mount.drive, line, mount.path, Why::kRefused);
+  }
+  if (drives_[mount.drive]) {
+    return Fail(mount.drive, line, mount.path, Why::kRefused);
+  }
+  Mounted(mount.drive, Drive{{*path, line, mount.path}, mount.cdrom});
 }
 
 void DriveTable::Imgmount(std::vector<std::string> args, int line) {
@@ -395,21 +427,34 @@ void DriveTable::Imgmount(std::vector<std::string> args, int line) {
 }
 
 void DriveTable::MountImages(const ImageMount& mount, int line) {
+  using Why = FailedMount::Why;
+  const std::string& first = mount.images[0];
+  if (mount.refused) return Fail(mount.drive, line, first, Why::kRefused);
   std::vector<std::string> paths;
   for (const std::string& image : mount.images) {
     std::optional<std::string> path = HostPath(image);
+    if (!path) return;
     // Every image must be there, and be no directory.
-    if (!path || !host_.IsFile(*path)) return;
+    if (!host_.IsFile(*path)) {
+      return Fail(mount.drive, line, image,
+                  host_.IsDirectory(*path) ? Why::kRefused : Why::kNotThere);
+    }
     paths.push_back(*path);
   }
-  if (drives_[mount.drive]) return;
-  if (mount.iso) {
-    for (const std::string& path : paths) {
-      if (!host_.IsCdImage(path)) return;
-    }
-    if (!AddCd(mount.drive)) return;
+  if (drives_[mount.drive]) {
+    return Fail(mount.drive, line, first, Why::kRefused);
   }
-  drives_[mount.drive] = Drive{{paths[0], line, mount.images[0]}, mount.iso};
+  if (mount.iso) {
+    for (size_t i = 0; i < paths.size(); ++i) {
+      if (!host_.IsCdImage(paths[i])) {
+        return Fail(mount.drive, line, mount.images[i], Why::kNoCdImage);
+      }
+    }
+    if (!AddCd(mount.drive)) {
+      return Fail(mount.drive, line, first, Why::kRefused);
+    }
+  }
+  Mounted(mount.drive, Drive{{paths[0], line, first}, mount.iso});
 }
 
 void DriveTable::MoveInternal(std::string_view arg) {
@@ -423,7 +468,10 @@ void DriveTable::MoveInternal(std::string_view arg) {
 
 void DriveTable::Unmount(std::string_view arg) {
   std::optional<int> drive = DriveIndex(arg.substr(0, 1));
-  if (!drive || !drives_[*drive] || *drive == internal_) return;
+  if (!drive) return;
+  // After an unmount a letter has no failed mount to tell of.
+  failed_[*drive].reset();
+  if (!drives_[*drive] || *drive == internal_) return;
   if (drives_[*drive]->cdrom && !RemoveCd(*drive)) return;
   drives_[*drive].reset();
 }
@@ -475,16 +523,26 @@ std::map<char, MountedDrive> DriveTable::Result() const {
   return result;
 }
 
+std::map<char, FailedMount> DriveTable::Failed() const {
+  std::map<char, FailedMount> result;
+  for (int i = 0; i < 26; ++i) {
+    if (failed_[i] && !drives_[i] && i != internal_) {
+      result[static_cast<char>('A' + i)] = *failed_[i];
+    }
+  }
+  return result;
+}
+
 }  // namespace
 
-std::map<char, MountedDrive> ParseEmulatorDrives(std::string_view text,
-                                                 std::string_view config_dir,
-                                                 std::string_view home,
-                                                 MountHost& host) {
+std::map<char, MountedDrive> ParseEmulatorDrives(
+    std::string_view text, std::string_view config_dir, std::string_view home,
+    MountHost& host, std::map<char, FailedMount>* failed) {
   DriveTable table(config_dir, home, host);
   for (const AutoexecLine& line : AutoexecLines(text)) {
     if (!table.Run(line)) break;
   }
+  if (failed != nullptr) *failed = table.Failed();
   return table.Result();
 }
 

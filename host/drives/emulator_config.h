@@ -39,6 +39,20 @@ struct MountedDrive {
   friend bool operator==(const MountedDrive&, const MountedDrive&) = default;
 };
 
+// A line that tried to mount a letter and failed in the emulator.
+struct FailedMount {
+  enum class Why {
+    kNotThere,     // its path (a directory or an image) is not there
+    kNoDirectory,  // a `mount` of something that is no directory
+    kNoCdImage,    // an `imgmount` for a CD-ROM drive of a file that is none
+    kRefused,      // any other refusal (type, CD-ROM letters, a directory)
+  };
+  int line = 0;         // from 1
+  std::string written;  // the path as the line writes it
+  Why why = Why::kRefused;
+  friend bool operator==(const FailedMount&, const FailedMount&) = default;
+};
+
 // The drives that `text`, the bytes of the configuration file, leaves
 // mounted at the end of its [autoexec] section, by upper-case letter, with
 // the line (counted over all the file's lines) that mounted each; letters
@@ -73,10 +87,14 @@ struct MountedDrive {
 // path cannot be resolved that way is not read: `~user`, `~` when `home`
 // is empty, an image given as a DOS path (`C:\DISCS\X.ISO`), a line with
 // a `%` (a batch variable).
-std::map<char, MountedDrive> ParseEmulatorDrives(std::string_view text,
-                                                 std::string_view config_dir,
-                                                 std::string_view home,
-                                                 MountHost& host);
+// With `failed`, it also gets, by upper-case letter, the last line that
+// tried to mount a letter that the section leaves unmounted and failed (a
+// mount of that letter that the emulator refuses, its path, the path it
+// would mount, as written); a letter whose last such line is a `-u`, or
+// that no line tried to mount, is absent.
+std::map<char, MountedDrive> ParseEmulatorDrives(
+    std::string_view text, std::string_view config_dir, std::string_view home,
+    MountHost& host, std::map<char, FailedMount>* failed = nullptr);
 
 }  // namespace dosrt
 

@@ -18,13 +18,14 @@ namespace dosrt {
 namespace {
 
 constexpr const char* kOperationNames[] = {
-    "open", "create",  "read", "write",  "truncate", "size",   "close",
-    "find", "console", "lock", "rename", "remove",   "syncdir"};
+    "open", "create",  "read", "write",  "truncate", "size",    "close",
+    "find", "console", "lock", "rename", "remove",   "syncdir", "backup"};
 static_assert(static_cast<int>(std::size(kOperationNames)) == kOperationKinds,
               "one name for each kind of operation");
 
 struct SeamSettings {
   long fail_at = 0;
+  long fail_count = 1;
   Fault fail_kind = Fault::kIoError;
   int fail_op = -1;
   std::string fail_name;
@@ -82,6 +83,9 @@ void LoadSettings() {
   if (settings.loaded) return;
   settings.loaded = true;
   settings.fail_at = EnvNumber("DOSTEST_FAIL_AT");
+  if (std::getenv("DOSTEST_FAIL_COUNT") != nullptr) {
+    settings.fail_count = EnvNumber("DOSTEST_FAIL_COUNT");
+  }
   settings.sigint_at = EnvNumber("DOSTEST_SIGINT_AT");
   settings.tracing = std::getenv("DOSTEST_TRACE") != nullptr;
   settings.hold_at = EnvNumber("DOSTEST_HOLD_AT");
@@ -132,7 +136,10 @@ Fault EnterOperation(Operation op, std::string_view name) {
     return Fault::kNone;
   }
   ++matched_count;
-  return matched_count == settings.fail_at ? settings.fail_kind : Fault::kNone;
+  return matched_count >= settings.fail_at &&
+                 matched_count < settings.fail_at + settings.fail_count
+             ? settings.fail_kind
+             : Fault::kNone;
 }
 
 void NoteSay(size_t bytes) {

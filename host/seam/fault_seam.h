@@ -15,7 +15,11 @@
 //                               create, read, write, truncate, size, close,
 //                               find, console, lock, rename (a file put in
 //                               place of another), syncdir (its directory
-//                               written out after that), remove
+//                               written out after that), remove, backup
+//                               (a step of keeping a replaced file: its
+//                               link, its copy, its rename)
+//   DOSTEST_FAIL_COUNT=n        fail n operations from the k-th on (of
+//                               those counted), not one
 //   DOSTEST_FAIL_NAME=text      count only operations on files whose name,
 //                               as the tool spells it, holds this text
 //                               (without regard to case)
@@ -59,11 +63,11 @@ enum class Operation {
   kLock,
   kRename,
   kRemove,
-  kSyncDirectory,  // the last kind
+  kSyncDirectory,
+  kBackup,  // the last kind
 };
 // How many kinds of operation there are.
-inline constexpr int kOperationKinds =
-    static_cast<int>(Operation::kSyncDirectory) + 1;
+inline constexpr int kOperationKinds = static_cast<int>(Operation::kBackup) + 1;
 
 enum class Fault {
   kNone,

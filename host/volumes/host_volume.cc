@@ -455,6 +455,11 @@ IoStatus HostVolume::CreateReplacement(const Directory& dir,
   const size_t slash = replacement.target_path.rfind('/');
   replacement.directory =
       slash == 0 ? "/" : replacement.target_path.substr(0, slash);
+  replacement.replaces = replaces;
+  if (char* named_dir = realpath(dir.path.c_str(), nullptr)) {
+    replacement.beside_name = replacement.directory == named_dir;
+    std::free(named_dir);
+  }
   if (temp_name.empty()) {
     // The run's own name: no other run uses it, and a file of that name
     // is some other run's, never removed.
@@ -516,6 +521,113 @@ IoStatus HostVolume::DiscardReplacement(const VolumeFile& file) {
   const Replacement* replacement = ReplacementOf(file);
   if (replacement == nullptr) return {kFileNotOpen};
   if (unlink(replacement->temp_path.c_str()) != 0) return FromErrno();
+  return {};
+}
+
+IoStatus HostVolume::FindBackup(const VolumeFile& file,
+                                std::string_view backup_name, std::string* name,
+                                std::string* host_path, bool* beside_name) {
+  const Replacement* replacement = ReplacementOf(file);
+  if (replacement == nullptr) return {kFileNotOpen};
+  if (!replacement->replaces) return {kFileNotFound};
+  // A backup there already, in any case, keeps its name.
+  *name = std::string(backup_name);
+  const std::string wanted = UpperName(backup_name);
+  DIR* dir = opendir(replacement->directory.c_str());
+  if (dir == nullptr) return FromErrno();
+  bool found = false;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view entry_name = entry->d_name;
+    if (UpperName(entry_name) != wanted) continue;
+    if (!found || NameBefore(entry_name, *name)) *name = entry_name;
+    found = true;
+  }
+  closedir(dir);
+  *host_path = JoinHostPath(replacement->directory, *name);
+  *beside_name = replacement->beside_name;
+  struct stat st;
+  if (lstat(host_path->c_str(), &st) != 0) {
+    return errno == ENOENT ? IoStatus{} : FromErrno();
+  }
+  // Only an ordinary file is replaced: never a directory or a link.
+  if (!S_ISREG(st.st_mode)) return {kAccessDenied};
+  return {};
+}
+
+IoStatus HostVolume::CopyReplaced(const VolumeFile& file,
+                                  std::string_view temp_name, bool link) {
+  const Replacement* replacement = ReplacementOf(file);
+  if (replacement == nullptr) return {kFileNotOpen};
+  const std::string temp_path = JoinHostPath(replacement->directory, temp_name);
+  if (link) {
+    if (::link(replacement->target_path.c_str(), temp_path.c_str()) != 0) {
+      return FromErrno();
+    }
+    return {};
+  }
+  const int from = open(replacement->target_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (from < 0) return FromErrno();
+  struct stat st;
+  if (fstat(from, &st) != 0) {
+    IoStatus status = FromErrno();
+    close(from);
+    return status;
+  }
+  const int to = open(temp_path.c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                      st.st_mode & 07777);
+  if (to < 0) {
+    IoStatus status = FromErrno();
+    close(from);
+    return status;
+  }
+  IoStatus status;
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t got = read(from, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) status = FromErrno();
+    if (got <= 0) break;
+    for (ssize_t done = 0; done < got && status.ok();) {
+      const ssize_t put = write(to, buffer + done, got - done);
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) status = FromErrno();
+      if (put == 0) status = {kDiskWriteError};
+      if (put > 0) done += put;
+    }
+    if (!status.ok()) break;
+  }
+  if (status.ok() && fsync(to) != 0) status = FromErrno();
+  if (close(to) != 0 && status.ok()) status = FromErrno();
+  close(from);
+  if (!status.ok()) unlink(temp_path.c_str());
+  return status;
+}
+
+IoStatus HostVolume::RenameBesideReplaced(const VolumeFile& file,
+                                          std::string_view temp_name,
+                                          std::string_view name) {
+  const Replacement* replacement = ReplacementOf(file);
+  if (replacement == nullptr) return {kFileNotOpen};
+  const std::string temp_path = JoinHostPath(replacement->directory, temp_name);
+  if (rename(temp_path.c_str(),
+             JoinHostPath(replacement->directory, name).c_str()) != 0) {
+    return FromErrno();
+  }
+  // Two names of one file: the rename leaves both, and the backup is that
+  // file already.
+  struct stat st;
+  if (lstat(temp_path.c_str(), &st) == 0) unlink(temp_path.c_str());
+  return {};
+}
+
+IoStatus HostVolume::RemoveBesideReplaced(const VolumeFile& file,
+                                          std::string_view temp_name) {
+  const Replacement* replacement = ReplacementOf(file);
+  if (replacement == nullptr) return {kFileNotOpen};
+  if (unlink(JoinHostPath(replacement->directory, temp_name).c_str()) != 0) {
+    return FromErrno();
+  }
   return {};
 }
 

@@ -76,6 +76,17 @@ class HostVolume : public Volume {
   IoStatus CommitReplacement(const VolumeFile& file,
                              IoStatus* directory_written) override;
   IoStatus DiscardReplacement(const VolumeFile& file) override;
+  IoStatus FindBackup(const VolumeFile& file, std::string_view backup_name,
+                      std::string* name, std::string* host_path,
+                      bool* beside_name) override;
+  // The copy is made with the replaced file's permission bits.
+  IoStatus CopyReplaced(const VolumeFile& file, std::string_view temp_name,
+                        bool link) override;
+  IoStatus RenameBesideReplaced(const VolumeFile& file,
+                                std::string_view temp_name,
+                                std::string_view name) override;
+  IoStatus RemoveBesideReplaced(const VolumeFile& file,
+                                std::string_view temp_name) override;
   // A lock with flock on the directory, held until the run ends.
   IoStatus TryLockBeside(const Directory& dir, std::string_view name,
                          bool exclusive, bool* taken) override;
@@ -89,6 +100,8 @@ class HostVolume : public Volume {
     std::string temp_path;
     std::string target_path;
     std::string directory;
+    bool replaces = false;     // a file is there to be replaced
+    bool beside_name = false;  // `directory` is the one it was named in
   };
   const Replacement* ReplacementOf(const VolumeFile& file) const;
 

@@ -53,6 +53,24 @@ IoStatus Volume::DiscardReplacement(const VolumeFile&) {
   return {kWriteProtected};
 }
 
+IoStatus Volume::FindBackup(const VolumeFile&, std::string_view, std::string*,
+                            std::string*, bool*) {
+  return {kWriteProtected};
+}
+
+IoStatus Volume::CopyReplaced(const VolumeFile&, std::string_view, bool) {
+  return {kWriteProtected};
+}
+
+IoStatus Volume::RenameBesideReplaced(const VolumeFile&, std::string_view,
+                                      std::string_view) {
+  return {kWriteProtected};
+}
+
+IoStatus Volume::RemoveBesideReplaced(const VolumeFile&, std::string_view) {
+  return {kWriteProtected};
+}
+
 IoStatus Volume::TryLockBeside(const Directory&, std::string_view, bool,
                                bool* taken) {
   *taken = true;

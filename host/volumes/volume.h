@@ -161,6 +161,29 @@ class Volume {
                                      IoStatus* directory_written);
   // Removes the replacement's name; the file stays open.
   virtual IoStatus DiscardReplacement(const VolumeFile& file);
+
+  // Where the file that the replacement `file` replaces is to be kept
+  // under the name `backup_name`: beside it, under the name of a file that
+  // is there in any case of `backup_name` (`backup_name` itself when none
+  // is). `*host_path` is its host path; `*beside_name` tells whether it
+  // lies in the directory the replaced file was named in (not only behind a
+  // link). 2 when the replacement replaces no file; 5 when what has the
+  // backup's name there is no ordinary file of its own.
+  virtual IoStatus FindBackup(const VolumeFile& file,
+                              std::string_view backup_name, std::string* name,
+                              std::string* host_path, bool* beside_name);
+  // Makes `temp_name` beside the replaced file a hard link to it, or, when
+  // `link` is false, a whole copy of it written out to the disk. A copy
+  // that fails leaves no file of that name.
+  virtual IoStatus CopyReplaced(const VolumeFile& file,
+                                std::string_view temp_name, bool link);
+  // Renames `temp_name` beside the replaced file over `name` there.
+  virtual IoStatus RenameBesideReplaced(const VolumeFile& file,
+                                        std::string_view temp_name,
+                                        std::string_view name);
+  // Removes `temp_name` beside the replaced file.
+  virtual IoStatus RemoveBesideReplaced(const VolumeFile& file,
+                                        std::string_view temp_name);
   // Takes a lock for the rest of the run, shared or exclusive, without
   // waiting, on the directory where the file `name` of `dir` really is
   // (a symbolic link to it followed), or on `dir` when there is no such
