@@ -114,19 +114,17 @@ void ShowNewBoard() {
   }
 }
 
-// The run, from its start to its end.
-[[noreturn]] void RunAreadrop(int argc, char** argv) {
-  StartRun(argc, argv, {DOSTOOLS_PROGRAM_NAME, DOSTOOLS_PROGRAM_MODULE});
-  if (VersionAsked()) ShowVersion();
-  ClearScreen();
-  if (HelpAsked()) ShowUsage(true);
+// The options and the arguments: the data directory, and the drive whose
+// areas go, or with --area (then the data directory is the only argument)
+// the area's path; a wrong command line ends the run with the usage.
+// Returns whether --area is given.
+bool TakeCommandLine() {
   ShortString unknown;
   if (!options.Take(&unknown)) {
     ToolOptions::WriteUnknown(unknown);
     ShowUsage(false);
   }
   if (options.help()) ShowUsage(true);
-  // With --area the data directory is the only argument.
   const bool one_area = options.Given("--area");
   if (ParamCount() < (one_area ? 1 : 2)) ShowUsage(false);
   NoteDataDirectoryArgument(ParamStr(1));
@@ -136,6 +134,41 @@ void ShowNewBoard() {
   } else {
     drop_drive = UpperString(ParamStr(2));
   }
+  return one_area;
+}
+
+// Copies the board's areas to the new file but those that go, saying
+// each. A copy equal to the board is no success: a run that drops none
+// says so and ends with status 1.
+void DropAreas(bool one_area) {
+  const ShortString dropping =
+      one_area ? drop_path : "drive " + ShownDrive(drop_drive) + ":";
+  while (!source_file.Eof()) {
+    source_file.Read(board);
+    Write("Checking " + AreaPath(board) + " for " + dropping);
+    if (Dropped(board)) {
+      ++dropped;
+      WriteLine(" - Removing..");
+    } else {
+      new_file.Write(board);
+      WriteLine();
+    }
+  }
+  if (dropped == 0) {
+    WriteLine(one_area ? "No area of the board has the path " + drop_path + "."
+                       : "No area of the board is on drive " +
+                             Copy(drop_drive, 1, 1) + ":.");
+    NoteNotDone();
+  }
+}
+
+// The run, from its start to its end.
+[[noreturn]] void RunAreadrop(int argc, char** argv) {
+  StartRun(argc, argv, {DOSTOOLS_PROGRAM_NAME, DOSTOOLS_PROGRAM_MODULE});
+  if (VersionAsked()) ShowVersion();
+  ClearScreen();
+  if (HelpAsked()) ShowUsage(true);
+  const bool one_area = TakeCommandLine();
   WriteLine("Updating " + board_dir + "FBOARDS.DAT.");
   LockBoard(board_dir, false);
 
@@ -153,26 +186,7 @@ void ShowNewBoard() {
                                     kBoardRecordSize, NameFrom::kArgument),
       kBoardFileName);
 
-  const ShortString dropping =
-      one_area ? drop_path : "drive " + ShownDrive(drop_drive) + ":";
-  while (!source_file.Eof()) {
-    source_file.Read(board);
-    Write("Checking " + AreaPath(board) + " for " + dropping);
-    if (Dropped(board)) {
-      ++dropped;
-      WriteLine(" - Removing..");
-    } else {
-      new_file.Write(board);
-      WriteLine();
-    }
-  }
-  // A copy equal to the board is no success: nothing was dropped.
-  if (dropped == 0) {
-    WriteLine(one_area ? "No area of the board has the path " + drop_path + "."
-                       : "No area of the board is on drive " +
-                             Copy(drop_drive, 1, 1) + ":.");
-    NoteNotDone();
-  }
+  DropAreas(one_area);
 
   source_file.Close();
   WriteLine();

@@ -1,9 +1,10 @@
 // A volume that is a directory tree of the host: the root of a drive
 // (DOSDRIVE_C=/srv/bbs/c), the host's own root for names that start with
-// '/', or the current directory for relative names. With host_paths (the
-// host's files outside any volume, and the one place that maps a system
-// error to its error number), the only module that makes POSIX file calls
-// on the host's files.
+// '/', or the current directory for relative names. Its replacement of a
+// file is in host_replacement.cc. With host_paths (the host's files
+// outside any volume, and the one place that maps a system error to its
+// error number), the only module that makes POSIX file calls on the host's
+// files.
 #ifndef HOST_VOLUMES_HOST_VOLUME_H_
 #define HOST_VOLUMES_HOST_VOLUME_H_
 
