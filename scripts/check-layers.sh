@@ -25,17 +25,23 @@ done
 
 problems=0
 # check FOLDER ALLOWED...: every quoted include of FOLDER's files names a
-# file of one of the ALLOWED folders (its own, not a folder below it).
+# file that is there, in one of the ALLOWED folders (its own, not a folder
+# below it).
 check() {
   local folder=$1
   shift
-  local file line included
+  local file line path included
   for file in "$folder"/*.cc "$folder"/*.h; do
     [[ -e $file ]] || continue
     while IFS= read -r line; do
-      included=${line#*\"}
-      included=${included%\"*}
-      included=${included%/*}
+      path=${line#*\"}
+      path=${path%\"*}
+      included=${path%/*}
+      if [[ ! -f $path ]]; then
+        echo "$file includes ${line#*#include }, which is not there"
+        problems=$((problems + 1))
+        continue
+      fi
       case " $* " in
         *" $included "*) ;;
         *)
