@@ -258,13 +258,12 @@ bool RecordFile::RecordBuffered() const {
   return position_ >= read_start_ && position_ + record_size_ <= buffered_end;
 }
 
-IoStatus RecordFile::Refill(size_t* wanted, size_t* got) {
+IoStatus RecordFile::Refill(size_t* got) {
   const auto r = static_cast<size_t>(record_size_);
   const int64_t available = written_size_ - position_;
   size_t want = std::max(r, kBufferBytes / r * r);
   want = static_cast<size_t>(std::min<int64_t>(want, available));
   read_buffer_.resize(want);
-  *wanted = want;
   *got = 0;
   IoStatus status =
       host::ReadAt(file_, position_, read_buffer_.data(), want, got);
@@ -281,9 +280,8 @@ void RecordFile::Read(std::span<uint8_t> record, std::source_location where) {
     if (written_size_ - position_ < record_size_) {
       Stop({kDiskReadError}, where);
     }
-    size_t wanted = 0;
     size_t got = 0;
-    Stop(Refill(&wanted, &got), where);
+    Stop(Refill(&got), where);
     if (got < r) Stop({kDiskReadError}, where);
   }
   std::memcpy(record.data(), read_buffer_.data() + (position_ - read_start_),
@@ -312,8 +310,11 @@ bool RecordFile::TryReadNext(const uint8_t** record, ReadStop* stop) {
     read_start_ = position_;
     const int64_t read_at = position_ + static_cast<int64_t>(kept);
     if (read_at < written_size_) {
+      // A buffer's bytes, or one record's when a record is larger.
+      const size_t room =
+          std::max(kBufferBytes, static_cast<size_t>(record_size_));
       const auto count = static_cast<size_t>(std::min<int64_t>(
-          static_cast<int64_t>(kBufferBytes - kept), written_size_ - read_at));
+          static_cast<int64_t>(room - kept), written_size_ - read_at));
       read_buffer_.resize(kept + count);
       size_t got = 0;
       IoStatus status =

@@ -180,8 +180,8 @@ class RecordFile : public HeldWrites {
   bool RecordBuffered() const;
   // Reads into the buffer from the position on, as many whole records as
   // it holds and as far as the file's size goes (the piece after the last
-  // record too): `*wanted` bytes were asked for, `*got` came.
-  IoStatus Refill(size_t* wanted, size_t* got);
+  // record too): `*got` is how many bytes came.
+  IoStatus Refill(size_t* got);
   // Starts reading `file` from record 0, as the file open now.
   void Adopt(host::File file, bool read_only, int record_size);
   // Shows the held text of the first `bytes` of the held records, and drops
