@@ -142,6 +142,26 @@ TEST(RecordFileTest, TriedReadsTellWhereTheyStop) {
   EXPECT_EQ(stop.status.code(), kFileNotOpen);
 }
 
+// Records larger than a buffer are read whole, one a read.
+TEST(RecordFileTest, TriedReadsOfRecordsLargerThanABuffer) {
+  FreshBox box;
+  constexpr int kLarge = 70000;
+  box.Put("large.dat", std::string(kLarge, 'a') + std::string(kLarge, 'b'));
+  RecordFile file;
+  ASSERT_TRUE(
+      file.TryOpenForReading(Name(box, "large.dat"), kLarge, kHostPath).ok());
+  const uint8_t* record = nullptr;
+  RecordFile::ReadStop stop;
+  ASSERT_TRUE(file.TryReadNext(&record, &stop));
+  EXPECT_EQ(record[0], 'a');
+  EXPECT_EQ(record[kLarge - 1], 'a');
+  ASSERT_TRUE(file.TryReadNext(&record, &stop));
+  EXPECT_EQ(record[0], 'b');
+  EXPECT_EQ(record[kLarge - 1], 'b');
+  EXPECT_FALSE(file.TryReadNext(&record, &stop));
+  EXPECT_EQ(stop.kind, RecordFile::ReadStop::Kind::kEnd);
+}
+
 TEST(RecordFileTest, OpenFailuresAreStatuses) {
   FreshBox box;
   box.Put("ro.dat", "abcd");
