@@ -1,15 +1,15 @@
 // The records of a board or listing file as every form of boardview reads
-// them: a file read from its start one record at a time in bounded memory
-// (one chunk of the file at a time, however large the file or its directory
-// record claims it is), the one walk over its records that the table, the
-// JSON form, the list of all files and the orphans' search all make, and
-// the texts of the warnings about records.
+// them: a file read from its start one record at a time in bounded memory,
+// through the runtime's record file opened read-only (one buffer of the
+// file at a time, however large the file or its directory record claims it
+// is), the one walk over its records that the table, the JSON form, the
+// list of all files and the orphans' search all make, and the texts of the
+// warnings about records.
 #ifndef BOARDVIEW_RECORDS_H_
 #define BOARDVIEW_RECORDS_H_
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
