@@ -21,10 +21,14 @@ fi
 
 problems=0
 # Folders.
+fullest_folder="" fullest_count=0
 while read -r count folder; do
   if ((count > kFilesPerFolder)); then
     echo "$folder/ holds $count source files (at most $kFilesPerFolder)"
     problems=$((problems + 1))
+  fi
+  if ((count > fullest_count)); then
+    fullest_folder=$folder fullest_count=$count
   fi
 done < <(printf '%s\n' "${sources[@]}" | sed -E 's|/[^/]*$||; t; s|.*|.|' |
   sort | uniq -c)
@@ -149,7 +153,7 @@ done <<<"$report"
 if ((problems > 0)); then
   exit 1
 fi
-echo "sizes: ${#sources[@]} sources, at most $kFilesPerFolder a folder;" \
-  "the longest file $biggest_file ($biggest_lines lines, at most" \
+echo "sizes: ${#sources[@]} sources; the fullest folder $fullest_folder/" \
+  "($fullest_count source files, at most $kFilesPerFolder); the longest file $biggest_file ($biggest_lines lines, at most" \
   "$kLinesPerFile); the longest function $longest_name at $longest_at" \
   "($longest_lines lines, at most $kLinesPerFunction)"
