@@ -16,8 +16,6 @@
 namespace dosrt::host {
 namespace {
 
-IoStatus Injected(Fault fault) { return {FaultError(fault)}; }
-
 // Forgets every directory the run has found or read (the places its names
 // led to, the directories' indexes, the descriptors the volumes keep open
 // on them), as another run may have replaced any of them; the drives'
@@ -37,24 +35,12 @@ void Opened(const Place& place, std::string_view dos_name, NameFrom from,
   file->stream = file->handle.stream;
 }
 
-// The entry that the name `dos_name` (no wildcards) finds, and where: a
-// directory search, through the seam.
-IoStatus FindNamed(std::string_view dos_name, NameFrom from, Resolved* resolved,
-                   VolumeEntry* entry) {
-  Fault fault = EnterOperation(Operation::kFind, dos_name);
-  if (fault != Fault::kNone) return Injected(fault);
-  IoStatus status = Resolve(dos_name, from, resolved);
-  if (!status.ok()) return status;
-  if (!resolved->has_last) return {kFileNotFound};
-  return FindAny(resolved->place, resolved->last, entry);
-}
-
 }  // namespace
 
 IoStatus OpenFile(std::string_view dos_name, bool for_writing, File* file,
                   NameFrom from) {
   Fault fault = EnterOperation(Operation::kOpen, dos_name);
-  if (fault != Fault::kNone) return Injected(fault);
+  if (fault != Fault::kNone) return FaultStatus(fault);
   Resolved resolved;
   IoStatus status = ResolveFileName(dos_name, from, &resolved);
   if (!status.ok()) return status;
@@ -90,7 +76,7 @@ IoStatus OpenFile(std::string_view dos_name, bool for_writing, File* file,
 
 IoStatus CreateFile(std::string_view dos_name, File* file, NameFrom from) {
   Fault fault = EnterOperation(Operation::kCreate, dos_name);
-  if (fault != Fault::kNone) return Injected(fault);
+  if (fault != Fault::kNone) return FaultStatus(fault);
   Resolved resolved;
   IoStatus status = ResolveFileName(dos_name, from, &resolved);
   if (!status.ok()) return status;
@@ -120,7 +106,7 @@ IoStatus MakeReplacement(std::string_view dos_name, std::string_view temp_name,
                          File* file, bool* not_ordinary) {
   if (not_ordinary != nullptr) *not_ordinary = false;
   Fault fault = EnterOperation(Operation::kCreate, temp_dos_name);
-  if (fault != Fault::kNone) return Injected(fault);
+  if (fault != Fault::kNone) return FaultStatus(fault);
   Resolved resolved;
   IoStatus status = ResolveFileName(dos_name, from, &resolved);
   if (!status.ok()) return status;
@@ -172,19 +158,19 @@ IoStatus CreateOwnReplacement(std::string_view dos_name, File* file,
 IoStatus CommitReplacement(const File& file, IoStatus* directory_written) {
   *directory_written = {};
   Fault fault = EnterOperation(Operation::kRename, file.name);
-  if (fault != Fault::kNone) return Injected(fault);
+  if (fault != Fault::kNone) return FaultStatus(fault);
   if (!file.is_open()) return {kFileNotOpen};
   IoStatus status =
       file.volume->CommitReplacement(file.handle, directory_written);
   if (!status.ok()) return status;
   fault = EnterOperation(Operation::kSyncDirectory, file.name);
-  if (fault != Fault::kNone) *directory_written = Injected(fault);
+  if (fault != Fault::kNone) *directory_written = FaultStatus(fault);
   return {};
 }
 
 IoStatus DiscardReplacement(const File& file) {
   Fault fault = EnterOperation(Operation::kRemove, file.name);
-  if (fault != Fault::kNone) return Injected(fault);
+  if (fault != Fault::kNone) return FaultStatus(fault);
   if (!file.is_open()) return {kFileNotOpen};
   return file.volume->DiscardReplacement(file.handle);
 }
@@ -206,18 +192,18 @@ IoStatus KeepReplaced(const File& file, std::string_view backup_name,
   const std::string backup_dos_name = std::string(dir) + kept->name;
   // A link costs nothing; a copy is made where the file system has none.
   Fault fault = EnterOperation(Operation::kBackup, temp_dos_name);
-  status = fault != Fault::kNone ? Injected(fault)
+  status = fault != Fault::kNone ? FaultStatus(fault)
                                  : volume.CopyReplaced(file.handle, temp_name,
                                                        /*link=*/true);
   if (!status.ok()) {
     fault = EnterOperation(Operation::kBackup, temp_dos_name);
-    status = fault != Fault::kNone ? Injected(fault)
+    status = fault != Fault::kNone ? FaultStatus(fault)
                                    : volume.CopyReplaced(file.handle, temp_name,
                                                          /*link=*/false);
     if (!status.ok()) return status;
   }
   fault = EnterOperation(Operation::kBackup, backup_dos_name);
-  status = fault != Fault::kNone ? Injected(fault)
+  status = fault != Fault::kNone ? FaultStatus(fault)
                                  : volume.RenameBesideReplaced(
                                        file.handle, temp_name, kept->name);
   if (!status.ok()) {
@@ -230,7 +216,7 @@ IoStatus TryLockBoard(std::string_view dos_board, bool exclusive, bool* taken,
                       NameFrom from) {
   *taken = false;
   Fault fault = EnterOperation(Operation::kLock, dos_board);
-  if (fault != Fault::kNone) return Injected(fault);
+  if (fault != Fault::kNone) return FaultStatus(fault);
   // A directory replaced while it was being locked is found again, a few
   // times at most.
   constexpr int kTries = 8;
@@ -267,7 +253,7 @@ IoStatus ReadAt(const File& file, int64_t offset, void* buffer, size_t count,
   if (fault == Fault::kShortRead)
     count /= 2;  // the read comes back short
   else if (fault != Fault::kNone)
-    return Injected(fault);
+    return FaultStatus(fault);
   if (!file.is_open()) return {kFileNotOpen};
   return file.volume->ReadAt(file.handle, offset, buffer, count, got);
 }
@@ -277,7 +263,7 @@ IoStatus WriteAt(const File& file, int64_t offset, const void* buffer,
   *put = 0;
   Fault fault = EnterOperation(Operation::kWrite, file.name);
   if (fault != Fault::kNone && fault != Fault::kShortWrite) {
-    return Injected(fault);
+    return FaultStatus(fault);
   }
   if (!file.is_open()) return {kFileNotOpen};
   if (fault == Fault::kShortWrite) {
@@ -291,14 +277,14 @@ IoStatus WriteAt(const File& file, int64_t offset, const void* buffer,
 
 IoStatus Truncate(const File& file, int64_t size) {
   Fault fault = EnterOperation(Operation::kTruncate, file.name);
-  if (fault != Fault::kNone) return Injected(fault);
+  if (fault != Fault::kNone) return FaultStatus(fault);
   if (!file.is_open()) return {kFileNotOpen};
   return file.volume->Truncate(file.handle, size);
 }
 
 IoStatus FileSize(const File& file, int64_t* size) {
   Fault fault = EnterOperation(Operation::kSize, file.name);
-  if (fault != Fault::kNone) return Injected(fault);
+  if (fault != Fault::kNone) return FaultStatus(fault);
   if (!file.is_open()) return {kFileNotOpen};
   return file.volume->Size(file.handle, size);
 }
@@ -309,36 +295,7 @@ IoStatus CloseFile(File* file) {
   Volume* volume = file->volume;
   file->volume = nullptr;
   IoStatus status = volume->Close(&file->handle);
-  return fault != Fault::kNone ? Injected(fault) : status;
-}
-
-IoStatus FindFirst(std::string_view dos_pattern, FoundFile* found,
-                   NameFrom from) {
-  Fault fault = EnterOperation(Operation::kFind, dos_pattern);
-  if (fault != Fault::kNone) return Injected(fault);
-  static Resolved resolved;  // reused, as its strings are: one per line
-  IoStatus status = Resolve(dos_pattern, from, &resolved);
-  if (!status.ok()) return status;
-  if (!resolved.has_last) return {kFileNotFound};
-  return FindIn(resolved.place, resolved.last, found);
-}
-
-IoStatus FindFileTime(std::string_view dos_name, FileTime* time,
-                      NameFrom from) {
-  Resolved resolved;
-  VolumeEntry entry;
-  IoStatus status = FindNamed(dos_name, from, &resolved, &entry);
-  if (!status.ok()) return status;
-  return resolved.place.volume->TimeOf(resolved.place.dir, entry, time);
-}
-
-IoStatus IsFileOfItsOwn(std::string_view dos_name, bool* own, NameFrom from) {
-  *own = false;
-  Resolved resolved;
-  VolumeEntry entry;
-  IoStatus status = FindNamed(dos_name, from, &resolved, &entry);
-  if (!status.ok()) return status;
-  return resolved.place.volume->IsFileOfItsOwn(resolved.place.dir, entry, own);
+  return fault != Fault::kNone ? FaultStatus(fault) : status;
 }
 
 void KeepTimeZone() {
@@ -350,102 +307,9 @@ std::string TemporaryNameFor(std::string_view last_part) {
   return std::string(last_part) + "." + std::to_string(getpid()) + ".tmp";
 }
 
-IoStatus ListDirectory(std::string_view dos_dir,
-                       std::vector<DirectoryEntry>* entries, NameFrom from) {
-  entries->clear();
-  Fault fault = EnterOperation(Operation::kFind, dos_dir);
-  if (fault != Fault::kNone) return Injected(fault);
-  Place place;
-  IoStatus status = ResolveDirectory(dos_dir, from, &place);
-  if (!status.ok()) return status;
-  return ListIn(place, entries);
-}
-
-IoStatus FindPlace(std::string_view dos_dir, Place* place, NameFrom from) {
-  Fault fault = EnterOperation(Operation::kFind, dos_dir);
-  if (fault != Fault::kNone) return Injected(fault);
-  IoStatus status = ResolveDirectory(dos_dir, from, place);
-  if (status.ok()) place->name.assign(dos_dir);
-  return status;
-}
-
-IoStatus ListPlace(const Place& place, std::vector<DirectoryEntry>* entries) {
-  entries->clear();
-  Fault fault = EnterOperation(Operation::kFind, place.name);
-  if (fault != Fault::kNone) return Injected(fault);
-  return ListIn(place, entries);
-}
-
-IoStatus EnterPlace(const Place& parent, const DirectoryEntry& entry,
-                    Place* child) {
-  const std::string name = parent.name + UpperName(entry.name) + "\\";
-  Fault fault = EnterOperation(Operation::kFind, name);
-  if (fault != Fault::kNone) return Injected(fault);
-  child->volume = parent.volume;
-  // The entry as the parent's index holds it, when it does: an image's
-  // tells where the child's records lie, so that the parent's are not
-  // read again for each of its children.
-  VolumeEntry known(entry.name, VolumeEntry::Kind::kDirectory);
-  if (const DirectoryIndex* index = RunDirectories().Peek(parent.dir)) {
-    const int64_t at = index->Find(entry.name, [&](uint32_t candidate) {
-      return index->name(candidate) == entry.name;
-    });
-    if (at >= 0) known = index->entry(static_cast<uint32_t>(at));
-  }
-  IoStatus status = parent.volume->Child(parent.dir, known, &child->dir);
-  if (!status.ok()) return status.absent() ? IoStatus{kPathNotFound} : status;
-  child->name = name;
-  return {};
-}
-
-IoStatus FindFirstIn(const Place& place, std::string_view pattern,
-                     FoundFile* found) {
-  Fault fault =
-      EnterOperation(Operation::kFind, place.name + std::string(pattern));
-  if (fault != Fault::kNone) return Injected(fault);
-  return FindIn(place, pattern, found);
-}
-
-IoStatus SameFile(std::string_view dos_name_a, std::string_view dos_name_b,
-                  bool* same, NameFrom from) {
-  *same = false;
-  NodeKey keys[2];
-  std::string_view names[2] = {dos_name_a, dos_name_b};
-  for (int i = 0; i < 2; ++i) {
-    Fault fault = EnterOperation(Operation::kFind, names[i]);
-    if (fault != Fault::kNone) {
-      IoStatus injected = Injected(fault);
-      return injected.absent() ? IoStatus{} : injected;
-    }
-    Resolved resolved;
-    IoStatus status = Resolve(names[i], from, &resolved);
-    if (status.ok() && !resolved.has_last) {
-      keys[i] = resolved.place.dir.key;
-      continue;
-    }
-    if (status.ok()) status = FindKey(resolved.place, resolved.last, &keys[i]);
-    if (!status.ok()) return status.absent() ? IoStatus{} : status;
-  }
-  *same = keys[0] == keys[1];
-  return {};
-}
-
 void ForgetDirectories() {
   ForgetWhatWasRead();
   ForgetDrives();
-}
-
-IoStatus FindIdentity(std::string_view dos_name, NodeKey* key, NameFrom from) {
-  Fault fault = EnterOperation(Operation::kFind, dos_name);
-  if (fault != Fault::kNone) return Injected(fault);
-  Resolved resolved;
-  IoStatus status = Resolve(dos_name, from, &resolved);
-  if (!status.ok()) return status;
-  if (!resolved.has_last) {
-    *key = resolved.place.dir.key;
-    return {};
-  }
-  return FindKey(resolved.place, resolved.last, key);
 }
 
 }  // namespace dosrt::host

@@ -44,7 +44,7 @@ IoStatus ListHostFiles(std::string_view dir, bool host_path,
   absolute->clear();
   *files = HostDirectoryFiles{};
   Fault fault = EnterOperation(Operation::kFind, dir);
-  if (fault != Fault::kNone) return {FaultError(fault)};
+  if (fault != Fault::kNone) return FaultStatus(fault);
   Place place;
   IoStatus status;
   if (host_path) {

@@ -237,4 +237,6 @@ int FaultError(Fault fault) {
   return 0;
 }
 
+IoStatus FaultStatus(Fault fault) { return {FaultError(fault)}; }
+
 }  // namespace dosrt

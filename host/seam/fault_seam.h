@@ -48,6 +48,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "text/io_status.h"
+
 namespace dosrt {
 
 enum class Operation {
@@ -86,6 +88,8 @@ void NoteSay(size_t bytes);
 void NotePoll();
 // The error number a fault stands for (2, 5, 154, 100 or 101).
 int FaultError(Fault fault);
+// The status of an operation that `fault` fails: its error number.
+IoStatus FaultStatus(Fault fault);
 // In a test build with DOSTEST_DATE set, stores that day (stepped as
 // DOSTEST_DATE_STEP says) and returns true; otherwise returns false.
 bool TestDate(int* year, int* month, int* day);
