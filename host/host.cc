@@ -1,3 +1,6 @@
+// The file operations of the host front (host/host.h): each through the
+// fault seam, then the resolution of its DOS name (host/names/), then the
+// volume the name lies on.
 #include "host/host.h"
 
 #include <unistd.h>
