@@ -210,13 +210,14 @@ void TakeTodaysDate() {
 // With --diz, the description of an entry that has none from its list:
 // the one inside the file `found` of `dir` when it is an archive. A failed
 // read of the drive is said, by the name `named` (as the list gives it),
-// before the entry's line; it leaves the description empty. A signal noted
-// meanwhile ends the run before any archive is read.
+// before the entry's line; it leaves the description empty. No archive is
+// read once a signal is noted (the run then ends), nor for a full listing,
+// which takes no entry: the counts tell of entries made.
 void TakeArchiveDescription(const ShortString& dir, const ShortString& named,
                             const host::FoundFile& found,
                             ShortString* description) {
   if (!diz || !description->empty() || NotedSignal() != 0 ||
-      !IsArchiveName(found.name)) {
+      listing_entries >= kListingFull || !IsArchiveName(found.name)) {
     return;
   }
   const ArchiveDescription read =

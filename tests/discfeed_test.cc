@@ -2126,6 +2126,40 @@ TEST_F(DiscfeedTest, AFullListingTakesNoMore) {
   }
 }
 
+// A full listing takes no entry, so --diz reads no archive for one: neither
+// figure of the archives counts the files it leaves out, listed or not.
+TEST_F(DiscfeedTest, AFullListingReadsNoArchive) {
+  Board({MakeBoard("Games", "@FILES1", "D:\\GAMES\\")});
+  box_.Put("d/GAMES/SFFILES.BBS", Crlf("TOOL.ZIP\nBROKEN.ZIP\n"));
+  box_.Put("d/GAMES/TOOL.ZIP", "PK\x03\x04 not read");
+  box_.Put("d/GAMES/BROKEN.ZIP", "not an archive");
+  box_.Put("d/GAMES/EXTRA.ZIP", "not an archive either");
+  const std::string old = Entry("OLD     .TXT", "From the board", 1);
+  std::string listing = Header(65535);
+  listing.reserve(static_cast<size_t>(65536) * kR);
+  for (int i = 0; i < 65535; ++i) listing += old;
+  box_.Put("c/BBS/DFILES/FILES1.DIR", listing);
+  std::vector<std::string> args = kArgs;
+  args.insert(args.begin(), {"--diz", "--unlisted"});
+  // A read of any archive would fail and be said.
+  ToolRun run = Run(args, {{"DOSTEST_FAIL_OP", "read"},
+                           {"DOSTEST_FAIL_NAME", ".ZIP"},
+                           {"DOSTEST_FAIL_AT", "1"}});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(EndsWith(
+      run.console,
+      "Opening D:\\GAMES\\SFFILES.BBS\r\n"
+      "    Not added: TOOL.ZIP: the listing is full (65,535 entries).\r\n"
+      "    Not added: BROKEN.ZIP: the listing is full (65,535 entries).\r\n"
+      "    Not added: EXTRA.ZIP: the listing is full (65,535 entries).\r\n" +
+          Totals(0, 1, 0) +
+          "Took 0 descriptions from archives; 0 archives could not be "
+          "read.\r\n"
+          "\r\nDone.\r\n\r\n"))
+      << run.console;
+  EXPECT_EQ(Dfiles("FILES1.DIR"), listing);
+}
+
 // A list line whose name holds '*' or '?' names no one file: it is not
 // looked up (a look-up that would fail is never made), makes no entry and
 // counts as not found; one whose padded name the listing holds already is
