@@ -523,8 +523,12 @@ void PruneListing(const ListingLocation& listing, const ShortString& dir) {
     return;
   }
   listing_file.Close();
+  // More entries than the header can count: the most it can, as
+  // StoreEntryCount stores it.
+  const auto kept_entries =
+      static_cast<int64_t>(kept.size() / kListingRecordSize);
   SetEntryCount(header,
-                static_cast<uint16_t>(kept.size() / kListingRecordSize));
+                static_cast<uint16_t>(std::min(kept_entries, kListingFull)));
   if (status.ok()) status = RewriteListing(listing, header, kept);
   if (!status.ok()) {
     CannotPrune(listing_name, ErrorMeaning(status.code()) + " (error " +

@@ -1224,6 +1224,34 @@ TEST_F(PruneTest, AKillLeavesTheOldListingOrTheNewOne) {
   }
 }
 
+// A listing of more entries than its header can count, pruned: the listing
+// put in place holds the most the header can count, never a count that
+// wrapped, even when the run ends before it stores the count once more.
+TEST_F(DiscfeedTest, APrunedListingPastItsHeadersCountHoldsTheMost) {
+  Board({MakeBoard("Games", "@FILES1", "D:\\GAMES\\")});
+  DiscFile("GAMES/OLD.TXT", 1);
+  const std::string old = Entry("OLD     .TXT", "From the board", 1);
+  std::string kept;
+  kept.reserve(static_cast<size_t>(70000) * kR);
+  for (int i = 0; i < 70000; ++i) kept += old;
+  box_.Put("c/BBS/DFILES/FILES1.DIR",
+           Header(70001 & 0xFFFF) + kept + Entry("GONE    .TXT", "Gone", 1));
+  std::vector<std::string> args = kArgs;
+  args.insert(args.begin(), "--prune");
+  // The open that would store the count after the prune fails.
+  ToolRun run = Run(args, {{"DOSTEST_FAIL_OP", "open"},
+                           {"DOSTEST_FAIL_NAME", "FILES1.dir"},
+                           {"DOSTEST_FAIL_AT", "2"}});
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.console.find("Opening D:\\GAMES\\SFFILES.BBS\r\n"
+                             "    Removed GONE.TXT\r\n"),
+            std::string::npos)
+      << run.console;
+  const std::string after = Dfiles("FILES1.DIR");
+  EXPECT_EQ(CountOf(after), 65535);
+  EXPECT_TRUE(after == Header(65535) + kept);
+}
+
 // With --diz an entry whose description is empty takes the one inside its
 // archive (FILE_ID.DIZ, else DESC.SDI), a file --unlisted adds too; the
 // archives taken from and those that could not be read are counted after
