@@ -55,7 +55,7 @@ constexpr std::array<OptionSpec, 5> kOptions = {{
     {kFileDates, "", "date each entry with its file's own date"},
     {kUnlisted, "", "add the files of an area that its list leaves out"},
     {kPrune, "", "take out the entries whose file is not on the disc"},
-    {kDiz, "", "take an empty description from the FILE_ID.DIZ of an archive"},
+    {kDiz, "", "take empty descriptions from archives (FILE_ID.DIZ, DESC.SDI)"},
 }};
 ToolOptions options(kOptions);
 bool help_asked = false;  // --help, or -h as the one argument

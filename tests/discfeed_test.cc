@@ -149,8 +149,8 @@ const std::string kOptionLines =
     "    --file-dates  date each entry with its file's own date\r\n"
     "    --unlisted    add the files of an area that its list leaves out\r\n"
     "    --prune       take out the entries whose file is not on the disc\r\n"
-    "    --diz         take an empty description from the FILE_ID.DIZ of an "
-    "archive\r\n"
+    "    --diz         take empty descriptions from archives (FILE_ID.DIZ, "
+    "DESC.SDI)\r\n"
     "    --help        show this screen\r\n";
 
 class DiscfeedTest : public testing::Test {
