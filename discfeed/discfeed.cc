@@ -209,10 +209,11 @@ void TakeTodaysDate() {
 
 // With --diz, the description of an entry that has none from its list:
 // the one inside the file `found` of `dir` when it is an archive. A failed
-// read of the drive is said, by the name `named` (as the list gives it),
-// before the entry's line; it leaves the description empty. No archive is
-// read once a signal is noted (the run then ends), nor for a full listing,
-// which takes no entry: the counts tell of entries made.
+// read of the drive is said, by the name `named` (as the list gives it, or
+// as DOS shows a file no list names), before the entry's line; it leaves
+// the description empty. No archive is read once a signal is noted (the
+// run then ends), nor for a full listing, which takes no entry: the counts
+// tell of entries made.
 void TakeArchiveDescription(const ShortString& dir, const ShortString& named,
                             const host::FoundFile& found,
                             ShortString* description) {
@@ -356,16 +357,18 @@ void AddUnlisted(const ShortString& dir, const ShortString& listing_name) {
     host::FoundFile found;
     IoStatus looked =
         host::FindFirst((dir + ShortString(entry.name)).view(), &found);
+    // A failure names the file as its entry and DOS do.
+    const ShortString dos_name(upper);
     if (!looked.ok()) {
       if (!looked.absent()) {
-        listing_file.Announce(
-            CannotRead(dir + ShortString(entry.name), looked).str() + "\r\n");
+        listing_file.Announce(CannotRead(dir + dos_name, looked).str() +
+                              "\r\n");
       }
       continue;
     }
     TakeTodaysDate();
     ShortString description;
-    TakeArchiveDescription(dir, ShortString(entry.name), found, &description);
+    TakeArchiveDescription(dir, dos_name, found, &description);
     WriteEntry(file_name, description, dir, found);
   }
 }

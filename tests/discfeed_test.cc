@@ -981,6 +981,40 @@ TEST_F(DiscfeedTest, UnlistedLeavesOutWhatIsNoEntry) {
   EXPECT_EQ(Dfiles("FILES1.DIR"), Header(0));
 }
 
+// A file no list names that cannot be looked up or read is said by its name
+// as DOS shows it, as its entry and its Added line have it, whatever its
+// case on the host.
+TEST_F(DiscfeedTest, UnlistedFilesThatCannotBeReadAreSaidAsDosShowsThem) {
+  Board({MakeBoard("Games", "@FILES1", "D:\\GAMES\\")});
+  box_.Put("d/GAMES/tool.zip", "not read");
+  std::vector<std::string> args = kArgs;
+  args.insert(args.begin(), {"--unlisted", "--diz"});
+  struct Case {
+    const char* op;  // the operation that fails on the file
+    std::string lines;
+    int entries;
+  } cases[] = {
+      {"find", "Cannot read D:\\GAMES\\TOOL.ZIP: data error (error 154).\r\n",
+       0},
+      {"read",
+       "Cannot read D:\\GAMES\\TOOL.ZIP: data error (error 154).\r\n"
+       "    Added TOOL.ZIP\r\n",
+       1},
+  };
+  for (const Case& c : cases) {
+    fs::remove(box_.Path("c/BBS/DFILES/FILES1.DIR"));
+    ToolRun run = Run(args, {{"DOSTEST_FAIL_OP", c.op},
+                             {"DOSTEST_FAIL_NAME", "tool.zip"},
+                             {"DOSTEST_FAIL_AT", "1"}});
+    EXPECT_EQ(run.status, 1) << c.op;
+    EXPECT_NE(run.console.find("Opening D:\\GAMES\\SFFILES.BBS\r\n" + c.lines +
+                               Totals(c.entries, 1, 0)),
+              std::string::npos)
+        << c.op << "\n"
+        << run.console;
+  }
+}
+
 // A listing of entries for a disc that lost some files since, its header
 // holding bytes of its own, and the entries --prune keeps of it.
 class PruneTest : public DiscfeedTest {
