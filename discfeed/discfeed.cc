@@ -538,7 +538,11 @@ void PruneListing(const ListingLocation& listing, const ShortString& dir) {
                                   ErrorNumberText(status.code()) + ")");
     return;
   }
-  for (const ShortString& name : removed) WriteLine("    Removed " + name);
+  // A name read from the listing acts on no screen: its control bytes are
+  // shown as ^X.
+  for (const ShortString& name : removed) {
+    WriteLine("    Removed " + CaretControls(name));
+  }
   entries_removed += static_cast<int64_t>(removed.size());
 }
 

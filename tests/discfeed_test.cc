@@ -1101,6 +1101,18 @@ TEST_F(PruneTest, TakesOutTheEntriesWhoseFileIsGone) {
   EXPECT_EQ(Dfiles("FILES1.dir"), After());
 }
 
+// A removed entry's name that holds control bytes, as a damaged listing
+// may, is shown with each as ^X, so that none acts on the screen.
+TEST_F(PruneTest, ControlBytesOfARemovedNameAreShownAsCarets) {
+  box_.Put("c/BBS/DFILES/FILES1.dir",
+           WithCount(header_, 2) + foo_ + Entry("A\x1b[2JB.TXT", "Odd", 1));
+  ToolRun run = Run(args_);
+  EXPECT_EQ(run.status, 0) << run.console;
+  EXPECT_EQ(run.console, Screen("    Removed A^[[2JB.TXT\r\n", 1));
+  EXPECT_EQ(Dfiles("FILES1.dir"),
+            WithCount(header_, 2) + foo_ + Entry("NEW     .ZIP", "New", 1));
+}
+
 // Never an area whose directory is not on the disc, nor any when the
 // drive is not there, nor one on another drive.
 TEST_F(PruneTest, LeavesAlonePlacesItCannotLookIn) {
