@@ -316,9 +316,10 @@ std::string NameInDirectory(const ShortString& dir,
 
 // With --unlisted, the file that a wildcard line the listing holds
 // already finds is no file the list leaves out (a plain name's file is
-// held by its name).
+// held by its name). With --prune it is: the wildcard entry, which names
+// no file, is taken out after.
 void NoteFoundByListedLine(const ShortString& dir, const ShortString& name) {
-  if (!unlisted || !HasWildcard(name.view())) return;
+  if (!unlisted || prune || !HasWildcard(name.view())) return;
   host::FoundFile found;
   if (host::FindFirst(dir + name, &found).ok()) {
     found_names.Insert(UpperName(found.name));

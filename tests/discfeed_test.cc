@@ -1113,6 +1113,50 @@ TEST_F(PruneTest, ControlBytesOfARemovedNameAreShownAsCarets) {
             WithCount(header_, 2) + foo_ + Entry("NEW     .ZIP", "New", 1));
 }
 
+// With --unlisted too, a file that a wildcard entry of the listing stood
+// for gets an entry of its own in the same run, since --prune takes the
+// wildcard entry out; a rerun adds and removes nothing (its wildcard line,
+// no longer held, counts as not found).
+TEST_F(PruneTest, WithUnlistedTheFilesOfAWildcardEntryGetTheirOwn) {
+  box_.Put("d/GAMES/SFFILES.BBS", "GAME*.ZIP  Games\r\n");
+  DiscFile("GAMES/GAMEA.ZIP", 1);
+  const std::string games =
+      Entry("GAME*   .ZIP", "Games", 1, "01/02/93", 2923, "Old Sysop");
+  box_.Put("c/BBS/DFILES/FILES1.dir", WithCount(header_, 1) + games);
+  Board({MakeBoard("Games", "@FILES1", "D:\\GAMES\\")});
+  std::vector<std::string> args = args_;
+  args.insert(args.begin(), "--unlisted");
+  const std::string start =
+      "Adding FILES to FILES.DIR.\r\n"
+      "@FILES1.dir     \r\n"
+      "CDROM Dir C:\\BBS\\DFILES\\FILES1.dir   \r\n"
+      "Opening D:\\GAMES\\SFFILES.BBS\r\n";
+  const std::string after =
+      WithCount(header_, 4) + Entry("FOO     .ZIP", "", 1) +
+      Entry("GAMEA   .ZIP", "", 1) + Entry("KEEP    .TXT", "", 1) +
+      Entry("NEW     .ZIP", "", 1);
+  ToolRun run = Run(args);
+  EXPECT_EQ(run.status, 0) << run.console;
+  EXPECT_EQ(run.console,
+            start +
+                "    Added FOO.ZIP\r\n"
+                "    Added GAMEA.ZIP\r\n"
+                "    Added KEEP.TXT\r\n"
+                "    Added NEW.ZIP\r\n"
+                "    Removed GAME*.ZIP\r\n" +
+                Totals(4, 1, 0) +
+                "Removed 1 entry whose file is not on the disc.\r\n"
+                "\r\nDone.\r\n\r\n");
+  EXPECT_EQ(Dfiles("FILES1.dir"), after);
+  run = Run(args);
+  EXPECT_EQ(run.status, 0) << run.console;
+  EXPECT_EQ(run.console,
+            start + Totals(0, 1, 1) +
+                "Removed 0 entries whose file is not on the disc.\r\n"
+                "\r\nDone.\r\n\r\n");
+  EXPECT_EQ(Dfiles("FILES1.dir"), after);
+}
+
 // Never an area whose directory is not on the disc, nor any when the
 // drive is not there, nor one on another drive.
 TEST_F(PruneTest, LeavesAlonePlacesItCannotLookIn) {
