@@ -425,6 +425,9 @@ bool ImportList(const ShortString& listing_name) {
     }
     if (!looked.ok()) {
       listing_file.Announce(CannotRead(dir + name, looked).str() + "\r\n");
+      // The list names the file: it is left to the next run, which gives it
+      // the list's description, not taken as one the list leaves out.
+      if (unlisted) found_names.Insert(UpperString(name).view());
       continue;
     }
     TakeTodaysDate();

@@ -1015,6 +1015,36 @@ TEST_F(DiscfeedTest, UnlistedFilesThatCannotBeReadAreSaidAsDosShowsThem) {
   }
 }
 
+// A listed file whose look-up fails is said and left to the next run,
+// which gives it the list's description: --unlisted does not take it for
+// a file the list leaves out, nor say it a second time.
+TEST_F(DiscfeedTest, UnlistedLeavesAListedFileThatCannotBeLookedUp) {
+  Board({MakeBoard("Games", "@FILES1", "D:\\GAMES\\")});
+  box_.Put("d/GAMES/SFFILES.BBS", "foo.zip      Foo\r\n");
+  DiscFile("GAMES/FOO.ZIP", 1);
+  std::vector<std::string> args = kArgs;
+  args.insert(args.begin(), "--unlisted");
+  for (const char* count : {"1", "5"}) {
+    fs::remove(box_.Path("c/BBS/DFILES/FILES1.DIR"));
+    ToolRun run = Run(args, {{"DOSTEST_FAIL_OP", "find"},
+                             {"DOSTEST_FAIL_NAME", "FOO.ZIP"},
+                             {"DOSTEST_FAIL_AT", "1"},
+                             {"DOSTEST_FAIL_COUNT", count}});
+    EXPECT_EQ(run.status, 1) << count;
+    EXPECT_NE(run.console.find("Opening D:\\GAMES\\SFFILES.BBS\r\n"
+                               "Cannot read D:\\GAMES\\foo.zip: data error "
+                               "(error 154).\r\n" +
+                               Totals(0, 1, 0)),
+              std::string::npos)
+        << count << "\n"
+        << run.console;
+    EXPECT_EQ(Dfiles("FILES1.DIR"), Header(0)) << count;
+  }
+  ToolRun run = Run(args);
+  EXPECT_EQ(run.status, 0) << run.console;
+  EXPECT_EQ(Dfiles("FILES1.DIR"), Header(1) + Entry("foo     .zip", "Foo", 1));
+}
+
 // A listing of entries for a disc that lost some files since, its header
 // holding bytes of its own, and the entries --prune keeps of it.
 class PruneTest : public DiscfeedTest {
