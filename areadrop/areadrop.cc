@@ -38,7 +38,7 @@ int dropped = 0;  // the records left out of the new file
 
 constexpr OptionSpec kOptions[] = {
     {"--area", "PATH",
-     "drop only the areas whose path is PATH (no drive letter argument)"},
+     "drop only the areas whose path is PATH, with no drive argument"},
 };
 ToolOptions options(kOptions);
 

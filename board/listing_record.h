@@ -18,6 +18,8 @@ namespace dosrt {
 
 constexpr int kListingRecordSize = 147;
 using ListingRecord = std::array<uint8_t, kListingRecordSize>;
+// The most entries a listing holds: its header counts them in a word.
+constexpr int64_t kListingFull = 65535;
 
 // A ListingEntry's fields, in their order in the record: one row each, and
 // an accessor below.

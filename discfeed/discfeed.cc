@@ -57,7 +57,7 @@ constexpr std::array<OptionSpec, 5> kOptions = {{
     {kFileDates, "", "date each entry with its file's own date"},
     {kUnlisted, "", "add the files of an area that its list leaves out"},
     {kPrune, "", "take out the entries whose file is not on the disc"},
-    {kDiz, "", "take an empty description from the FILE_ID.DIZ of an archive"},
+    {kDiz, "", "take empty descriptions from archives (FILE_ID.DIZ, DESC.SDI)"},
 }};
 ToolOptions options(kOptions);
 bool help_asked = false;  // --help, or -h as the one argument
@@ -84,34 +84,18 @@ TextFile list_file;
 BoardRecord board;
 // The working record: each new entry, each entry read back, the header.
 ListingRecord record;
-// The areas on the disc drive, how many of their lists were there, and
-// how many of their directories the disc does not hold.
-int disc_areas = 0;
-int lists_found = 0;
-int areas_not_on_disc = 0;
 // What the run's second line said of a disc drive that is not mapped or
 // not ready; empty for a ready drive.
 std::string drive_problem;
-// The run's totals: entries added, and listed files not found on the disc.
-int64_t entries_added = 0;
-int64_t files_not_found = 0;
+// What the run counts, for its end lines.
+RunCounts counts;
 // The FileNames (upper case) in the current area's listing, and how many
 // entries it holds.
 NameSet listed_names;
 int64_t listing_entries = 0;
-// The most entries a listing holds: its header counts them in a word.
-constexpr int64_t kListingFull = 65535;
 // The names (upper case, as the volume spells them) of the files that the
 // current area's list lines found.
 NameSet found_names;
-// With --unlisted: the files left out for a name that is no 8.3 name.
-int64_t files_left_out = 0;
-// With --prune: the entries taken out of the listings.
-int64_t entries_removed = 0;
-// With --diz: the descriptions taken from archives, and the archives that
-// could not be read.
-int64_t descriptions_taken = 0;
-int64_t archives_unreadable = 0;
 // A line of the list read ahead of its turn, past an entry's continued
 // lines.
 ShortString ahead_line;
@@ -176,7 +160,7 @@ bool AreaNotOnDisc(const ShortString& dir, IoStatus list_opened) {
     return false;
   }
   WriteLine("    " + dir + " is not on the disc.");
-  ++areas_not_on_disc;
+  ++counts.areas_not_on_disc;
   NoteNotDone();
   return true;
 }
@@ -211,14 +195,16 @@ void TakeTodaysDate() {
 
 // With --diz, the description of an entry that has none from its list:
 // the one inside the file `found` of `dir` when it is an archive. A failed
-// read of the drive is said, by the name `named` (as the list gives it),
-// before the entry's line; it leaves the description empty. A signal noted
-// meanwhile ends the run before any archive is read.
+// read of the drive is said, by the name `named` (as the list gives it, or
+// as DOS shows a file no list names), before the entry's line; it leaves
+// the description empty. No archive is read once a signal is noted (the
+// run then ends), nor for a full listing, which takes no entry: the counts
+// tell of entries made.
 void TakeArchiveDescription(const ShortString& dir, const ShortString& named,
                             const host::FoundFile& found,
                             ShortString* description) {
   if (!diz || !description->empty() || NotedSignal() != 0 ||
-      !IsArchiveName(found.name)) {
+      listing_entries >= kListingFull || !IsArchiveName(found.name)) {
     return;
   }
   const ArchiveDescription read =
@@ -226,10 +212,10 @@ void TakeArchiveDescription(const ShortString& dir, const ShortString& named,
   switch (read.outcome) {
     case ArchiveOutcome::kTaken:
       *description = ShortString(read.text);
-      ++descriptions_taken;
+      ++counts.descriptions_taken;
       break;
     case ArchiveOutcome::kUnreadable:
-      ++archives_unreadable;
+      ++counts.archives_unreadable;
       break;
     case ArchiveOutcome::kReadFailed:
       listing_file.Announce(CannotRead(dir + named, read.status).str() +
@@ -263,7 +249,7 @@ void WriteEntry(const ShortString& file_name, const ShortString& description,
   SetAddedDate(record, EntryDate(dir + ShortString(found.name)));
   SetAddedDay(record, today_day);
   listing_file.Write(record);
-  ++entries_added;
+  ++counts.entries_added;
   ++listing_entries;
   listed_names.Insert(UpperString(file_name).view());
   // The line shows once the entry is in the listing.
@@ -316,9 +302,10 @@ std::string NameInDirectory(const ShortString& dir,
 
 // With --unlisted, the file that a wildcard line the listing holds
 // already finds is no file the list leaves out (a plain name's file is
-// held by its name).
+// held by its name). With --prune it is: the wildcard entry, which names
+// no file, is taken out after.
 void NoteFoundByListedLine(const ShortString& dir, const ShortString& name) {
-  if (!unlisted || !HasWildcard(name.view())) return;
+  if (!unlisted || prune || !HasWildcard(name.view())) return;
   host::FoundFile found;
   if (host::FindFirst(dir + name, &found).ok()) {
     found_names.Insert(UpperName(found.name));
@@ -349,7 +336,7 @@ void AddUnlisted(const ShortString& dir, const ShortString& listing_name) {
       continue;
     }
     if (EntryKey83(upper).empty()) {
-      ++files_left_out;
+      ++counts.files_left_out;
       continue;
     }
     const ShortString file_name = PadFileName(ShortString(upper));
@@ -357,18 +344,57 @@ void AddUnlisted(const ShortString& dir, const ShortString& listing_name) {
     host::FoundFile found;
     IoStatus looked =
         host::FindFirst((dir + ShortString(entry.name)).view(), &found);
+    // A failure names the file as its entry and DOS do.
+    const ShortString dos_name(upper);
     if (!looked.ok()) {
       if (!looked.absent()) {
-        listing_file.Announce(
-            CannotRead(dir + ShortString(entry.name), looked).str() + "\r\n");
+        listing_file.Announce(CannotRead(dir + dos_name, looked).str() +
+                              "\r\n");
       }
       continue;
     }
     TakeTodaysDate();
     ShortString description;
-    TakeArchiveDescription(dir, ShortString(entry.name), found, &description);
+    TakeArchiveDescription(dir, dos_name, found, &description);
     WriteEntry(file_name, description, dir, found);
   }
+}
+
+// Makes the entry of a line of the disc's list for its file in the area's
+// directory `dir`, when the file is there and not in the listing yet.
+void ImportLine(const ShortString& dir, const ShortString& line) {
+  ShortString name = LookupName(line);
+  ShortString file_name = PadFileName(name);
+  const ShortString key = UpperString(file_name);
+  if (listed_names.Contains(key.view())) {
+    NoteFoundByListedLine(dir, name);
+    return;
+  }
+  // A name with a wildcard names no one file: it makes no entry.
+  if (HasWildcard(name.view())) {
+    ++counts.files_not_found;
+    return;
+  }
+  host::FoundFile found;
+  IoStatus looked = host::FindFirst(dir + name, &found);
+  if (looked.absent()) {
+    ++counts.files_not_found;
+    return;
+  }
+  if (!looked.ok()) {
+    listing_file.Announce(CannotRead(dir + name, looked).str() + "\r\n");
+    // The list names the file: it is left to the next run, which gives it
+    // the list's description, not taken as one the list leaves out.
+    if (unlisted) found_names.Insert(UpperString(name).view());
+    return;
+  }
+  TakeTodaysDate();
+  ShortString description = LineDescription(line, description_column);
+  JoinContinuedLines(&description);
+  TakeArchiveDescription(dir, name, found, &description);
+
+  if (unlisted) found_names.Insert(UpperName(found.name));
+  WriteEntry(file_name, description, dir, found);
 }
 
 // Adds an entry for each file of the area's disc list found in its
@@ -382,9 +408,9 @@ bool ImportList(const ShortString& listing_name) {
   ShortString dir = AddBackslash(AreaPath(board));
   const ShortString list_name = dir + list_file_name;
   WriteLine("Opening " + list_name);
-  ++disc_areas;
+  ++counts.disc_areas;
   IoStatus opened = list_file.TryOpen(list_name);
-  if (!opened.absent()) ++lists_found;
+  if (!opened.absent()) ++counts.lists_found;
   if (AreaNotOnDisc(dir, opened)) return false;
   found_names.Clear();
   if (!opened.ok()) {
@@ -400,37 +426,8 @@ bool ImportList(const ShortString& listing_name) {
   read_ahead = false;
   while (ListHasLine()) {
     PollSignals();
-    ShortString line = ReadListLine();
-    if (IsSkippedLine(line)) continue;
-    ShortString name = LookupName(line);
-    ShortString file_name = PadFileName(name);
-    const ShortString key = UpperString(file_name);
-    if (listed_names.Contains(key.view())) {
-      NoteFoundByListedLine(dir, name);
-      continue;
-    }
-    // A name with a wildcard names no one file: it makes no entry.
-    if (HasWildcard(name.view())) {
-      ++files_not_found;
-      continue;
-    }
-    host::FoundFile found;
-    IoStatus looked = host::FindFirst(dir + name, &found);
-    if (looked.absent()) {
-      ++files_not_found;
-      continue;
-    }
-    if (!looked.ok()) {
-      listing_file.Announce(CannotRead(dir + name, looked).str() + "\r\n");
-      continue;
-    }
-    TakeTodaysDate();
-    ShortString description = LineDescription(line, description_column);
-    JoinContinuedLines(&description);
-    TakeArchiveDescription(dir, name, found, &description);
-
-    if (unlisted) found_names.Insert(UpperName(found.name));
-    WriteEntry(file_name, description, dir, found);
+    const ShortString line = ReadListLine();
+    if (!IsSkippedLine(line)) ImportLine(dir, line);
   }
   list_file.Close();
   AddUnlisted(dir, listing_name);
@@ -518,25 +515,6 @@ void TakeArguments() {
   today_day = TodayDay();
 }
 
-// What the run counted, for its end lines.
-RunTotals Totals() {
-  return {.disc_letter = disc_letter,
-          .list_file_name = list_file_name,
-          .unlisted = unlisted,
-          .prune = prune,
-          .diz = diz,
-          .disc_areas = disc_areas,
-          .lists_found = lists_found,
-          .areas_not_on_disc = areas_not_on_disc,
-          .drive_problem = drive_problem,
-          .entries_added = entries_added,
-          .files_not_found = files_not_found,
-          .files_left_out = files_left_out,
-          .entries_removed = entries_removed,
-          .descriptions_taken = descriptions_taken,
-          .archives_unreadable = archives_unreadable};
-}
-
 // The run, from its start to its end.
 [[noreturn]] void RunDiscfeed(int argc, char** argv) {
   StartRun(argc, argv, {DOSTOOLS_PROGRAM_NAME, DOSTOOLS_PROGRAM_MODULE});
@@ -574,7 +552,7 @@ RunTotals Totals() {
     filling = listing;
     if (AreaOnDrive(AreaPath(board), disc_letter) && ImportList(listing.name) &&
         prune) {
-      entries_removed +=
+      counts.entries_removed +=
           PruneListing(&listing_file, listing, AddBackslash(AreaPath(board)));
     }
     StoreEntryCount(listing);
@@ -582,7 +560,9 @@ RunTotals Totals() {
   }
 
   board_file.Close();
-  ShowEndLines(Totals());
+  ShowEndLines(
+      {disc_letter, list_file_name, unlisted, prune, diz, drive_problem},
+      counts);
   WriteLine();
   WriteLine("Done.");
   WriteLine();

@@ -1,5 +1,6 @@
 #include "discfeed/prune.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,15 +107,23 @@ int64_t PruneListing(RecordFile* listing_file, const ListingLocation& listing,
     return 0;
   }
   listing_file->Close();
+  // More entries than the header can count: the most it can, as the
+  // count stored at an area's end is.
+  const auto kept_entries =
+      static_cast<int64_t>(kept.size() / kListingRecordSize);
   SetEntryCount(header,
-                static_cast<uint16_t>(kept.size() / kListingRecordSize));
+                static_cast<uint16_t>(std::min(kept_entries, kListingFull)));
   if (status.ok()) status = RewriteListing(listing, header, kept);
   if (!status.ok()) {
     CannotPrune(listing_name, ErrorMeaning(status.code()) + " (error " +
                                   ErrorNumberText(status.code()) + ")");
     return 0;
   }
-  for (const ShortString& name : removed) WriteLine("    Removed " + name);
+  // A name read from the listing acts on no screen: its control bytes are
+  // shown as ^X.
+  for (const ShortString& name : removed) {
+    WriteLine("    Removed " + CaretControls(name));
+  }
   return static_cast<int64_t>(removed.size());
 }
 

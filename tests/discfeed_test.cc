@@ -149,8 +149,8 @@ const std::string kOptionLines =
     "    --file-dates  date each entry with its file's own date\r\n"
     "    --unlisted    add the files of an area that its list leaves out\r\n"
     "    --prune       take out the entries whose file is not on the disc\r\n"
-    "    --diz         take an empty description from the FILE_ID.DIZ of an "
-    "archive\r\n"
+    "    --diz         take empty descriptions from archives (FILE_ID.DIZ, "
+    "DESC.SDI)\r\n"
     "    --help        show this screen\r\n";
 
 class DiscfeedTest : public testing::Test {
@@ -981,6 +981,70 @@ TEST_F(DiscfeedTest, UnlistedLeavesOutWhatIsNoEntry) {
   EXPECT_EQ(Dfiles("FILES1.DIR"), Header(0));
 }
 
+// A file no list names that cannot be looked up or read is said by its name
+// as DOS shows it, as its entry and its Added line have it, whatever its
+// case on the host.
+TEST_F(DiscfeedTest, UnlistedFilesThatCannotBeReadAreSaidAsDosShowsThem) {
+  Board({MakeBoard("Games", "@FILES1", "D:\\GAMES\\")});
+  box_.Put("d/GAMES/tool.zip", "not read");
+  std::vector<std::string> args = kArgs;
+  args.insert(args.begin(), {"--unlisted", "--diz"});
+  struct Case {
+    const char* op;  // the operation that fails on the file
+    std::string lines;
+    int entries;
+  } cases[] = {
+      {"find", "Cannot read D:\\GAMES\\TOOL.ZIP: data error (error 154).\r\n",
+       0},
+      {"read",
+       "Cannot read D:\\GAMES\\TOOL.ZIP: data error (error 154).\r\n"
+       "    Added TOOL.ZIP\r\n",
+       1},
+  };
+  for (const Case& c : cases) {
+    fs::remove(box_.Path("c/BBS/DFILES/FILES1.DIR"));
+    ToolRun run = Run(args, {{"DOSTEST_FAIL_OP", c.op},
+                             {"DOSTEST_FAIL_NAME", "tool.zip"},
+                             {"DOSTEST_FAIL_AT", "1"}});
+    EXPECT_EQ(run.status, 1) << c.op;
+    EXPECT_NE(run.console.find("Opening D:\\GAMES\\SFFILES.BBS\r\n" + c.lines +
+                               Totals(c.entries, 1, 0)),
+              std::string::npos)
+        << c.op << "\n"
+        << run.console;
+  }
+}
+
+// A listed file whose look-up fails is said and left to the next run,
+// which gives it the list's description: --unlisted does not take it for
+// a file the list leaves out, nor say it a second time.
+TEST_F(DiscfeedTest, UnlistedLeavesAListedFileThatCannotBeLookedUp) {
+  Board({MakeBoard("Games", "@FILES1", "D:\\GAMES\\")});
+  box_.Put("d/GAMES/SFFILES.BBS", "foo.zip      Foo\r\n");
+  DiscFile("GAMES/FOO.ZIP", 1);
+  std::vector<std::string> args = kArgs;
+  args.insert(args.begin(), "--unlisted");
+  for (const char* count : {"1", "5"}) {
+    fs::remove(box_.Path("c/BBS/DFILES/FILES1.DIR"));
+    ToolRun run = Run(args, {{"DOSTEST_FAIL_OP", "find"},
+                             {"DOSTEST_FAIL_NAME", "FOO.ZIP"},
+                             {"DOSTEST_FAIL_AT", "1"},
+                             {"DOSTEST_FAIL_COUNT", count}});
+    EXPECT_EQ(run.status, 1) << count;
+    EXPECT_NE(run.console.find("Opening D:\\GAMES\\SFFILES.BBS\r\n"
+                               "Cannot read D:\\GAMES\\foo.zip: data error "
+                               "(error 154).\r\n" +
+                               Totals(0, 1, 0)),
+              std::string::npos)
+        << count << "\n"
+        << run.console;
+    EXPECT_EQ(Dfiles("FILES1.DIR"), Header(0)) << count;
+  }
+  ToolRun run = Run(args);
+  EXPECT_EQ(run.status, 0) << run.console;
+  EXPECT_EQ(Dfiles("FILES1.DIR"), Header(1) + Entry("foo     .zip", "Foo", 1));
+}
+
 // A listing of entries for a disc that lost some files since, its header
 // holding bytes of its own, and the entries --prune keeps of it.
 class PruneTest : public DiscfeedTest {
@@ -1065,6 +1129,62 @@ TEST_F(PruneTest, TakesOutTheEntriesWhoseFileIsGone) {
                 "Removed 0 entries whose file is not on the disc.\r\n"
                 "\r\nDone.\r\n\r\n");
   EXPECT_EQ(Dfiles("FILES1.dir"), After());
+}
+
+// A removed entry's name that holds control bytes, as a damaged listing
+// may, is shown with each as ^X, so that none acts on the screen.
+TEST_F(PruneTest, ControlBytesOfARemovedNameAreShownAsCarets) {
+  box_.Put("c/BBS/DFILES/FILES1.dir",
+           WithCount(header_, 2) + foo_ + Entry("A\x1b[2JB.TXT", "Odd", 1));
+  ToolRun run = Run(args_);
+  EXPECT_EQ(run.status, 0) << run.console;
+  EXPECT_EQ(run.console, Screen("    Removed A^[[2JB.TXT\r\n", 1));
+  EXPECT_EQ(Dfiles("FILES1.dir"),
+            WithCount(header_, 2) + foo_ + Entry("NEW     .ZIP", "New", 1));
+}
+
+// With --unlisted too, a file that a wildcard entry of the listing stood
+// for gets an entry of its own in the same run, since --prune takes the
+// wildcard entry out; a rerun adds and removes nothing (its wildcard line,
+// no longer held, counts as not found).
+TEST_F(PruneTest, WithUnlistedTheFilesOfAWildcardEntryGetTheirOwn) {
+  box_.Put("d/GAMES/SFFILES.BBS", "GAME*.ZIP  Games\r\n");
+  DiscFile("GAMES/GAMEA.ZIP", 1);
+  const std::string games =
+      Entry("GAME*   .ZIP", "Games", 1, "01/02/93", 2923, "Old Sysop");
+  box_.Put("c/BBS/DFILES/FILES1.dir", WithCount(header_, 1) + games);
+  Board({MakeBoard("Games", "@FILES1", "D:\\GAMES\\")});
+  std::vector<std::string> args = args_;
+  args.insert(args.begin(), "--unlisted");
+  const std::string start =
+      "Adding FILES to FILES.DIR.\r\n"
+      "@FILES1.dir     \r\n"
+      "CDROM Dir C:\\BBS\\DFILES\\FILES1.dir   \r\n"
+      "Opening D:\\GAMES\\SFFILES.BBS\r\n";
+  const std::string after =
+      WithCount(header_, 4) + Entry("FOO     .ZIP", "", 1) +
+      Entry("GAMEA   .ZIP", "", 1) + Entry("KEEP    .TXT", "", 1) +
+      Entry("NEW     .ZIP", "", 1);
+  ToolRun run = Run(args);
+  EXPECT_EQ(run.status, 0) << run.console;
+  EXPECT_EQ(run.console,
+            start +
+                "    Added FOO.ZIP\r\n"
+                "    Added GAMEA.ZIP\r\n"
+                "    Added KEEP.TXT\r\n"
+                "    Added NEW.ZIP\r\n"
+                "    Removed GAME*.ZIP\r\n" +
+                Totals(4, 1, 0) +
+                "Removed 1 entry whose file is not on the disc.\r\n"
+                "\r\nDone.\r\n\r\n");
+  EXPECT_EQ(Dfiles("FILES1.dir"), after);
+  run = Run(args);
+  EXPECT_EQ(run.status, 0) << run.console;
+  EXPECT_EQ(run.console,
+            start + Totals(0, 1, 1) +
+                "Removed 0 entries whose file is not on the disc.\r\n"
+                "\r\nDone.\r\n\r\n");
+  EXPECT_EQ(Dfiles("FILES1.dir"), after);
 }
 
 // Never an area whose directory is not on the disc, nor any when the
@@ -1222,6 +1342,34 @@ TEST_F(PruneTest, AKillLeavesTheOldListingOrTheNewOne) {
         << c.hold_op;
     fs::remove(box_.Path(temp));
   }
+}
+
+// A listing of more entries than its header can count, pruned: the listing
+// put in place holds the most the header can count, never a count that
+// wrapped, even when the run ends before it stores the count once more.
+TEST_F(DiscfeedTest, APrunedListingPastItsHeadersCountHoldsTheMost) {
+  Board({MakeBoard("Games", "@FILES1", "D:\\GAMES\\")});
+  DiscFile("GAMES/OLD.TXT", 1);
+  const std::string old = Entry("OLD     .TXT", "From the board", 1);
+  std::string kept;
+  kept.reserve(static_cast<size_t>(70000) * kR);
+  for (int i = 0; i < 70000; ++i) kept += old;
+  box_.Put("c/BBS/DFILES/FILES1.DIR",
+           Header(70001 & 0xFFFF) + kept + Entry("GONE    .TXT", "Gone", 1));
+  std::vector<std::string> args = kArgs;
+  args.insert(args.begin(), "--prune");
+  // The open that would store the count after the prune fails.
+  ToolRun run = Run(args, {{"DOSTEST_FAIL_OP", "open"},
+                           {"DOSTEST_FAIL_NAME", "FILES1.dir"},
+                           {"DOSTEST_FAIL_AT", "2"}});
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.console.find("Opening D:\\GAMES\\SFFILES.BBS\r\n"
+                             "    Removed GONE.TXT\r\n"),
+            std::string::npos)
+      << run.console;
+  const std::string after = Dfiles("FILES1.DIR");
+  EXPECT_EQ(CountOf(after), 65535);
+  EXPECT_TRUE(after == Header(65535) + kept);
 }
 
 // With --diz an entry whose description is empty takes the one inside its
@@ -2124,6 +2272,40 @@ TEST_F(DiscfeedTest, AFullListingTakesNoMore) {
         << what;
     EXPECT_EQ(CountOf(after), std::min(c.entries + c.added, 65535)) << what;
   }
+}
+
+// A full listing takes no entry, so --diz reads no archive for one: neither
+// figure of the archives counts the files it leaves out, listed or not.
+TEST_F(DiscfeedTest, AFullListingReadsNoArchive) {
+  Board({MakeBoard("Games", "@FILES1", "D:\\GAMES\\")});
+  box_.Put("d/GAMES/SFFILES.BBS", Crlf("TOOL.ZIP\nBROKEN.ZIP\n"));
+  box_.Put("d/GAMES/TOOL.ZIP", "PK\x03\x04 not read");
+  box_.Put("d/GAMES/BROKEN.ZIP", "not an archive");
+  box_.Put("d/GAMES/EXTRA.ZIP", "not an archive either");
+  const std::string old = Entry("OLD     .TXT", "From the board", 1);
+  std::string listing = Header(65535);
+  listing.reserve(static_cast<size_t>(65536) * kR);
+  for (int i = 0; i < 65535; ++i) listing += old;
+  box_.Put("c/BBS/DFILES/FILES1.DIR", listing);
+  std::vector<std::string> args = kArgs;
+  args.insert(args.begin(), {"--diz", "--unlisted"});
+  // A read of any archive would fail and be said.
+  ToolRun run = Run(args, {{"DOSTEST_FAIL_OP", "read"},
+                           {"DOSTEST_FAIL_NAME", ".ZIP"},
+                           {"DOSTEST_FAIL_AT", "1"}});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(EndsWith(
+      run.console,
+      "Opening D:\\GAMES\\SFFILES.BBS\r\n"
+      "    Not added: TOOL.ZIP: the listing is full (65,535 entries).\r\n"
+      "    Not added: BROKEN.ZIP: the listing is full (65,535 entries).\r\n"
+      "    Not added: EXTRA.ZIP: the listing is full (65,535 entries).\r\n" +
+          Totals(0, 1, 0) +
+          "Took 0 descriptions from archives; 0 archives could not be "
+          "read.\r\n"
+          "\r\nDone.\r\n\r\n"))
+      << run.console;
+  EXPECT_EQ(Dfiles("FILES1.DIR"), listing);
 }
 
 // A list line whose name holds '*' or '?' names no one file: it is not

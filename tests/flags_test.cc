@@ -42,8 +42,8 @@ const char kAreadropUsage[] =
 // --help: the usage screen, then a line for each option.
 const std::string kAreadropHelp =
     std::string(kAreadropUsage) +
-    "    --area PATH  drop only the areas whose path is PATH (no drive letter "
-    "argument)\r\n"
+    "    --area PATH  drop only the areas whose path is PATH, with no drive "
+    "argument\r\n"
     "    --help       show this screen\r\n\r\n";
 
 // The lines --help and -h add after discfeed's usage screen, one per
@@ -53,8 +53,8 @@ const char kDiscfeedOptions[] =
     "    --file-dates  date each entry with its file's own date\r\n"
     "    --unlisted    add the files of an area that its list leaves out\r\n"
     "    --prune       take out the entries whose file is not on the disc\r\n"
-    "    --diz         take an empty description from the FILE_ID.DIZ of an "
-    "archive\r\n"
+    "    --diz         take empty descriptions from archives (FILE_ID.DIZ, "
+    "DESC.SDI)\r\n"
     "    --help        show this screen\r\n";
 
 struct Tool {
@@ -122,6 +122,11 @@ TEST_F(FlagsTest, HelpShowsTheUsageScreenAndTouchesNoFile) {
       ToolRun run = RunTool(Call(tool, {flag}));
       EXPECT_EQ(run.status, 0) << what;
       EXPECT_EQ(run.console, tool.help) << what;
+      // Each line fits the 80 columns of a DOS screen without wrapping.
+      std::istringstream lines(run.console);
+      for (std::string line; std::getline(lines, line);) {
+        EXPECT_LT(line.size(), 81u) << what << ": " << line;
+      }
       EXPECT_EQ(run.report, "") << what;
       std::map<std::string, long> counts = Counts();
       // The screen's one write, and no file operation.

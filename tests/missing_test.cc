@@ -173,8 +173,10 @@ TEST_F(MissingTest, WhatItCannotLookAtIsSaid) {
             "boardview: C:\\BBS\\NONE\\FBOARDS.DAT: error 3, path not found\n");
 }
 
-// A disc replaced by its next edition: discfeed filled the listings from
-// the old one; on the new one a file has gone, and --missing names it.
+// A disc replaced by its next edition, as the README's cycle takes it:
+// discfeed filled the listings from the old one; on the new one a file has
+// gone, --missing names it, and once discfeed --prune has taken it out
+// names nothing.
 TEST_F(MissingTest, ADiscsNextEdition) {
   box_.Put("c/BBS/DFILES/FBOARDS.DAT",
            BoardBytes({MakeBoard("Games", "@FILES1", "D:\\GAMES\\")}));
@@ -198,6 +200,21 @@ TEST_F(MissingTest, ADiscsNextEdition) {
   run = Missing("C:\\BBS\\DFILES", {{"DOSDRIVE_D", box_.Path("new").string()}});
   EXPECT_EQ(run.status, 0) << run.console;
   EXPECT_EQ(run.report, "D:\\GAMES\\PACMAN.ZIP\n");
+  EXPECT_EQ(run.console, "");
+  // discfeed --prune on the new edition takes that entry out, and
+  // --missing then names nothing.
+  fed = RunTool(
+      {DISCFEED_PATH,
+       {"--prune", "SFFILES.BBS", "Sam", "Sysop", "D", "C:\\BBS\\DFILES", "0"},
+       box_.root(),
+       {{"DOSDRIVE_C", box_.Path("c").string()},
+        {"DOSDRIVE_D", box_.Path("new").string()}}});
+  EXPECT_EQ(fed.status, 0) << fed.console;
+  EXPECT_NE(fed.console.find("    Removed PACMAN.ZIP\r\n"), std::string::npos)
+      << fed.console;
+  run = Missing("C:\\BBS\\DFILES", {{"DOSDRIVE_D", box_.Path("new").string()}});
+  EXPECT_EQ(run.status, 0) << run.console;
+  EXPECT_EQ(run.report, "");
   EXPECT_EQ(run.console, "");
 }
 
