@@ -573,8 +573,7 @@ IoStatus KeepReplaced(const File& file, std::string_view backup_name,
   IoStatus status = volume.FindBackup(file.handle, backup_name, &kept->name,
                                       &kept->host_path, &kept->beside_name);
   if (!status.ok()) return status;
-  const std::string temp_name =
-      kept->name + "." + std::to_string(getpid()) + ".tmp";
+  const std::string temp_name = TemporaryNameFor(kept->name);
   // The seam sees the names beside the replacement's, as the tool spells
   // that.
   const std::string_view dir =
