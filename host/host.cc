@@ -478,7 +478,7 @@ IoStatus CreateFile(std::string_view dos_name, File* file, NameFrom from) {
   if (status.ok()) {
     status = place.volume->Create(place.dir, existing.name, &file->handle);
   } else if (status.absent()) {
-    const std::string name = UpperName(resolved.last);
+    const std::string name = NewFileName(resolved.last);
     status = place.volume->Create(place.dir, name, &file->handle);
     if (status.ok()) {
       cache.Created(place.dir, VolumeEntry(name, VolumeEntry::Kind::kFile));
@@ -506,8 +506,8 @@ IoStatus MakeReplacement(std::string_view dos_name, std::string_view temp_name,
   bool stated = false;
   status = FindAny(place, resolved.last, &target, &stated);
   if (status.absent()) {
-    // A new file: it will have the name in upper case, as DOS gives it.
-    target = VolumeEntry(UpperName(resolved.last), VolumeEntry::Kind::kFile);
+    // A new file: it will have the name as DOS gives it.
+    target = VolumeEntry(NewFileName(resolved.last), VolumeEntry::Kind::kFile);
   } else if (!status.ok()) {
     return status;
   } else {

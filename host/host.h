@@ -57,9 +57,9 @@ struct File {
 IoStatus OpenFile(std::string_view dos_name, bool for_writing, File* file,
                   NameFrom from = NameFrom::kFile);
 // Creates a file, or empties the existing one that the name finds in any
-// case, open for reading and writing. A new file is named in upper case, as
-// DOS keeps every name ("files1.dir" makes FILES1.DIR); on a disc image,
-// 150.
+// case, open for reading and writing. A new file is named as DOS keeps
+// every name (NewFileName: "files1 .dir" makes FILES1.DIR); on a disc
+// image, 150.
 IoStatus CreateFile(std::string_view dos_name, File* file,
                     NameFrom from = NameFrom::kFile);
 // Reads up to `count` bytes at `offset`; `*got` is how many came. A
