@@ -70,7 +70,8 @@ void NoteBoardArea(const BoardRecord& area) {
   area_paths.Insert(AreaPathKey(AreaPath(area)).view());
   const ShortString list_name = ListName(area);
   if (IsDiscMark(list_name)) {
-    numbers_used.MarkName(UpperString(Copy(list_name, 2, 7)).view());
+    // The name as DOS finds its listing: blanks at its end are padding.
+    numbers_used.MarkName(NewFileName(Copy(list_name, 2, 7).view()));
   }
 }
 

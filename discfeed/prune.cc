@@ -30,18 +30,17 @@ void CannotPrune(const ShortString& listing_name, std::string_view why) {
   NoteNotDone();
 }
 
-// Writes `header` and `entries` to a new file beside the listing, which
-// then takes its place whole (its owner and permissions the listing's);
-// any failure leaves the listing as it was and is the result.
+// Writes `header` and `entries` to a new file beside the listing under the
+// run's own name ("FILES1.DIR.<pid>.tmp", as every output of a run is
+// made), which then takes its place whole (its owner and permissions the
+// listing's); any failure leaves the listing as it was and is the result.
 IoStatus RewriteListing(const ListingLocation& listing,
                         const ListingRecord& header,
                         const std::vector<uint8_t>& entries) {
   const ShortString& listing_name = listing.name;
-  std::string_view last = listing_name.view();
-  last.remove_prefix(DirectoryPartLength(last));
   host::File file;
-  IoStatus status = host::CreateReplacement(
-      listing_name.view(), host::TemporaryNameFor(last), &file, listing.from);
+  IoStatus status =
+      host::CreateOwnReplacement(listing_name.view(), &file, listing.from);
   if (!status.ok()) return status;
   size_t put = 0;
   status = host::WriteAt(file, 0, header.data(), header.size(), &put);

@@ -89,7 +89,7 @@ IoStatus CreateFile(std::string_view dos_name, File* file, NameFrom from) {
   if (status.ok()) {
     status = place.volume->Create(place.dir, existing.name, &file->handle);
   } else if (status.absent()) {
-    const std::string name = UpperName(resolved.last);
+    const std::string name = NewFileName(resolved.last);
     status = place.volume->Create(place.dir, name, &file->handle);
     if (status.ok()) {
       RunDirectories().Created(place.dir,
@@ -118,8 +118,8 @@ IoStatus MakeReplacement(std::string_view dos_name, std::string_view temp_name,
   bool stated = false;
   status = FindAny(place, resolved.last, &target, &stated);
   if (status.absent()) {
-    // A new file: it will have the name in upper case, as DOS gives it.
-    target = VolumeEntry(UpperName(resolved.last), VolumeEntry::Kind::kFile);
+    // A new file: it will have the name as DOS gives it.
+    target = VolumeEntry(NewFileName(resolved.last), VolumeEntry::Kind::kFile);
   } else if (!status.ok()) {
     return status;
   } else {
@@ -185,8 +185,7 @@ IoStatus KeepReplaced(const File& file, std::string_view backup_name,
   IoStatus status = volume.FindBackup(file.handle, backup_name, &kept->name,
                                       &kept->host_path, &kept->beside_name);
   if (!status.ok()) return status;
-  const std::string temp_name =
-      kept->name + "." + std::to_string(getpid()) + ".tmp";
+  const std::string temp_name = TemporaryNameFor(kept->name);
   // The seam sees the names beside the replacement's, as the tool spells
   // that.
   const std::string_view dir =

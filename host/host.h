@@ -46,14 +46,16 @@ struct File {
 };
 
 // Opens an existing file, read-only or for reading and writing. A
-// directory, or a file without write permission opened for writing, gives
-// 5; a file on a disc image opened for writing gives 150.
+// directory gives 5, and so does, opened for writing, a file without write
+// permission or anything that is no ordinary file (a device, a FIFO: no
+// record is written into one); a file on a disc image opened for writing
+// gives 150.
 IoStatus OpenFile(std::string_view dos_name, bool for_writing, File* file,
                   NameFrom from = NameFrom::kFile);
 // Creates a file, or empties the existing one that the name finds in any
-// case, open for reading and writing. A new file is named in upper case, as
-// DOS keeps every name ("files1.dir" makes FILES1.DIR); on a disc image,
-// 150.
+// case, open for reading and writing. A new file is named as DOS keeps
+// every name (NewFileName: "files1 .dir" makes FILES1.DIR); on a disc
+// image, 150.
 IoStatus CreateFile(std::string_view dos_name, File* file,
                     NameFrom from = NameFrom::kFile);
 // Reads up to `count` bytes at `offset`; `*got` is how many came. A

@@ -344,6 +344,23 @@ TEST_F(AreajoinTest, NumbersSkipDiscAreasAndListingFilesInUse) {
   EXPECT_EQ(ListName(records[4]).str(), "@FILES5");
 }
 
+// A disc area's list name with blanks at its end names the listing DOS finds
+// for it ("@FILES1 " is FILES1.DIR): its number is taken, never given to a
+// new area to share that listing.
+TEST_F(AreajoinTest, NumbersSkipAListNameEndingInBlanks) {
+  box_.Put("c/BBS/FBOARDS.DAT",
+           BoardBytes({MakeBoard("x", "@FILES1 ", "D:\\X\\"),
+                       MakeBoard("y", "@FILES2  ", "D:\\Y\\"),
+                       MakeBoard("z", "@FIL ES3", "D:\\Z\\")}));
+  box_.Put("work/AREAS.CD", Crlf("D:\\A\nD:\\B\n"));
+  ToolRun run = Run();
+  EXPECT_EQ(run.status, 0) << run.console;
+  auto records = ParseBoard(Board());
+  ASSERT_EQ(records.size(), 5u);
+  EXPECT_EQ(ListName(records[3]).str(), "@FILES3");
+  EXPECT_EQ(ListName(records[4]).str(), "@FILES4");
+}
+
 TEST_F(AreajoinTest, AHundredLinesKeepTheirDigitsWhole) {
   std::string areas;
   for (int i = 1; i <= 1001; ++i) areas += "D:\\D" + std::to_string(i) + "\r\n";

@@ -1242,18 +1242,21 @@ TEST_F(PruneTest, ListingsThatCannotBePrunedStayAsTheyWere) {
        {{"DOSTEST_FAIL_OP", "rename"}, {"DOSTEST_FAIL_AT", "1"}},
        nullptr,
        "Cannot prune " + listing + ": data error (error 154).\r\n"},
+      // The new listing is the one file of that name the run creates; its
+      // entries go out in the third write of that name (the entry the list
+      // adds, then the new listing's header).
       {"the new file cannot be made",
        {{"DOSTEST_FAIL_OP", "create"},
-        {"DOSTEST_FAIL_NAME", ".tmp"},
+        {"DOSTEST_FAIL_NAME", "FILES1.dir"},
         {"DOSTEST_FAIL_KIND", "denied"},
         {"DOSTEST_FAIL_AT", "1"}},
        nullptr,
        "Cannot prune " + listing + ": access denied (error 005).\r\n"},
       {"its write fails",
        {{"DOSTEST_FAIL_OP", "write"},
-        {"DOSTEST_FAIL_NAME", ".tmp"},
+        {"DOSTEST_FAIL_NAME", "FILES1.dir"},
         {"DOSTEST_FAIL_KIND", "shortwrite"},
-        {"DOSTEST_FAIL_AT", "2"}},
+        {"DOSTEST_FAIL_AT", "3"}},
        nullptr,
        "Cannot prune " + listing + ": disk write error (error 101).\r\n"},
   };
@@ -1300,6 +1303,48 @@ TEST_F(PruneTest, ListingsThatCannotBePrunedStayAsTheyWere) {
   EXPECT_EQ(Dfiles("FILES1.dir"), WithCount(header_, 4) + gone_.substr(0, kR) +
                                       foo_ + keep_ +
                                       Entry("NEW     .ZIP", "New", 1));
+}
+
+// The new listing is made beside the listing under the run's own name, as
+// every output of a run is: the listing's own name on the disk and the
+// process id ("FILES1.DIR.<pid>.tmp", whatever case the board spells the
+// name in); a file of that kind left by another run stays as it is.
+TEST_F(PruneTest, TheNewListingIsMadeUnderTheRunsOwnName) {
+  RemoveListings();
+  box_.Put("c/BBS/DFILES/FILES1.DIR", before_);
+  box_.Put("c/BBS/DFILES/FILES1.DIR.1.tmp", "another run's");
+  std::map<std::string, std::string> env = {
+      {"DOSDRIVE_C", box_.Path("c").string()},
+      {"DOSDRIVE_D", box_.Path("d").string()},
+      {"DOSTEST_DATE", kToday},
+      {"DOSTEST_HOLD_OP", "rename"},
+      {"DOSTEST_HOLD_AT", "1"},
+      {"DOSTEST_HOLD_SECONDS", "20"}};
+  RunningTool tool = StartTool({DISCFEED_PATH, args_, box_.Path("work"), env});
+  const std::string temp_name =
+      "FILES1.DIR." + std::to_string(tool.pid) + ".tmp";
+  const std::string temp = "c/BBS/DFILES/" + temp_name;
+  // Held before its rename, once the new listing is written whole.
+  bool held = false;
+  for (int i = 0; i < 2000 && !held; ++i) {
+    held = box_.Exists(temp) && box_.Get(temp).size() == After().size();
+    if (!held) usleep(5000);
+  }
+  EXPECT_TRUE(held);
+  kill(tool.pid, SIGKILL);
+  ToolRun run = FinishTool(tool);
+  EXPECT_EQ(run.signal, SIGKILL);
+  EXPECT_EQ(box_.Get(temp), After());
+  EXPECT_EQ(box_.Get("c/BBS/DFILES/FILES1.DIR.1.tmp"), "another run's");
+
+  // A later run makes its own, and leaves the killed run's as it is.
+  run = Run(args_);
+  EXPECT_EQ(run.status, 0) << run.console;
+  EXPECT_EQ(Dfiles("FILES1.DIR"), After());
+  EXPECT_EQ(box_.Get(temp), After());
+  EXPECT_EQ(Names(box_.Path("c/BBS/DFILES")),
+            (std::set<std::string>{"FBOARDS.DAT", "FILES1.DIR",
+                                   "FILES1.DIR.1.tmp", temp_name}));
 }
 
 // A kill while the listing is written anew leaves the old listing whole

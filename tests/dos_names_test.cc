@@ -62,6 +62,32 @@ TEST(DosNamesTest, EndsInAnyCaseComparesTheEndAsUpperNameMakesIt) {
   EXPECT_FALSE(EndsInAnyCase("file.\xe1", ".\xe2"));
 }
 
+// A new file's name drops the blanks DOS pads its fields with, and only
+// when an 8.3 name is left: the name the 8.3 rules find for it.
+TEST(DosNamesTest, NewFileNameDropsTheBlanksThatPadAField) {
+  const struct {
+    const char* name;
+    const char* made;
+  } cases[] = {
+      {"files1.dir", "FILES1.DIR"},
+      {"FILES1 .dir", "FILES1.DIR"},
+      {"FILES1  .DIR ", "FILES1.DIR"},
+      {"README ", "README"},
+      {"UP LOAD.DIR", "UP LOAD.DIR"},
+      {"UP LOAD .DIR", "UP LOAD .DIR"},
+      {" .DIR", " .DIR"},
+      {"LONGNAME1 .DIR", "LONGNAME1 .DIR"},
+      {"A.B.C ", "A.B.C "},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NewFileName(c.name), c.made) << c.name;
+    // What it makes is what the 8.3 rules find for the name.
+    if (std::string(c.made) != UpperName(c.name)) {
+      EXPECT_EQ(EntryKey83(c.made), LookupKey83(c.name, false)) << c.name;
+    }
+  }
+}
+
 TEST(DosNamesTest, EntryKey83OfValidAndInvalidNames) {
   struct Case {
     std::string upper_name;

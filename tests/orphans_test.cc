@@ -454,6 +454,21 @@ TEST_F(OrphansTest, AListNameEndingInABlank) {
     EXPECT_EQ(run.status, 0) << data_dir << "\n" << run.console;
     EXPECT_EQ(run.report, "") << data_dir;
   }
+
+  // A listing not there yet is made under the name DOS gives it, FILES1.DIR,
+  // never "FILES1 .DIR", which no 8.3 look-up of the board system finds.
+  fs::remove(box_.Path("c/BBS/DFILES/FILES1.DIR"));
+  fed = RunTool({DISCFEED_PATH,
+                 {"SFFILES.BBS", "Sam", "Sysop", "D", host_dir, "0"},
+                 box_.root(),
+                 {{"DOSDRIVE_D", box_.Path("d").string()}}});
+  EXPECT_EQ(fed.status, 0) << fed.console;
+  EXPECT_EQ(box_.Get("c/BBS/DFILES/FILES1.DIR").size(),
+            2u * kListingRecordSize);
+  EXPECT_FALSE(box_.Exists("c/BBS/DFILES/FILES1 .DIR"));
+  ToolRun run = Orphans(host_dir);
+  EXPECT_EQ(run.status, 0) << run.console;
+  EXPECT_EQ(run.report, "");
 }
 
 // A data directory on a disc image holds no file that could be removed.

@@ -85,7 +85,7 @@ mode_t KindOf(const fs::path& path) {
   return stat(path.c_str(), &st) == 0 ? st.st_mode & S_IFMT : 0;
 }
 
-enum class Tool { kAreajoin, kDiscareas, kAreadrop };
+enum class Tool { kAreajoin, kDiscareas, kAreadrop, kDiscfeed };
 
 TEST(OutputsTest, OnlyAnOrdinaryFileIsReplaced) {
   struct Case {
@@ -111,6 +111,13 @@ TEST(OutputsTest, OnlyAnOrdinaryFileIsReplaced) {
        "work/FBOARDS.DAT",
        {"C:\\BBS\\DFILES", "D"},
        "fboards.dat"},
+      // A listing is written where it is: one that is no ordinary file is
+      // not written into.
+      {Tool::kDiscfeed,
+       "discfeed's listing",
+       "c/BBS/DFILES/FILES1.DIR",
+       {"SFFILES.BBS", "Sam", "Sysop", "D", "C:\\BBS\\DFILES", "0"},
+       "C:\\BBS\\DFILES\\FILES1.dir"},
   };
   const std::string board =
       BoardBytes({MakeBoard("Games", "@FILES1", "D:\\GAMES\\")});
@@ -142,6 +149,7 @@ TEST(OutputsTest, OnlyAnOrdinaryFileIsReplaced) {
       const std::set<std::string> dir_before = Names(output.parent_path());
       const std::string program = c.tool == Tool::kAreajoin    ? AREAJOIN_PATH
                                   : c.tool == Tool::kDiscareas ? DISCAREAS_PATH
+                                  : c.tool == Tool::kDiscfeed  ? DISCFEED_PATH
                                                                : AREADROP_PATH;
       ToolRun run = RunTool({program,
                              c.args,

@@ -67,6 +67,21 @@ std::string UpperName(std::string_view name) {
   return result;
 }
 
+std::string NewFileName(std::string_view name) {
+  const std::string upper = UpperName(name);
+  const size_t dot = upper.find('.');
+  std::string_view base = std::string_view(upper).substr(0, dot);
+  std::string_view ext = dot == std::string::npos
+                             ? std::string_view()
+                             : std::string_view(upper).substr(dot + 1);
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  while (!ext.empty() && ext.back() == ' ') ext.remove_suffix(1);
+  std::string result(base);
+  if (dot != std::string::npos) (result += '.') += ext;
+  // Only an 8.3 name is one DOS pads; any other keeps its blanks.
+  return EntryKey83(result).empty() ? upper : result;
+}
+
 bool EndsInAnyCase(std::string_view name, std::string_view ending) {
   if (name.size() < ending.size()) return false;
   const size_t from = name.size() - ending.size();

@@ -32,6 +32,13 @@ inline bool IsDriveLetter(char c) {
 // letters that have capitals.
 std::string UpperName(std::string_view name);
 
+// The name a new file is given for `name`, as DOS stores it: UpperName,
+// with the blanks at the end of the name part and at the end of the
+// extension dropped when what is left is an 8.3 name, since DOS pads both
+// fields with blanks ("files1 .dir" is FILES1.DIR, the file the 8.3 rules
+// find for that name); any other name as UpperName gives it.
+std::string NewFileName(std::string_view name);
+
 // True when `name` ends in `ending` without regard to case (as UpperName
 // makes it).
 bool EndsInAnyCase(std::string_view name, std::string_view ending);

@@ -323,7 +323,9 @@ IoStatus HostVolume::Open(const Directory& dir, const VolumeEntry& entry,
   IoStatus status;
   if (fstat(fd, &st) != 0) {
     status = FromErrno();
-  } else if (S_ISDIR(st.st_mode) || (for_writing && (st.st_mode & 0222) == 0)) {
+  } else if (S_ISDIR(st.st_mode) ||
+             (for_writing &&
+              (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0))) {
     status = {kAccessDenied};
   }
   if (!status.ok()) {

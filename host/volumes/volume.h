@@ -117,8 +117,9 @@ class Volume {
                                   const VolumeEntry& entry, bool* own);
 
   // Opens the file `entry` of `dir`, read-only or for reading and writing.
-  // A directory gives 5; so does a file without write permission opened for
-  // writing; 2 when there is nothing of that name.
+  // A directory gives 5; so does, opened for writing, a file without write
+  // permission or one that is no ordinary file; 2 when there is nothing of
+  // that name.
   virtual IoStatus Open(const Directory& dir, const VolumeEntry& entry,
                         bool for_writing, VolumeFile* file) = 0;
   // Reads up to `count` bytes at `offset`; `*got` tells how many came
