@@ -12,12 +12,7 @@ RecordView DirectoryRecords::record(size_t k) const {
   view.is_directory = at[1] != 0;
   view.extent = Load32(at + 2);
   view.size = Load32(at + 6);
-  view.year = 1900 + at[10];
-  view.month = at[11];
-  view.day = at[12];
-  view.hour = at[13];
-  view.minute = at[14];
-  view.second = at[15];
+  std::memcpy(view.recorded.data(), at + 10, view.recorded.size());
   return view;
 }
 
@@ -37,13 +32,7 @@ IoStatus DirectoryRecords::AddSector(std::span<const uint8_t> sector) {
     at[1] = view.is_directory ? 1 : 0;
     Store32(at + 2, view.extent);
     Store32(at + 6, static_cast<uint32_t>(view.size));
-    const uint8_t recorded[6] = {static_cast<uint8_t>(view.year - 1900),
-                                 view.month,
-                                 view.day,
-                                 view.hour,
-                                 view.minute,
-                                 view.second};
-    std::memcpy(at + 10, recorded, sizeof recorded);
+    std::memcpy(at + 10, view.recorded.data(), view.recorded.size());
     std::memcpy(at + kNameAt, view.name.data(), view.name.size());
     if ((place & (ByteArena::kBlockBytes - 1)) == 0) ++bytes_blocks_;
     starts_.push_back(place);

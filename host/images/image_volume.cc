@@ -146,8 +146,8 @@ class ImageVolume : public Volume {
     const int64_t k = records->Find(entry.name);
     if (k < 0) return {kFileNotFound};
     const iso9660::RecordView record = records->record(static_cast<size_t>(k));
-    *time = {record.year, record.month,  record.day,
-             record.hour, record.minute, record.second};
+    const iso9660::Recorded& at = record.recorded;
+    *time = {1900 + at[0], at[1], at[2], at[3], at[4], at[5]};
     return {};
   }
 

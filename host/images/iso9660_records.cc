@@ -56,13 +56,7 @@ RecordView ReadRecord(const uint8_t* record) {
   view.is_directory = (record[kFlagsAt] & kDirectoryFlag) != 0;
   view.extent = FirstSector(record);
   view.size = Little32(record + kSizeAt);
-  const uint8_t* recorded = record + kRecordedAt;
-  view.year = 1900 + recorded[0];
-  view.month = recorded[1];
-  view.day = recorded[2];
-  view.hour = recorded[3];
-  view.minute = recorded[4];
-  view.second = recorded[5];
+  std::memcpy(view.recorded.data(), record + kRecordedAt, view.recorded.size());
   return view;
 }
 
@@ -142,10 +136,9 @@ IoStatus AddDirectorySector(std::span<const uint8_t> sector,
             .try_emplace(std::string(view.name), listing->records.size())
             .second;
     if (first) {
-      listing->records.push_back(
-          DirectoryRecord{std::string(view.name), view.is_directory,
-                          view.extent, view.size, view.year, view.month,
-                          view.day, view.hour, view.minute, view.second});
+      listing->records.push_back(DirectoryRecord{std::string(view.name),
+                                                 view.is_directory, view.extent,
+                                                 view.size, view.recorded});
     }
   });
 }

@@ -8,6 +8,7 @@
 #ifndef HOST_IMAGES_ISO9660_RECORDS_H_
 #define HOST_IMAGES_ISO9660_RECORDS_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -34,19 +35,18 @@ struct PrimaryVolume {
   int64_t root_size = 0;     // the bytes of the root's records
 };
 
+// When a record was recorded, its bytes as the disc holds them: years
+// since 1900, month, day, hour, minute, second (its offset from GMT left
+// out).
+using Recorded = std::array<uint8_t, 6>;
+
 // One record of a directory.
 struct DirectoryRecord {
   std::string name;  // as DOS showed it: "PACMAN.ZIP", "README"
   bool is_directory = false;
   uint32_t extent = 0;  // the first sector of its bytes
   int64_t size = 0;     // in bytes
-  // When it was recorded, as recorded (its offset from GMT not applied).
-  int year = 0;  // in full: 1900 + the recorded byte
-  uint8_t month = 0;
-  uint8_t day = 0;
-  uint8_t hour = 0;
-  uint8_t minute = 0;
-  uint8_t second = 0;
+  Recorded recorded{};
 };
 
 // The records of one directory, in the order they are recorded.
@@ -71,13 +71,7 @@ struct RecordView {
   bool is_directory = false;
   uint32_t extent = 0;  // the first sector of its bytes
   int64_t size = 0;     // in bytes
-  // When it was recorded, as DirectoryRecord keeps it.
-  int year = 0;
-  uint8_t month = 0;
-  uint8_t day = 0;
-  uint8_t hour = 0;
-  uint8_t minute = 0;
-  uint8_t second = 0;
+  Recorded recorded{};
 };
 
 // The sectors that `size` bytes take up.
