@@ -108,13 +108,6 @@ bool StartsWithDrive(const ShortString& line) {
   return IsDriveLetter(static_cast<char>(line.At(1))) && line.At(2) == ':';
 }
 
-bool HoldsControlChar(const ShortString& line) {
-  for (char c : line.view()) {
-    if (IsControlChar(static_cast<unsigned char>(c))) return true;
-  }
-  return false;
-}
-
 // "D:" alone is the drive's root; anything longer goes on with a separator
 // ("D:GAMES" would be a directory of the drive's current one).
 bool SeparatorAfterDrive(const ShortString& line) {
@@ -202,7 +195,7 @@ void AddArea(const ShortString& line, RecordFile* target) {
     Tell(target, "Not added: " + line + " has no drive letter.", true);
     return;
   }
-  if (HoldsControlChar(line)) {
+  if (HoldsControlChar(line.view())) {
     Tell(target,
          "Not added: " + CaretControls(line) + " holds a control character.",
          true);

@@ -5,6 +5,7 @@
 
 #include "boardview/output.h"
 #include "runtime/screen.h"
+#include "text/dos_names.h"
 
 namespace dosrt {
 namespace {
@@ -27,7 +28,7 @@ std::string Json(std::string_view text, bool cp437) {
     if (c == '"' || c == '\\') {
       result += '\\';
       result += ch;
-    } else if (IsControlByte(c)) {
+    } else if (IsControlChar(c)) {
       char escape[8];
       std::snprintf(escape, sizeof escape, "\\u%04x", c);
       result += escape;

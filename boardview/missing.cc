@@ -53,14 +53,6 @@ class Missing {
   bool failed_ = false;
 };
 
-// The entry's name as a line writes it: without the blanks of its padded
-// layout and a final '.' ("README  .   " gives "README").
-ShortString EntryName(const ListingRecord& entry) {
-  ShortString name = RemoveSpaces(FileName(entry));
-  if (name.At(name.length()) == '.') name.Truncate(name.length() - 1);
-  return name;
-}
-
 std::string Missing::LookUp(const ListingLocation& where,
                             const ShortString& dir) {
   missing_.clear();
@@ -77,7 +69,7 @@ std::string Missing::LookUp(const ListingLocation& where,
   const Walked walked = WalkRecords(
       listing_, kToTheEnd, [&](int64_t k, std::span<const uint8_t> bytes) {
         if (k == 1 || !why.empty()) return;
-        const ShortString name = EntryName(RecordOf<ListingRecord>(bytes));
+        const ShortString name = EntryFileName(RecordOf<ListingRecord>(bytes));
         bool gone = name.empty() || HasWildcard(name.view());
         if (!gone) {
           host::FoundFile found;
@@ -107,9 +99,9 @@ void Missing::ListArea(const BoardRecord& area) {
         [&](int64_t k, std::span<const uint8_t> bytes) {
           if (k == 1 || !missing_[static_cast<size_t>(k - 2)]) return;
           line.assign(dir.view());
-          line.append(EntryName(RecordOf<ListingRecord>(bytes)).view());
+          line.append(EntryFileName(RecordOf<ListingRecord>(bytes)).view());
           // A line of the list is a whole name, ended by the line's end.
-          if (HoldsControl(line)) {
+          if (HoldsControlChar(line)) {
             Say("Warning: " + BoardText(line) +
                 ": left out, its name holds a control character");
             return;

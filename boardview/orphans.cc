@@ -16,6 +16,7 @@
 #include "host/host.h"
 #include "text/dos_names.h"
 #include "text/io_status.h"
+#include "text/text_helpers.h"
 
 namespace dosrt {
 namespace {
@@ -121,7 +122,7 @@ int Orphans::List() {
   // Without the drives its file maps, no listing on them can be told.
   std::string file, meaning;
   if (DriveConfigurationUnread(&file, &meaning)) {
-    Say("no file is named: DOSDRIVE_CONF " + HostText(file) +
+    Say("no file is named: DOSDRIVE_CONF " + CaretText(file) +
         " cannot be read: " + meaning + ".");
     return kNotRead;
   }
@@ -148,8 +149,8 @@ int Orphans::List() {
   for (uint32_t k : orphans) {
     path.assign(dir).append(files_.name(k));
     // A line of the list is a whole name, ended by the line's end.
-    if (HoldsControl(path)) {
-      Warn(HostText(path) + ": left out, its name holds a control character");
+    if (HoldsControlChar(path)) {
+      Warn(CaretText(path) + ": left out, its name holds a control character");
       continue;
     }
     out_.Put(path + "\n");

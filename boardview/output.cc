@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "runtime/screen.h"
+#include "text/dos_names.h"
+#include "text/text_helpers.h"
 
 namespace dosrt {
 namespace {
@@ -66,16 +68,11 @@ void AppendGlyphs(std::string_view text, std::string* out) {
   }
 }
 
-void AppendCaret(uint8_t c, std::string* out) {
-  *out += '^';
-  *out += c == 0x7F ? '?' : static_cast<char>(c + '@');
-}
-
 std::string BoardText(std::string_view text) {
   std::string shown;
   for (char ch : text) {
     const auto c = static_cast<uint8_t>(ch);
-    if (IsControlByte(c)) {
+    if (IsControlChar(c)) {
       AppendCaret(c, &shown);
     } else if (c >= 0x80) {
       shown += Cp437Glyph(c);
@@ -84,25 +81,6 @@ std::string BoardText(std::string_view text) {
     }
   }
   return shown;
-}
-
-std::string HostText(std::string_view name) {
-  std::string shown;
-  for (char c : name) {
-    if (IsControlByte(static_cast<uint8_t>(c))) {
-      AppendCaret(static_cast<uint8_t>(c), &shown);
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
-
-bool HoldsControl(std::string_view text) {
-  for (char c : text) {
-    if (IsControlByte(static_cast<uint8_t>(c))) return true;
-  }
-  return false;
 }
 
 int Utf8Columns(std::string_view text) {

@@ -53,21 +53,11 @@ std::string Plural(int64_t n, const char* one, const char* many);
 // ASCII as it is, every other byte as the glyph the screen shows for it
 // (NUL as a blank), so no byte of a file can act on a terminal.
 void AppendGlyphs(std::string_view text, std::string* out);
-// True for the bytes a terminal acts on instead of showing them: those
-// below 0x20, and DEL.
-constexpr bool IsControlByte(uint8_t c) { return c < 0x20 || c == 0x7F; }
-// Appends the control byte `c` as boardview shows it: '^' and the letter
-// of its key (Ctrl-C as "^C"), DEL as "^?".
-void AppendCaret(uint8_t c, std::string* out);
 // The code page 437 bytes `text` of a board's file as the tables and the
-// warnings show them, in UTF-8: each control byte as AppendCaret writes it,
+// warnings show them, in UTF-8: each control byte as AppendCaret
+// (text/text_helpers.h) writes it,
 // each byte from 128 on as its glyph, the others as they are.
 std::string BoardText(std::string_view text);
-// A host name as a line of standard error shows it: its control bytes as
-// AppendCaret writes them, the others as they are.
-std::string HostText(std::string_view name);
-// True when `text` holds a control byte, which no line can hold whole.
-bool HoldsControl(std::string_view text);
 // True for a byte that continues a UTF-8 character: it takes no column.
 constexpr bool IsUtf8Continuation(char c) {
   return (static_cast<uint8_t>(c) & 0xC0) == 0x80;

@@ -38,18 +38,33 @@ ShortString Counted(int64_t n, std::string_view one, std::string_view many) {
   return NumberToText(n) + " " + ShortString(n == 1 ? one : many);
 }
 
-ShortString CaretControls(const ShortString& s) {
+void AppendCaret(uint8_t c, std::string* out) {
+  *out += '^';
+  *out += c == 0x7F ? '?' : static_cast<char>(c + 0x40);
+}
+
+std::string CaretText(std::string_view s) {
   std::string shown;
-  for (char c : s.view()) {
-    const auto byte = static_cast<unsigned char>(c);
+  for (char c : s) {
+    const auto byte = static_cast<uint8_t>(c);
     if (IsControlChar(byte)) {
-      shown += '^';
-      shown += byte == 0x7F ? '?' : static_cast<char>(byte + 0x40);
+      AppendCaret(byte, &shown);
     } else {
       shown += c;
     }
   }
-  return ShortString(shown);
+  return shown;
+}
+
+ShortString CaretControls(const ShortString& s) {
+  return ShortString(CaretText(s.view()));
+}
+
+bool HoldsControlChar(std::string_view s) {
+  for (char c : s) {
+    if (IsControlChar(static_cast<uint8_t>(c))) return true;
+  }
+  return false;
 }
 
 }  // namespace dosrt

@@ -4,6 +4,7 @@
 #define TEXT_TEXT_HELPERS_H_
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "text/short_string.h"
@@ -21,9 +22,17 @@ ShortString AddBackslash(const ShortString& s);
 ShortString RemoveSpaces(const ShortString& s);
 // A count and its noun: "1 entry" for n == 1, else "2 entries", "0 entries".
 ShortString Counted(int64_t n, std::string_view one, std::string_view many);
-// `s` with each control byte shown as '^' and the byte + 0x40 (CR as "^M"),
-// DEL as "^?", so that no byte of a name acts on the screen.
+// Appends the control byte `c` as a screen line shows it: '^' and the
+// byte + 0x40, the letter of its key (Ctrl-C as "^C", CR as "^M"), DEL as
+// "^?".
+void AppendCaret(uint8_t c, std::string* out);
+// `s` with each control byte shown as AppendCaret writes it, the others as
+// they are, so that no byte of a name acts on the screen; never cut.
+std::string CaretText(std::string_view s);
+// CaretText of `s`, cut at 255 characters as every text is.
 ShortString CaretControls(const ShortString& s);
+// True when `s` holds a control byte (IsControlChar).
+bool HoldsControlChar(std::string_view s);
 
 }  // namespace dosrt
 
