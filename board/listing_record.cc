@@ -4,6 +4,12 @@
 
 namespace dosrt {
 
+ShortString EntryFileName(const ListingRecord& entry) {
+  ShortString name = RemoveSpaces(FileName(entry));
+  if (name.At(name.length()) == '.') name.Truncate(name.length() - 1);
+  return name;
+}
+
 ShortString ListingFileName(const BoardRecord& board,
                             const ShortString& data_dir) {
   ShortString list_name = ListName(board);

@@ -94,6 +94,11 @@ inline void SetEntryCount(ListingRecord& header, uint16_t value) {
   SetNumber(header, kEntryCountField, value);
 }
 
+// An entry's file name as the lines about it write it: its FileName without
+// the blanks of the padded layout and without a final '.' ("README  .   "
+// gives "README").
+ShortString EntryFileName(const ListingRecord& entry);
+
 // The listing file of an area: for a disc area (ListName marked '@' or '`')
 // AddBackslash(data_dir) + ListName's characters 2 to 8 + ".dir"; for any
 // other area AddBackslash(AreaPath) + ListName + ".dir".

@@ -15,14 +15,6 @@
 namespace dosrt {
 namespace {
 
-// An entry's name as a removed one is shown: its FileName without the
-// blanks of the padded layout, and without a final '.' ("README").
-ShortString ShownName(const ListingRecord& entry) {
-  ShortString name = RemoveSpaces(FileName(entry));
-  if (name.At(name.length()) == '.') name.Truncate(name.length() - 1);
-  return name;
-}
-
 // "Cannot prune <listing>: <why>." for a listing that stays as it was; the
 // run then ends with status 1.
 void CannotPrune(const ShortString& listing_name, std::string_view why) {
@@ -79,7 +71,7 @@ int64_t PruneListing(RecordFile* listing_file, const ListingLocation& listing,
   for (int64_t k = 1; k < count; ++k) {
     PollSignals();
     listing_file->Read(record);
-    const ShortString name = ShownName(record);
+    const ShortString name = EntryFileName(record);
     IoStatus looked{kFileNotFound};
     if (!HasWildcard(name.view())) {
       host::FoundFile found;
