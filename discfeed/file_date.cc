@@ -9,9 +9,7 @@ ShortString FileDateText(const FileTime& time) {
       time.year < 1980 || time.year > 2107) {
     return {};
   }
-  return dosrt::TwoDigits(static_cast<uint16_t>(time.month)) + "/" +
-         dosrt::TwoDigits(static_cast<uint16_t>(time.day)) + "/" +
-         dosrt::TwoDigits(static_cast<uint16_t>(time.year % 100));
+  return dosrt::DateString({time.year, time.month, time.day});
 }
 
 }  // namespace discfeed
