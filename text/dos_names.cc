@@ -99,12 +99,10 @@ bool HasWildcard(std::string_view name) {
 }
 
 bool IsDosNamePart(std::string_view part) {
-  constexpr std::string_view kNotInAName = " \"*+,/:;<=>?[\\]|";
   for (char c : part) {
-    if (IsControlChar(static_cast<unsigned char>(c)) ||
-        kNotInAName.find(c) != std::string_view::npos) {
-      return false;
-    }
+    const auto byte = static_cast<uint8_t>(c);
+    // The bytes of an 8.3 name, and the point between its fields.
+    if (byte != '.' && (!Is83Char(byte) || IsControlChar(byte))) return false;
   }
   return true;
 }
