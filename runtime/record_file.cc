@@ -117,13 +117,8 @@ IoStatus RecordFile::TryCreateReplacement(const ShortString& name,
           : host::CreateReplacement(name.view(), temp_name.view(), &file, from,
                                     not_ordinary);
   if (!status.ok()) return status;
-  file_ = std::move(file);
-  read_only_ = false;
-  record_size_ = record_size;
-  position_ = size_ = written_size_ = 0;
-  read_buffer_.clear();
-  read_start_ = 0;
-  held_.clear();
+  // A new file: it holds no bytes yet.
+  Adopt(std::move(file), false, record_size);
   replacing_ = true;
   own_name_ = temp_name.empty();
   replaced_bytes_ = -1;
