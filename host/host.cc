@@ -14,6 +14,7 @@
 #include "host/names/name_resolution.h"
 #include "host/names/run_directories.h"
 #include "host/seam/fault_seam.h"
+#include "host/volumes/host_paths.h"
 #include "text/dos_names.h"
 
 namespace dosrt::host {
@@ -306,7 +307,7 @@ void KeepTimeZone() {
 }
 
 std::string TemporaryNameFor(std::string_view last_part) {
-  return std::string(last_part) + "." + std::to_string(getpid()) + ".tmp";
+  return RunTemporaryName(last_part);
 }
 
 void ForgetDirectories() {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "host/volumes/waits.h"
 #include "text/dos_names.h"
@@ -43,6 +44,10 @@ int ErrorNumber(int system_error) {
     default:
       return kGeneralFailure;
   }
+}
+
+std::string RunTemporaryName(std::string_view name) {
+  return std::string(name) + "." + std::to_string(getpid()) + ".tmp";
 }
 
 std::string JoinHostPath(const std::string& dir, std::string_view name) {

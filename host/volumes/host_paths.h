@@ -19,6 +19,11 @@ namespace dosrt {
 // 5, 101 (a full disk, a file-size limit), 150, 152, 154; 162 for any other.
 int ErrorNumber(int system_error);
 
+// The name of a temporary file of this run beside the file `name`
+// ("FILES1.DIR.4242.tmp"): the file's name, the process number and ".tmp",
+// so that runs side by side never share one.
+std::string RunTemporaryName(std::string_view name);
+
 // The host path of `name` in the host directory `dir`: the two with a '/'
 // between them, unless `dir` ends in one.
 std::string JoinHostPath(const std::string& dir, std::string_view name);

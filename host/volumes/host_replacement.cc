@@ -78,8 +78,7 @@ IoStatus HostVolume::CreateReplacement(const Directory& dir,
   if (temp_name.empty()) {
     // The run's own name: no other run uses it, and a file of that name
     // is some other run's, never removed.
-    replacement.temp_path =
-        replacement.target_path + "." + std::to_string(getpid()) + ".tmp";
+    replacement.temp_path = RunTemporaryName(replacement.target_path);
   } else {
     replacement.temp_path = JoinHostPath(replacement.directory, temp_name);
     // Whatever an earlier run left under the temporary name (a file, or a
