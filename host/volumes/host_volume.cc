@@ -276,12 +276,19 @@ IoStatus HostVolume::List(const Directory& dir,
   return {};
 }
 
+int HostVolume::StatIn(const Directory& dir, const std::string& name,
+                       bool follow, struct stat* st) {
+  const int fd = DirectoryDescriptor(dir.path);
+  if (fd >= 0) {
+    return fstatat(fd, name.c_str(), st, follow ? 0 : AT_SYMLINK_NOFOLLOW);
+  }
+  const std::string path = JoinHostPath(dir.path, name);
+  return follow ? stat(path.c_str(), st) : lstat(path.c_str(), st);
+}
+
 IoStatus HostVolume::Stat(const Directory& dir, VolumeEntry* entry) {
   struct stat st;
-  int fd = DirectoryDescriptor(dir.path);
-  int result = fd >= 0 ? fstatat(fd, entry->name.c_str(), &st, 0)
-                       : stat(JoinHostPath(dir.path, entry->name).c_str(), &st);
-  if (result != 0) return FromErrno();
+  if (StatIn(dir, entry->name, true, &st) != 0) return FromErrno();
   entry->kind = KindOf(st);
   entry->size = st.st_size;
   entry->key = KeyOf(st);
@@ -291,10 +298,7 @@ IoStatus HostVolume::Stat(const Directory& dir, VolumeEntry* entry) {
 IoStatus HostVolume::TimeOf(const Directory& dir, const VolumeEntry& entry,
                             FileTime* time) {
   struct stat st;
-  int fd = DirectoryDescriptor(dir.path);
-  int result = fd >= 0 ? fstatat(fd, entry.name.c_str(), &st, 0)
-                       : stat(JoinHostPath(dir.path, entry.name).c_str(), &st);
-  if (result != 0) return FromErrno();
+  if (StatIn(dir, entry.name, true, &st) != 0) return FromErrno();
   struct tm local {};
   if (localtime_r(&st.st_mtime, &local) == nullptr) return {kFileNotFound};
   *time = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
@@ -305,11 +309,7 @@ IoStatus HostVolume::TimeOf(const Directory& dir, const VolumeEntry& entry,
 IoStatus HostVolume::IsFileOfItsOwn(const Directory& dir,
                                     const VolumeEntry& entry, bool* own) {
   struct stat st;
-  int fd = DirectoryDescriptor(dir.path);
-  int result = fd >= 0
-                   ? fstatat(fd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW)
-                   : lstat(JoinHostPath(dir.path, entry.name).c_str(), &st);
-  if (result != 0) return FromErrno();
+  if (StatIn(dir, entry.name, false, &st) != 0) return FromErrno();
   *own = S_ISREG(st.st_mode) && st.st_nlink == 1;
   return {};
 }

@@ -8,6 +8,7 @@
 #ifndef HOST_VOLUMES_HOST_VOLUME_H_
 #define HOST_VOLUMES_HOST_VOLUME_H_
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -145,6 +146,11 @@ class HostVolume : public Volume {
     std::string name;
   };
   bool Reach(const Directory& dir, std::string_view name, Reached* reached);
+  // The status of `name` of `dir`, as stat(2) gives it, or lstat(2) when
+  // `follow` is false: through the descriptor kept open on `dir`, else by
+  // the whole path. 0, or -1 with errno set.
+  int StatIn(const Directory& dir, const std::string& name, bool follow,
+             struct stat* st);
   // Opens `name` of `dir` as open(2) does, reached as Reach says.
   int OpenIn(const Directory& dir, std::string_view name, int flags,
              mode_t mode = 0);
