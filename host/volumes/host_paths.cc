@@ -58,9 +58,13 @@ std::string JoinHostPath(const std::string& dir, std::string_view name) {
 }
 
 std::optional<std::string> FirstInAnyCase(const std::string& dir,
-                                          std::string_view name) {
+                                          std::string_view name, int* error) {
+  if (error != nullptr) *error = 0;
   DIR* stream = opendir(dir.c_str());
-  if (stream == nullptr) return std::nullopt;
+  if (stream == nullptr) {
+    if (error != nullptr) *error = errno;
+    return std::nullopt;
+  }
   const std::string wanted = UpperName(name);
   std::optional<std::string> best;
   while (const dirent* entry = readdir(stream)) {

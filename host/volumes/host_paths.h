@@ -5,6 +5,7 @@
 #ifndef HOST_VOLUMES_HOST_PATHS_H_
 #define HOST_VOLUMES_HOST_PATHS_H_
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -18,6 +19,8 @@ namespace dosrt {
 // The error number of a system error (errno) on a file operation: 2, 3, 4,
 // 5, 101 (a full disk, a file-size limit), 150, 152, 154; 162 for any other.
 int ErrorNumber(int system_error);
+// The status of the system error in errno, as ErrorNumber gives it.
+inline IoStatus FromErrno() { return {ErrorNumber(errno)}; }
 
 // The name of a temporary file of this run beside the file `name`
 // ("FILES1.DIR.4242.tmp"): the file's name, the process number and ".tmp",
@@ -30,9 +33,11 @@ std::string JoinHostPath(const std::string& dir, std::string_view name);
 
 // The entry of the host directory `dir` equal to `name` without regard to
 // case, the first by NameBefore when several are ("." and ".." never); none
-// when there is none or the directory cannot be read.
+// when there is none or the directory cannot be read (then, when `error`
+// is given, `*error` is the system error; else it is 0).
 std::optional<std::string> FirstInAnyCase(const std::string& dir,
-                                          std::string_view name);
+                                          std::string_view name,
+                                          int* error = nullptr);
 
 // Reads up to `count` bytes at `offset` from the descriptor `fd` with
 // pread, again after an interrupted read unless a stop is noted

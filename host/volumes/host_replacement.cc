@@ -18,8 +18,6 @@
 namespace dosrt {
 namespace {
 
-IoStatus FromErrno() { return {ErrorNumber(errno)}; }
-
 // Where a replacement of the entry `name` of the host directory `dir` goes:
 // the real path of the file it replaces, links followed (`*replaces` set,
 // the file's status in `*st`), or, for a name that leads nowhere yet (not
@@ -145,18 +143,10 @@ IoStatus HostVolume::FindBackup(const VolumeFile& file,
   if (replacement == nullptr) return {kFileNotOpen};
   if (!replacement->replaces) return {kFileNotFound};
   // A backup there already, in any case, keeps its name.
-  *name = std::string(backup_name);
-  const std::string wanted = UpperName(backup_name);
-  DIR* dir = opendir(replacement->directory.c_str());
-  if (dir == nullptr) return FromErrno();
-  bool found = false;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string_view entry_name = entry->d_name;
-    if (UpperName(entry_name) != wanted) continue;
-    if (!found || NameBefore(entry_name, *name)) *name = entry_name;
-    found = true;
-  }
-  closedir(dir);
+  int error = 0;
+  *name = FirstInAnyCase(replacement->directory, backup_name, &error)
+              .value_or(std::string(backup_name));
+  if (error != 0) return {ErrorNumber(error)};
   *host_path = JoinHostPath(replacement->directory, *name);
   *beside_name = replacement->beside_name;
   struct stat st;

@@ -19,8 +19,6 @@
 namespace dosrt {
 namespace {
 
-IoStatus FromErrno() { return {ErrorNumber(errno)}; }
-
 NodeKey KeyOf(const struct stat& st) {
   return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
           0};
