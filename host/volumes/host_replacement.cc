@@ -1,7 +1,6 @@
 // The replacement of a file on the host, for HostVolume: a new file made
 // beside the one it replaces, put in its place whole, or removed, and the
 // replaced file kept as a backup.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
