@@ -95,8 +95,7 @@ std::string FailureText(IoStatus status, char letter) {
   if (status.code() == kDriveNotReady && letter != 0) {
     return std::string("drive ") + letter + ": is not ready";
   }
-  return ErrorMeaning(status.code()) + " (error " +
-         ErrorNumberText(status.code()) + ")";
+  return MeaningWithNumber(status.code());
 }
 
 void DriveMapNotice::BeforeDosName() {

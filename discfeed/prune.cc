@@ -106,8 +106,7 @@ int64_t PruneListing(RecordFile* listing_file, const ListingLocation& listing,
                 static_cast<uint16_t>(std::min(kept_entries, kListingFull)));
   if (status.ok()) status = RewriteListing(listing, header, kept);
   if (!status.ok()) {
-    CannotPrune(listing_name, ErrorMeaning(status.code()) + " (error " +
-                                  ErrorNumberText(status.code()) + ")");
+    CannotPrune(listing_name, MeaningWithNumber(status.code()));
     return 0;
   }
   // A name read from the listing acts on no screen: its control bytes are

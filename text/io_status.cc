@@ -44,9 +44,13 @@ std::string ErrorMeaning(int code) {
   return "error " + ErrorNumberText(code);
 }
 
+std::string MeaningWithNumber(int code) {
+  return ErrorMeaning(code) + " (error " + ErrorNumberText(code) + ")";
+}
+
 std::string CannotReadLine(std::string_view name, int code) {
-  return "Cannot read " + std::string(name) + ": " + ErrorMeaning(code) +
-         " (error " + ErrorNumberText(code) + ").";
+  return "Cannot read " + std::string(name) + ": " + MeaningWithNumber(code) +
+         ".";
 }
 
 std::string InPlaceLine(std::string_view name, int code) {

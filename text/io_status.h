@@ -62,6 +62,8 @@ std::string ErrorMeaning(int code);
 // The line for a file or directory that is there but cannot be read:
 // "Cannot read D:\GAMES\SFFILES.BBS: data error (error 154)."
 std::string CannotReadLine(std::string_view name, int code);
+// "<meaning> (error NNN)": a failure as the lines that name one say it.
+std::string MeaningWithNumber(int code);
 // "<name> is in place, but writing its directory out failed: <meaning>.",
 // for a replacement whose directory could not be written out after it.
 std::string InPlaceLine(std::string_view name, int code);
