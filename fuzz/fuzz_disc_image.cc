@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
+#include "host/images/directory_records.h"
 #include "host/images/image_volume.h"
 #include "host/images/iso9660_records.h"
 
@@ -55,33 +56,31 @@ void ParseInMemory(const uint8_t* data, size_t size) {
   }
   const int64_t sectors = std::min<int64_t>(
       primary.sectors, static_cast<int64_t>(size) / iso::kSectorSize);
-  std::vector<iso::DirectoryRecord> pending = {
-      {"", true, primary.root_extent, primary.root_size}};
-  std::set<uint32_t> seen;
+  std::vector<iso::Extent> pending = {{primary.root_extent, primary.root_size}};
+  std::set<uint64_t> seen;
   while (!pending.empty() && seen.size() < kMaxDirectories) {
-    const iso::DirectoryRecord dir = pending.back();
+    const iso::Extent dir = pending.back();
     pending.pop_back();
-    if (!seen.insert(dir.extent).second) continue;
-    if (!iso::WithinVolume(dir.extent, dir.size, sectors)) continue;
-    iso::DirectoryListing listing;
-    const size_t at = static_cast<size_t>(dir.extent) * iso::kSectorSize;
+    if (!seen.insert(dir.first).second) continue;
+    const auto extent = static_cast<uint32_t>(dir.first);
+    if (!iso::WithinVolume(extent, dir.size, sectors)) continue;
+    iso::DirectoryRecords records(dir);
+    const size_t at = static_cast<size_t>(dir.first) * iso::kSectorSize;
     const size_t span = std::min<size_t>(
         size - at,
         static_cast<size_t>(iso::SectorsOf(dir.size)) * iso::kSectorSize);
-    if (!iso::ParseDirectory({data + at, span}, dir.size, &listing).ok()) {
+    if (!iso::ParseDirectory({data + at, span}, dir.size, &records).ok()) {
       continue;
     }
-    FUZZ_CHECK(listing.records.size() == listing.names.size());
-    for (size_t i = 0; i < listing.records.size(); ++i) {
-      const auto named = listing.names.find(listing.records[i].name);
-      FUZZ_CHECK(named != listing.names.end() && named->second == i);
-    }
     // Every record takes at least 34 bytes of the directory.
-    FUZZ_CHECK(static_cast<int64_t>(listing.records.size()) * 34 <= dir.size);
-    for (const iso::DirectoryRecord& record : listing.records) {
+    FUZZ_CHECK(static_cast<int64_t>(records.size()) * 34 <= dir.size);
+    for (size_t i = 0; i < records.size(); ++i) {
+      const iso::RecordView record = records.record(i);
+      // A name's first record is the one its look-up finds.
+      FUZZ_CHECK(records.Find(record.name) == static_cast<int64_t>(i));
       FUZZ_CHECK(!record.name.empty());
-      FUZZ_CHECK(record.name.find(';') == std::string::npos);
-      if (record.is_directory) pending.push_back(record);
+      FUZZ_CHECK(record.name.find(';') == std::string_view::npos);
+      if (record.is_directory) pending.push_back({record.extent, record.size});
     }
   }
 }

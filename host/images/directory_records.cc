@@ -44,4 +44,18 @@ int64_t DirectoryRecords::Find(std::string_view name) const {
   return table_.Find(name, [this](size_t k) { return record(k).name; });
 }
 
+IoStatus ParseDirectory(std::span<const uint8_t> bytes, int64_t size,
+                        DirectoryRecords* records) {
+  if (size < 0 || static_cast<uint64_t>(size) > bytes.size()) {
+    return {kDataError};
+  }
+  for (int64_t at = 0; at < size; at += kSectorSize) {
+    const int64_t count = std::min(kSectorSize, size - at);
+    IoStatus status = records->AddSector(
+        bytes.subspan(static_cast<size_t>(at), static_cast<size_t>(count)));
+    if (!status.ok()) return status;
+  }
+  return {};
+}
+
 }  // namespace dosrt::iso9660

@@ -114,6 +114,12 @@ class DirectoryRecords {
   NameTable table_;
 };
 
+// Adds the records of a whole directory of `size` bytes whose sectors are
+// `bytes` (at least `size` bytes) to `records`, sector by sector as
+// AddSector does; 154 for a size past the bytes or records not sound.
+IoStatus ParseDirectory(std::span<const uint8_t> bytes, int64_t size,
+                        DirectoryRecords* records);
+
 }  // namespace dosrt::iso9660
 
 #endif  // HOST_IMAGES_DIRECTORY_RECORDS_H_

@@ -75,10 +75,6 @@ std::string_view DosNameOf(std::string_view identifier) {
   return identifier;
 }
 
-std::string DosName(std::string_view identifier) {
-  return std::string(DosNameOf(identifier));
-}
-
 IoStatus FindPrimaryVolume(std::span<const uint8_t> descriptors,
                            PrimaryVolume* volume) {
   const size_t count =
@@ -122,38 +118,6 @@ IoStatus ForEachRecord(std::span<const uint8_t> sector,
     }
     const RecordView view = ReadRecord(record);
     if (!view.name.empty()) visit(view);
-  }
-  return {};
-}
-
-IoStatus AddDirectorySector(std::span<const uint8_t> sector,
-                            DirectoryListing* listing) {
-  return ForEachRecord(sector, [&](const RecordView& view) {
-    // A file of several extents (over 4 GiB) has a record for each under
-    // the same name: the first one counts.
-    const bool first =
-        listing->names
-            .try_emplace(std::string(view.name), listing->records.size())
-            .second;
-    if (first) {
-      listing->records.push_back(DirectoryRecord{std::string(view.name),
-                                                 view.is_directory, view.extent,
-                                                 view.size, view.recorded});
-    }
-  });
-}
-
-IoStatus ParseDirectory(std::span<const uint8_t> records, int64_t size,
-                        DirectoryListing* listing) {
-  if (size < 0 || static_cast<uint64_t>(size) > records.size()) {
-    return kBadRecords;
-  }
-  for (int64_t at = 0; at < size; at += kSectorSize) {
-    const int64_t bytes = std::min(kSectorSize, size - at);
-    IoStatus status = AddDirectorySector(
-        records.subspan(static_cast<size_t>(at), static_cast<size_t>(bytes)),
-        listing);
-    if (!status.ok()) return status;
   }
   return {};
 }

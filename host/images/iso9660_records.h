@@ -15,7 +15,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "text/io_status.h"
@@ -39,30 +38,6 @@ struct PrimaryVolume {
 // since 1900, month, day, hour, minute, second (its offset from GMT left
 // out).
 using Recorded = std::array<uint8_t, 6>;
-
-// One record of a directory.
-struct DirectoryRecord {
-  std::string name;  // as DOS showed it: "PACMAN.ZIP", "README"
-  bool is_directory = false;
-  uint32_t extent = 0;  // the first sector of its bytes
-  int64_t size = 0;     // in bytes
-  Recorded recorded{};
-};
-
-// The records of one directory, in the order they are recorded.
-struct DirectoryListing {
-  // Hashes a name given as a std::string or a std::string_view alike.
-  struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view name) const {
-      return std::hash<std::string_view>{}(name);
-    }
-  };
-  std::vector<DirectoryRecord> records;
-  // Each name of `records` and its record's place there: a name's first
-  // record is the one kept.
-  std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> names;
-};
 
 // One record of a directory as the disc holds it: `name` (as DOS showed
 // it) lies in the record's own bytes.
@@ -92,35 +67,20 @@ bool WithinVolume(uint32_t extent, int64_t size, int64_t volume_sectors);
 IoStatus FindPrimaryVolume(std::span<const uint8_t> descriptors,
                            PrimaryVolume* volume);
 
-// Adds the records of one sector of a directory, `sector` being its first
-// `sector.size()` bytes (2048, fewer for the directory's last sector), to
-// `listing`. Records never cross a sector; a zero length byte fills the rest
-// of the sector. The directory itself and its parent ("\0", "\1"), names
-// that are empty as DOS shows them and a second record of a name already
-// listed are left out. 154 (data error) for a record that runs past the
-// sector or is shorter than its name; a record's own extent is not checked
-// here (see WithinVolume).
-IoStatus AddDirectorySector(std::span<const uint8_t> sector,
-                            DirectoryListing* listing);
-
-// Calls `visit(record)` for each record of one sector of a directory (as
-// for AddDirectorySector) that names something: the directory itself, its
-// parent and names that are empty as DOS shows them are left out, a
-// second record of one name is not (the caller keeps the first). 154 as
-// for AddDirectorySector, after the records before the one at fault were
-// visited.
+// Calls `visit(record)` for each record of one sector of a directory,
+// `sector` being its first `sector.size()` bytes (2048, fewer for the
+// directory's last sector), that names something. Records never cross a
+// sector; a zero length byte fills the rest of the sector. The directory
+// itself, its parent ("\0", "\1") and names that are empty as DOS shows
+// them are left out, a second record of one name is not (the caller keeps
+// the first). 154 (data error) for a record that runs past the sector or is
+// shorter than its name, after the records before it were visited; a
+// record's own extent is not checked here (see WithinVolume).
 IoStatus ForEachRecord(std::span<const uint8_t> sector,
                        const std::function<void(const RecordView&)>& visit);
 
-// The records of a whole directory of `size` bytes whose sectors are
-// `records` (at least `size` bytes), sector by sector as above.
-IoStatus ParseDirectory(std::span<const uint8_t> records, int64_t size,
-                        DirectoryListing* listing);
-
-// The name DOS showed for a recorded identifier: up to its version
-// separator ';', without a trailing '.'.
-std::string DosName(std::string_view identifier);
-// The same name, as a part of `identifier`.
+// The name DOS showed for a recorded identifier, as a part of it: up to
+// its version separator ';', without a trailing '.'.
 std::string_view DosNameOf(std::string_view identifier);
 
 }  // namespace dosrt::iso9660
